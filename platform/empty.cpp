@@ -1,0 +1,1 @@
+// Keeps targets whose sources are all picked up by folder non-empty.

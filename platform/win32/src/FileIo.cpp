@@ -1,0 +1,272 @@
+// File handles: creation and opening, reading, writing, positioning, size,
+// attributes, deletion and full path names.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileObjects.h"
+#include "zrwin/windows.h"
+#include "zrwin/zrpath.h"
+
+using zrwin::detail::FileObject;
+using zrwin::detail::ObjectKind;
+
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+  if (lpFileName == nullptr || *lpFileName == '\0') {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool readable = (dwDesiredAccess & GENERIC_READ) != 0;
+  const bool writable = (dwDesiredAccess & GENERIC_WRITE) != 0;
+  int flags = O_CLOEXEC;
+  flags |= readable && writable ? O_RDWR : (writable ? O_WRONLY : O_RDONLY);
+  switch (dwCreationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+  }
+  // Truncation needs write access, as on the system.
+  if ((flags & O_TRUNC) != 0 && !writable) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string path = zrwin::NativePath(lpFileName);
+  struct stat st;
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    zrwin::detail::SetLastErrorFromErrno();
+    return INVALID_HANDLE_VALUE;
+  }
+  std::shared_ptr<FileObject> object;
+  try {
+    object = std::make_shared<FileObject>(fd, readable, writable);
+  } catch (...) {
+    ::close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = zrwin::detail::AddHandle(object);
+  if (h == nullptr) return INVALID_HANDLE_VALUE;
+  const bool reportExisting =
+      existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
+  SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+  auto file = zrwin::detail::FindObject<FileObject>(hFile, ObjectKind::File);
+  if (!file) return FALSE;
+  if (lpOverlapped != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!file->Readable()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  char* out = static_cast<char*>(lpBuffer);
+  DWORD done = 0;
+  while (done < nNumberOfBytesToRead) {
+    const ssize_t n = ::read(file->Fd(), out + done, nNumberOfBytesToRead - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      zrwin::detail::SetLastErrorFromErrno();
+      if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
+      return FALSE;
+    }
+    if (n == 0) break;  // end of file: success with fewer bytes
+    done += static_cast<DWORD>(n);
+  }
+  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
+  auto file = zrwin::detail::FindObject<FileObject>(hFile, ObjectKind::File);
+  if (!file) return FALSE;
+  if (lpOverlapped != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!file->Writable()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const char* in = static_cast<const char*>(lpBuffer);
+  DWORD done = 0;
+  while (done < nNumberOfBytesToWrite) {
+    const ssize_t n = ::write(file->Fd(), in + done, nNumberOfBytesToWrite - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      zrwin::detail::SetLastErrorFromErrno();
+      if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
+                     DWORD dwMoveMethod) {
+  auto file = zrwin::detail::FindObject<FileObject>(hFile, ObjectKind::File);
+  if (!file) return INVALID_SET_FILE_POINTER;
+  int whence;
+  switch (dwMoveMethod) {
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_SET_FILE_POINTER;
+  }
+  // Without a high word the distance is a signed 32-bit value.
+  int64_t distance = lDistanceToMove;
+  if (lpDistanceToMoveHigh != nullptr) {
+    distance = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh)) << 32) |
+                                    static_cast<uint32_t>(lDistanceToMove));
+  }
+  const off_t current = ::lseek(file->Fd(), 0, SEEK_CUR);
+  const off_t target = ::lseek(file->Fd(), static_cast<off_t>(distance), whence);
+  if (target < 0) {
+    if (current >= 0) ::lseek(file->Fd(), current, SEEK_SET);
+    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : zrwin::detail::ErrorFromErrno(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  const uint64_t pos = static_cast<uint64_t>(target);
+  if (lpDistanceToMoveHigh != nullptr) {
+    *lpDistanceToMoveHigh = static_cast<LONG>(pos >> 32);
+  } else if (pos > 0xFFFFFFFEu) {
+    // The position does not fit the result: refuse and stay, as the system does.
+    ::lseek(file->Fd(), current, SEEK_SET);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(pos);
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  auto file = zrwin::detail::FindObject<FileObject>(hFile, ObjectKind::File);
+  if (!file) return INVALID_FILE_SIZE;
+  struct stat st;
+  if (::fstat(file->Fd(), &st) != 0) {
+    zrwin::detail::SetLastErrorFromErrno();
+    return INVALID_FILE_SIZE;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (lpFileSizeHigh != nullptr) *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
+BOOL FlushFileBuffers(HANDLE hFile) {
+  auto file = zrwin::detail::FindObject<FileObject>(hFile, ObjectKind::File);
+  if (!file) return FALSE;
+  if (::fsync(file->Fd()) != 0) {
+    zrwin::detail::SetLastErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR lpFileName) {
+  if (lpFileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const std::string path = zrwin::NativePath(lpFileName);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    zrwin::detail::SetLastErrorFromErrno();
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if ((st.st_mode & S_IWUSR) == 0) return FILE_ATTRIBUTE_READONLY;
+  return FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL DeleteFileA(LPCSTR lpFileName) {
+  if (lpFileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string path = zrwin::NativePath(lpFileName);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (::unlink(path.c_str()) != 0) {
+    zrwin::detail::SetLastErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart) {
+  if (lpFilePart != nullptr) *lpFilePart = nullptr;
+  if (lpFileName == nullptr || *lpFileName == '\0') {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::string path = zrwin::NativePath(lpFileName);
+  if (path[0] != '/') {
+    std::vector<char> cwd(4096);
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+      if (errno != ERANGE) {
+        zrwin::detail::SetLastErrorFromErrno();
+        return 0;
+      }
+      cwd.resize(cwd.size() * 2);
+    }
+    path = std::string(cwd.data()) + "/" + path;
+  }
+  // Fold "." and ".." and repeated separators lexically, as the system does;
+  // a trailing separator stays.
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    const std::string part = path.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string full;
+  for (const std::string& part : parts) full += "/" + part;
+  const bool trailing = path.back() == '/' || (path.size() >= 2 && path.compare(path.size() - 2, 2, "/.") == 0);
+  if (full.empty() || trailing) full += "/";
+
+  const DWORD length = static_cast<DWORD>(full.size());
+  if (lpBuffer == nullptr || nBufferLength <= length) return length + 1;
+  std::memcpy(lpBuffer, full.c_str(), full.size() + 1);
+  if (lpFilePart != nullptr) {
+    const size_t slash = full.find_last_of('/');
+    *lpFilePart = slash + 1 < full.size() ? lpBuffer + slash + 1 : nullptr;
+  }
+  return length;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets everything up and runs every test: the normal build (benchmarks built,
+# not run), then the same tests again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${ZR_BUILD_DIR:-$ROOT/build}"
+JOBS="${ZR_JOBS:-$(nproc)}"
+
+bash "$ROOT/tools/setup.sh"
+
+cmake -S "$ROOT" -B "$BUILD/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD/release" -j"$JOBS"
+ctest --test-dir "$BUILD/release" -j"$JOBS" --output-on-failure --timeout 600
+
+cmake -S "$ROOT" -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON -DZR_BUILD_BENCH=OFF
+cmake --build "$BUILD/sanitize" -j"$JOBS"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$BUILD/sanitize" -j"$JOBS" --output-on-failure --timeout 900
