@@ -1,0 +1,93 @@
+#include "filelib/CZrflCommandTable.h"
+
+#include <new>
+
+#include "filelib/CZrflLibrary.h"
+
+namespace {
+
+// Every command of the set; the workers of the file commands come with the
+// file sessions.
+const ZrflCommandEntry kCommands[] = {
+    {kZrflStart, 0, nullptr, nullptr, false},
+    {kZrflStop, 0, nullptr, nullptr, false},
+    {kZrflOpen, 0, nullptr, nullptr, false},
+    {kZrflClose, 0, nullptr, nullptr, true},
+    {kZrflFileKind, 0, nullptr, nullptr, true},
+    {kZrflPrepareOutput, 0, nullptr, nullptr, true},
+    {kZrflDecode, 0, nullptr, nullptr, true},
+    {kZrflGetSettings, 0, nullptr, nullptr, true},
+    {kZrflEmbeddedInfo, 0, nullptr, nullptr, true},
+    {kZrflEmbeddedDecode, 0, nullptr, nullptr, true},
+    {kZrflEmbeddedCount, 0, nullptr, nullptr, true},
+    {kZrflMainImageInfo, 0, nullptr, nullptr, true},
+    {kZrflHostTableSize, 16, nullptr, nullptr, true},
+    {kZrflHostTableCell, 28, nullptr, nullptr, true},
+    {kZrflPropertyIds, 0, nullptr, nullptr, true},
+    {kZrflPropertyValue, 0, nullptr, nullptr, true},
+    {kZrflOutputGeometry, 0, nullptr, nullptr, true},
+    {kZrflSetSettings, 0, nullptr, nullptr, true},
+    {kZrflEmbeddedGeometry, 0, nullptr, nullptr, true},
+};
+
+// Holds the command lock for the life of a command.
+class CommandLockScope {
+ public:
+  explicit CommandLockScope(HANDLE lock) : m_lock(lock) {
+    DWORD wait = WaitForSingleObject(lock, INFINITE);
+    m_held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+  }
+  ~CommandLockScope() {
+    if (m_held) ReleaseMutex(m_lock);
+  }
+  bool IsHeld() const { return m_held; }
+
+ private:
+  HANDLE m_lock;
+  bool m_held = false;
+};
+
+}  // namespace
+
+const ZrflCommandEntry* CZrflCommandTable::Find(int code) {
+  for (const ZrflCommandEntry& e : kCommands) {
+    if (e.code == code) return &e;
+  }
+  return nullptr;
+}
+
+int CZrflCommandTable::RunLocked(CZrflLibrary& library, const ZrflCommandEntry& entry,
+                                 uint32_t* block) {
+  if (!block) return kZrflBadParameter;
+  if (entry.blockSize && block[0] != entry.blockSize) return kZrflBadParameter;
+  if (entry.namesFile) {
+    CZrflSession* session = library.GetSessions().Find(static_cast<int32_t>(block[1]));
+    if (!session) return kZrflBadParameter;
+    if (!entry.sessionWorker) return kZrflUnsupported;
+    return entry.sessionWorker(library, *session, block);
+  }
+  if (!entry.libraryWorker) return kZrflUnsupported;
+  return entry.libraryWorker(library, block);
+}
+
+int CZrflCommandTable::Dispatch(CZrflLibrary& library, int command, uint32_t* block) {
+  try {
+    if (command == kZrflStart) {
+      ZrflResult result = library.Start(block);
+      if (result != kZrflOk) library.CloseLock();
+      return result;
+    }
+    if (command == kZrflStop) return library.Stop();
+    const ZrflCommandEntry* entry = Find(command);
+    if (!entry) return kZrflUnsupported;
+    // Before the first start there is no lock and nothing to work on.
+    if (!library.GetLock()) return kZrflFailed;
+    CommandLockScope scope(library.GetLock());
+    if (!scope.IsHeld()) return kZrflFailed;
+    return RunLocked(library, *entry, block);
+  } catch (const std::bad_alloc&) {
+    return kZrflOutOfMemory;
+  } catch (...) {
+    return kZrflFailed;
+  }
+}

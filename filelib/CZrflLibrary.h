@@ -1,0 +1,60 @@
+// Process-wide state of the library between start and stop: the command
+// lock, the start count, the framework manager (the host's or our own), its
+// cache file, the large-memory flag and the table of open files.
+#pragma once
+#include <cstdint>
+
+#include "filelib/CZrflSessionTable.h"
+#include "filelib/ZrflResult.h"
+#include "zrwin/windows.h"
+
+class IPlavexManager;
+
+class CZrflLibrary {
+ public:
+  enum : uint32_t {
+    kPathBytes = 260,
+    // A budget of at least 90 MiB lets the decode process eagerly.
+    kLargeMemoryBudget = 94371840u,
+    // The default budget is clamped to what a 32-bit process can hold.
+    kMaxDefaultBudget = 1u << 30,
+  };
+
+  // The instance the C entry uses.
+  static CZrflLibrary& Instance();
+
+  CZrflLibrary() = default;
+  CZrflLibrary(const CZrflLibrary&) = delete;
+  CZrflLibrary& operator=(const CZrflLibrary&) = delete;
+
+  // Command 1. On a non-zero result the caller closes the lock (CloseLock).
+  ZrflResult Start(uint32_t* block);
+  // Command 2; always 0.
+  ZrflResult Stop();
+  void CloseLock();
+
+  HANDLE GetLock() const { return m_lock; }
+  bool IsStarted() const { return m_startCount > 0; }
+  int32_t GetStartCount() const { return m_startCount; }
+  IPlavexManager* GetManager() const { return m_manager; }
+  bool OwnsManager() const { return m_ownsManager; }
+  bool IsLargeMemory() const { return m_largeMemory; }
+  const char* GetCacheFilePath() const { return m_cachePath; }
+  CZrflSessionTable& GetSessions() { return m_sessions; }
+
+  // Half the available physical memory, clamped to kMaxDefaultBudget.
+  static uint32_t DefaultMemoryBudget();
+  // Deletes the leftover per-session profiles "Zrblp_U*.icm" of the folder.
+  static void DeleteLeftoverProfiles(const char* folder);
+
+ private:
+  ZrflResult CreateOwnManager(uint32_t* block);
+
+  int32_t m_startCount = 0;
+  HANDLE m_lock = nullptr;
+  IPlavexManager* m_manager = nullptr;
+  bool m_ownsManager = false;
+  bool m_largeMemory = false;
+  char m_cachePath[kPathBytes] = {0};
+  CZrflSessionTable m_sessions;
+};

@@ -1,0 +1,8 @@
+// The profile folder: the registry value CommonFilesDir, a backslash where
+// it lacks a separator, then "Zerin\Profiles\".
+#pragma once
+#include <cstdint>
+
+// Writes the folder (ending in a backslash) into buffer and returns true;
+// false when there is no value, or the folder would not fit the buffer.
+bool ZrflGetProfileDirectory(char* buffer, uint32_t size = 260);

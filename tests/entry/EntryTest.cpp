@@ -1,0 +1,231 @@
+// The C entry exactly as a host sees it: the shared object loaded and its
+// one export looked up by name, parameter blocks of 32-bit words.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plavex/IPlavexManager.h"
+#include "support/filelib/ScopedEnv.h"
+#include "support/filelib/StartBlock.h"
+#include "support/filelib/TempFolder.h"
+#include "zrwin/zrabi.h"
+
+typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
+
+using zrtest::ScopedEnv;
+using zrtest::StartBlock;
+using zrtest::TempFolder;
+
+namespace {
+
+ZrflEntryFn LookUpEntry() {
+  void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
+  if (!module) return nullptr;
+  return reinterpret_cast<ZrflEntryFn>(dlsym(module, "Zrfl_Entry"));
+}
+
+ZrflEntryFn Entry() {
+  static ZrflEntryFn entry = LookUpEntry();
+  return entry;
+}
+
+int Zrfl_Entry(int command, uint32_t* block) { return Entry()(command, block); }
+
+int Stop() {
+  uint32_t block[2] = {8, 0};
+  return Zrfl_Entry(2, block);
+}
+
+// Each test starts from a stopped library, with its own temporary and
+// profile folders.
+class EntryTest : public ::testing::Test {
+ protected:
+  EntryTest()
+      : tmpEnv("TMPDIR", tmp.Path().c_str()),
+        commonEnv("ZRFL_COMMON_FILES_DIR", common.Path().c_str()) {}
+  void SetUp() override { ASSERT_NE(Entry(), nullptr) << "libZrFileLib.so does not export Zrfl_Entry"; }
+  void TearDown() override {
+    if (Entry()) {
+      for (int i = 0; i < 16; ++i) Stop();
+    }
+  }
+  TempFolder tmp, common;
+  ScopedEnv tmpEnv, commonEnv;
+};
+
+// Whether the library is started: a command on a file answers 4 (no such
+// handle) while started and 8 while stopped.
+bool IsStarted() {
+  uint32_t block[4] = {16, 12345, 0, 0};
+  return Zrfl_Entry(5, block) == 4;
+}
+
+const int kFileCommands[] = {4, 5, 17, 18, 23, 33, 34, 37, 49, 65, 66, 81, 82, 273, 279, 289};
+
+}  // namespace
+
+TEST_F(EntryTest, StartCreatesAndHandsOutAManager) {
+  void* manager = nullptr;
+  StartBlock block(StartBlock::kVersion, 0, &manager);
+  ASSERT_EQ(Zrfl_Entry(1, block.Data()), 0);
+  ASSERT_NE(manager, nullptr);
+  IPlavexManager* m = static_cast<IPlavexManager*>(manager);
+  EXPECT_NE(block.Budget(), 0u);
+  EXPECT_LE(block.Budget(), 1u << 30);
+  EXPECT_EQ(m->GetMemoryBudget(), block.Budget());
+  EXPECT_EQ(m->GetTileSize(), 256);
+  std::string cache = m->GetCacheFile().GetPath();
+  EXPECT_NE(cache.find("Zrv"), std::string::npos) << cache;
+  ASSERT_EQ(tmp.List().size(), 1u);
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_FALSE(IsStarted());
+  EXPECT_TRUE(tmp.List().empty());  // the cache file goes with the manager
+}
+
+TEST_F(EntryTest, StartWithoutAManagerLocation) {
+  StartBlock block(StartBlock::kVersion, 32u << 20, nullptr);
+  ASSERT_EQ(Zrfl_Entry(1, block.Data()), 0);
+  EXPECT_EQ(block.Budget(), 32u << 20);
+  EXPECT_TRUE(IsStarted());
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(EntryTest, HostManagerIsUsedAndKept) {
+  IPlavexManager* host = nullptr;
+  ASSERT_EQ(IPlavexManager::CreateManagerWithTileSize(&host, PlavexFile(), 8u << 20, 128), nullptr);
+  void* location = host;
+  StartBlock block(StartBlock::kVersion, 0, &location);
+  ASSERT_EQ(Zrfl_Entry(1, block.Data()), 0);
+  EXPECT_EQ(location, host);
+  EXPECT_EQ(block.Budget(), 0u);
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(host->GetTileSize(), 128);
+  host->Release();
+
+  IPlavexManager* made = nullptr;
+  ASSERT_EQ(IPlavexManager::CreateManager(&made, PlavexFile(), 8u << 20, 65520, 0), nullptr);
+  location = made;
+  StartBlock again(StartBlock::kVersion, 0, &location);
+  ASSERT_EQ(Zrfl_Entry(1, again.Data()), 0);
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(made->GetTileSize(), 256);
+  made->Release();
+  EXPECT_TRUE(tmp.List().empty());
+}
+
+TEST_F(EntryTest, ReferenceCounted) {
+  StartBlock first;
+  ASSERT_EQ(Zrfl_Entry(1, first.Data()), 0);
+  StartBlock wrong(7);
+  EXPECT_EQ(Zrfl_Entry(1, wrong.Data()), 0);  // not checked while started
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_TRUE(IsStarted());
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_FALSE(IsStarted());
+  EXPECT_EQ(Stop(), 0);  // a stop without a start
+  StartBlock later;
+  EXPECT_EQ(Zrfl_Entry(1, later.Data()), 0);
+  EXPECT_TRUE(IsStarted());
+}
+
+TEST_F(EntryTest, WrongVersionLeavesTheLibraryStopped) {
+  for (uint32_t version : {7u, 0u, 0x03000000u, 0x04000001u}) {
+    StartBlock wrong(version);
+    EXPECT_EQ(Zrfl_Entry(1, wrong.Data()), 7) << version;
+    EXPECT_FALSE(IsStarted());
+  }
+  StartBlock right;
+  EXPECT_EQ(Zrfl_Entry(1, right.Data()), 0);
+  EXPECT_TRUE(IsStarted());
+}
+
+TEST_F(EntryTest, CodesOutsideTheSetAnswerThree) {
+  StartBlock start;
+  ASSERT_EQ(Zrfl_Entry(1, start.Data()), 0);
+  uint32_t block[16] = {64, 1};
+  for (int code : {0, 6, 19, 50, 64, 67, 280, 290, -1, -2147483647 - 1}) {
+    EXPECT_EQ(Zrfl_Entry(code, block), 3) << code;
+    EXPECT_EQ(Zrfl_Entry(code, nullptr), 3) << code;
+  }
+  // Opening files is not supported yet.
+  uint32_t open[5] = {20, 0, 1, 0, 0};
+  const char* path = "C:\\x.jpg";
+  open[3] = ZrPtrToWord(path);
+  EXPECT_EQ(Zrfl_Entry(3, open), 3);
+}
+
+TEST_F(EntryTest, EveryFileCommandWithAnUnknownHandleAnswersFour) {
+  StartBlock start;
+  ASSERT_EQ(Zrfl_Entry(1, start.Data()), 0);
+  for (int code : kFileCommands) {
+    for (uint32_t handle : {0u, 1u, 2u, 0xFFFFFFFFu}) {
+      std::vector<uint32_t> block(32, 0);
+      block[0] = code == 65 ? 16 : code == 66 ? 28 : 128;
+      block[1] = handle;
+      EXPECT_EQ(Zrfl_Entry(code, block.data()), 4) << code << " " << handle;
+    }
+    EXPECT_EQ(Zrfl_Entry(code, nullptr), 4) << code;
+  }
+}
+
+TEST_F(EntryTest, HostTableCommandsCheckTheBlockSize) {
+  StartBlock start;
+  ASSERT_EQ(Zrfl_Entry(1, start.Data()), 0);
+  for (uint32_t size : {0u, 12u, 20u, 28u}) {
+    uint32_t block[8] = {size, 1};
+    EXPECT_EQ(Zrfl_Entry(65, block), 4) << size;
+  }
+  for (uint32_t size : {0u, 16u, 32u}) {
+    uint32_t block[8] = {size, 1};
+    EXPECT_EQ(Zrfl_Entry(66, block), 4) << size;
+  }
+  EXPECT_EQ(Zrfl_Entry(65, nullptr), 4);
+  EXPECT_EQ(Zrfl_Entry(66, nullptr), 4);
+}
+
+TEST_F(EntryTest, CommandsBeforeAStartFail) {
+  uint32_t block[8] = {32, 1};
+  EXPECT_EQ(Zrfl_Entry(3, block), 8);
+  EXPECT_EQ(Zrfl_Entry(4, block), 8);
+  EXPECT_EQ(Zrfl_Entry(6, block), 3);
+}
+
+TEST_F(EntryTest, OverlongCachePathIsRefused) {
+  StartBlock block;
+  block.SetPath(std::string(260, 'p'), false);
+  EXPECT_EQ(Zrfl_Entry(1, block.Data()), 4);
+  EXPECT_FALSE(IsStarted());
+}
+
+TEST_F(EntryTest, StartDeletesLeftoverProfilesOnly) {
+  // The variable with and without a trailing separator names the same folder.
+  for (std::string value : {common.Path(), common.Path() + "/", common.Path() + "\\"}) {
+    SCOPED_TRACE(value);
+    ScopedEnv env("ZRFL_COMMON_FILES_DIR", value.c_str());
+    common.Write("Zerin/Profiles/Zrblp_U00000001.icm", {1, 2});
+    common.Write("Zerin/Profiles/Zrblp_U00000002.icm", {1});
+    common.Write("Zerin/Profiles/ZRsRGB.icm", {3});
+    common.Write("Zerin/Profiles/Zrblp_EmbeddedIn00000001.icm", {4});
+    StartBlock block;
+    ASSERT_EQ(Zrfl_Entry(1, block.Data()), 0);
+    std::vector<std::string> left = common.List("Zerin/Profiles");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"ZRsRGB.icm", "Zrblp_EmbeddedIn00000001.icm"}));
+    EXPECT_EQ(Stop(), 0);
+  }
+}
+
+TEST_F(EntryTest, MissingProfileFolderDoesNotStopTheStart) {
+  ScopedEnv env("ZRFL_COMMON_FILES_DIR", nullptr);
+  StartBlock block;
+  EXPECT_EQ(Zrfl_Entry(1, block.Data()), 0);
+  std::string tooLong(300, 'x');
+  ScopedEnv env2("ZRFL_COMMON_FILES_DIR", tooLong.c_str());
+  EXPECT_EQ(Stop(), 0);
+  StartBlock again;
+  EXPECT_EQ(Zrfl_Entry(1, again.Data()), 0);
+}
