@@ -1,0 +1,40 @@
+// The framework manager: makes images and filter containers, holds the
+// tile size, the memory budget and the cache-file name.
+//
+// Ownership: whoever creates the manager releases it. Images and containers
+// keep it alive: after Release the manager goes away with the last of them.
+#pragma once
+#include "plavex/PlavexDefs.h"
+#include "plavex/PlavexError.h"
+#include "plavex/PlavexTypes.h"
+
+class IPlavexImage;
+class IPlavexFilterContainer;
+
+class PLAVEX_API IPlavexManager {
+ public:
+  enum { kDefaultTileSize = 256, kMaxTileSize = 4096 };
+
+  // A manager with tiles of 256. cacheFile names the file the framework may
+  // use for tile memory beyond the budget (recorded; tiles stay in memory);
+  // memoryBudget is in bytes (recorded). blockSize and flags are passed as
+  // 65520 and 0 and recorded.
+  static IPlavexError* CreateManager(IPlavexManager** manager, const PlavexFile& cacheFile,
+                                     unsigned long memoryBudget, long blockSize, long flags);
+  // Test form: a manager whose tiles have tileSize pixels a side (even, 2 to
+  // kMaxTileSize).
+  static IPlavexError* CreateManagerWithTileSize(IPlavexManager** manager,
+                                                 const PlavexFile& cacheFile,
+                                                 unsigned long memoryBudget, long tileSize);
+
+  virtual void Release() = 0;
+  // A new empty image with usage 0 (plain), 1 (cache) or 2 (head image).
+  virtual IPlavexError* CreateImage(IPlavexImage** image, long usage) = 0;
+  virtual IPlavexError* CreateContainer(IPlavexFilterContainer** container) = 0;
+  virtual long GetTileSize() const = 0;
+  virtual unsigned long GetMemoryBudget() const = 0;
+  virtual const PlavexFile& GetCacheFile() const = 0;
+
+ protected:
+  virtual ~IPlavexManager() {}
+};

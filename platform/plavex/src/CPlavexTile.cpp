@@ -1,0 +1,196 @@
+#include "CPlavexTile.h"
+
+#include <cstring>
+#include <new>
+
+#define TILE_ERR(code) IPlavexError::Add(nullptr, PLAVEX_SOURCE_FRAMEWORK, __LINE__, 0, (code))
+
+CPlavexTile::CPlavexTile(IPlavexImage* image, long column, long row, long tileSize)
+    : m_image(image), m_column(column), m_row(row), m_tileSize(tileSize) {
+  std::memset(&m_header, 0, sizeof m_header);
+}
+
+CPlavexTile::~CPlavexTile() {
+  delete[] m_data;
+  for (uint8_t* p : m_pinned) delete[] p;
+}
+
+void CPlavexTile::DropBuffer() {
+  if (!m_data) return;
+  if (m_locks > 0) {
+    try {
+      m_pinned.push_back(m_data);
+    } catch (...) {
+      // Cannot keep it for the holders: keep it as the buffer instead, so
+      // that no pointer handed out dangles.
+      return;
+    }
+  } else {
+    delete[] m_data;
+  }
+  m_data = nullptr;
+}
+
+void CPlavexTile::Reshape(const PlavexRect& rect, long colorSpace) {
+  long rowBytes = IPlavexDataSource::GetAlignedRowBytes(m_tileSize, colorSpace);
+  if (rowBytes != m_rowBytes || CPlavexRect(rect).IsEmpty()) DropBuffer();
+  m_rect = rect;
+  m_colorSpace = colorSpace;
+  m_rowBytes = rowBytes;
+  Invalidate();
+}
+
+uint8_t* CPlavexTile::Buffer(IPlavexError** err) {
+  if (m_data) return m_data;
+  if (m_rowBytes <= 0 || m_rect.IsEmpty()) {
+    *err = TILE_ERR(m_rowBytes <= 0 ? kPlavexErrColorSpace : kPlavexErrParameter);
+    return nullptr;
+  }
+  size_t bytes = (size_t)m_rowBytes * (size_t)m_tileSize;
+  m_data = new (std::nothrow) uint8_t[bytes];
+  if (!m_data) {
+    *err = TILE_ERR(kPlavexErrTileMemory);
+    return nullptr;
+  }
+  std::memset(m_data, 0, bytes);
+  return m_data;
+}
+
+IPlavexError* CPlavexTile::Invalidate() {
+  m_invalid.clear();
+  if (!m_rect.IsEmpty()) m_invalid.push_back(m_rect);
+  return nullptr;
+}
+
+IPlavexError* CPlavexTile::GetID(IPlavexTileID* id) const {
+  if (!id) return TILE_ERR(kPlavexErrParameter);
+  long width = 0;
+  if (IPlavexError* e = m_image->GetWidth(&width)) return e;
+  long columns = (width + m_tileSize - 1) / m_tileSize;
+  *id = IPlavexTileID::FromCell(m_column, m_row, columns);
+  return nullptr;
+}
+
+IPlavexError* CPlavexTile::GetRect(PlavexRect* rect) const {
+  if (!rect) return TILE_ERR(kPlavexErrParameter);
+  *rect = m_rect;
+  return nullptr;
+}
+
+IPlavexError* CPlavexTile::GetRowBytes(long* rowBytes) const {
+  if (!rowBytes) return TILE_ERR(kPlavexErrParameter);
+  *rowBytes = m_rowBytes;
+  return nullptr;
+}
+
+IPlavexError* CPlavexTile::GetImage(IPlavexImage** image) const {
+  if (!image) return TILE_ERR(kPlavexErrParameter);
+  *image = m_image;
+  return nullptr;
+}
+
+bool CPlavexTile::GetInvalidRect(PlavexRect* rect) const {
+  CPlavexRect box;
+  for (const CPlavexRect& r : m_invalid) box = box.Union(r);
+  if (rect) *rect = box;
+  return !m_invalid.empty();
+}
+
+void CPlavexTile::Subtract(const PlavexRect& cut) {
+  std::vector<CPlavexRect> out;
+  out.reserve(m_invalid.size() + 4);
+  for (const CPlavexRect& a : m_invalid) {
+    CPlavexRect i = a.Intersect(cut);
+    if (i.IsEmpty()) {
+      out.push_back(a);
+      continue;
+    }
+    if (a.top < i.top) out.emplace_back(a.left, a.top, a.right, i.top);
+    if (i.bottom < a.bottom) out.emplace_back(a.left, i.bottom, a.right, a.bottom);
+    if (a.left < i.left) out.emplace_back(a.left, i.top, i.left, i.bottom);
+    if (i.right < a.right) out.emplace_back(i.right, i.top, a.right, i.bottom);
+  }
+  m_invalid.swap(out);
+}
+
+IPlavexError* CPlavexTile::InvalidateRect(const PlavexRect& rect) {
+  CPlavexRect part = m_rect.Intersect(rect);
+  if (part.IsEmpty()) return nullptr;
+  try {
+    Subtract(part);
+    m_invalid.push_back(part);
+    if (m_invalid.size() > kMaxInvalidParts) {
+      CPlavexRect box;
+      for (const CPlavexRect& r : m_invalid) box = box.Union(r);
+      m_invalid.assign(1, box);
+    }
+  } catch (...) {
+    // Out of memory: invalidating the whole tile is always correct.
+    m_invalid.clear();
+    m_invalid.shrink_to_fit();
+    return Invalidate();
+  }
+  return nullptr;
+}
+
+void CPlavexTile::ValidateRect(const PlavexRect& rect) {
+  if (m_invalid.empty()) return;
+  try {
+    Subtract(rect);
+  } catch (...) {
+    // Out of memory: the pixels stay marked invalid, which is safe.
+  }
+}
+
+IPlavexError* CPlavexTile::Validate() {
+  m_invalid.clear();
+  return nullptr;
+}
+
+bool CPlavexTile::IsInvalid() const {
+  if (m_invalid.empty() || m_rect.IsEmpty()) return false;
+  long long area = 0;
+  for (const CPlavexRect& r : m_invalid) area += (long long)r.Width() * r.Height();
+  return area >= (long long)m_rect.Width() * m_rect.Height();
+}
+
+IPlavexError* CPlavexTile::Lock(void** data, BITMAPINFOHEADER** header) {
+  if (!data) return TILE_ERR(kPlavexErrParameter);
+  IPlavexError* err = nullptr;
+  uint8_t* p = Buffer(&err);
+  if (!p) return err;
+  ++m_locks;
+  *data = p;
+  if (header) {
+    long bpp = IPlavexDataSource::GetBitsPerPixel(m_colorSpace);
+    m_header.biSize = sizeof(BITMAPINFOHEADER);
+    m_header.biWidth = m_tileSize;
+    m_header.biHeight = -m_tileSize;  // rows run top-down
+    m_header.biPlanes = 1;
+    m_header.biBitCount = (WORD)bpp;
+    m_header.biCompression = 0;
+    m_header.biSizeImage = (DWORD)(m_rowBytes * m_tileSize);
+    *header = &m_header;
+  }
+  return nullptr;
+}
+
+IPlavexError* CPlavexTile::Unlock() {
+  if (m_locks <= 0) return TILE_ERR(kPlavexErrParameter);
+  if (--m_locks == 0) {
+    for (uint8_t* p : m_pinned) delete[] p;
+    m_pinned.clear();
+  }
+  return nullptr;
+}
+
+IPlavexError* CPlavexTile::SetValid(bool valid) {
+  if (valid) return Validate();
+  return Invalidate();
+}
+
+IPlavexError* CPlavexTile::GetColorSpace(long* colorSpace) const {
+  if (!colorSpace) return TILE_ERR(kPlavexErrParameter);
+  *colorSpace = m_colorSpace;
+  return nullptr;
+}
