@@ -20,15 +20,15 @@ zr_module(framework framework)
 zr_module(display framework/display DEPS framework)
 # Subsystem 5: colour engine and colour management.
 zr_module(colorengine color/engine)
-zr_module(color color DEPS framework colorengine)
+zr_module(color color DEPS framework colorengine develop)
 # Subsystem 7: development settings and pipeline.
 zr_module(develop develop)
 # Subsystem 6: development filters.
 zr_module(devfilters devfilters DEPS framework)
 # Subsystems 3, 2, 1: directories, readers, entry and sessions.
 zr_module(tiffmeta tiffmeta DEPS filelib readers)
-zr_module(readers readers DEPS filelib)
-zr_module(filelib filelib DEPS readers)
+zr_module(readers readers DEPS filelib tiffmeta)
+zr_module(filelib filelib DEPS readers tamblin develop)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)

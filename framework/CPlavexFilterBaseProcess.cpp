@@ -29,11 +29,26 @@ IPlavexError* CPlavexFilterBase::BeginProcess(long* id, const IPlavexDataSource*
   PlavexPalette palette;
   palette.count = 0;
   IPlavexError* err;
-  if ((err = GetFilteredSize(sources, count, &width, &height)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  if ((err = GetFilteredColorSpace(sources, count, &colorSpace)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  if ((err = GetFilteredResolution(sources, count, &resolution)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  if ((err = GetFilteredTransform(sources, count, &flip, &rotation)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  if ((err = GetFilteredPalette(sources, count, &palette)) != nullptr) return PLAVEX_ADD(kSrc, err);
+  if (UsesCache()) {
+    if ((err = GetFilteredSize(sources, count, &width, &height)) != nullptr) return PLAVEX_ADD(kSrc, err);
+    if ((err = GetFilteredColorSpace(sources, count, &colorSpace)) != nullptr) return PLAVEX_ADD(kSrc, err);
+    if ((err = GetFilteredResolution(sources, count, &resolution)) != nullptr) return PLAVEX_ADD(kSrc, err);
+    if ((err = GetFilteredTransform(sources, count, &flip, &rotation)) != nullptr) return PLAVEX_ADD(kSrc, err);
+    if ((err = GetFilteredPalette(sources, count, &palette)) != nullptr) return PLAVEX_ADD(kSrc, err);
+  } else {
+    // A disabled or pass-through filter copies its first source, so the
+    // destination takes the source's own geometry, not the filter's.
+    if ((err = CPlavexFilterBase::GetFilteredSize(sources, count, &width, &height)) != nullptr)
+      return PLAVEX_ADD(kSrc, err);
+    if ((err = CPlavexFilterBase::GetFilteredColorSpace(sources, count, &colorSpace)) != nullptr)
+      return PLAVEX_ADD(kSrc, err);
+    if ((err = CPlavexFilterBase::GetFilteredResolution(sources, count, &resolution)) != nullptr)
+      return PLAVEX_ADD(kSrc, err);
+    if ((err = CPlavexFilterBase::GetFilteredTransform(sources, count, &flip, &rotation)) != nullptr)
+      return PLAVEX_ADD(kSrc, err);
+    if ((err = CPlavexFilterBase::GetFilteredPalette(sources, count, &palette)) != nullptr)
+      return PLAVEX_ADD(kSrc, err);
+  }
 
   if ((err = destination->SetSize(width, height)) != nullptr) return PLAVEX_ADD(kSrc, err);
   if ((err = destination->SetColorSpace(colorSpace)) != nullptr) return PLAVEX_ADD(kSrc, err);

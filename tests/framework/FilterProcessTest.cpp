@@ -207,6 +207,30 @@ TEST_P(FilterProcessTest, TransparentFilterCopiesTheSource) {
   }
 }
 
+// The destination of a transparent filter takes the source's geometry, even
+// where the filter's own output would differ (another size, no colour space).
+TEST_P(FilterProcessTest, TransparentFilterShapesTheDestinationLikeItsSource) {
+  IPlavexImage* src = Keep(zrtest::MakeImage(manager, width, height, 0x08060201, [](long x, long y, uint8_t* px) {
+    for (int i = 0; i < 3; ++i) px[i] = static_cast<uint8_t>(x * 5 + y * 3 + i);
+  }));
+  ASSERT_NE(src, nullptr);
+  TestFilter f(manager);
+  f.SetShrink(4, false);
+  f.zeroColorSpace = true;
+  f.SetPassThrough(true);
+  const IPlavexDataSource* one[] = {src};
+  IPlavexImage* out = Blank();
+  ASSERT_FALSE(Failed(f.Process(one, 1, out)));
+  long w = 0, h = 0, cs = 0;
+  out->GetSize(&w, &h);
+  ASSERT_FALSE(Failed(out->GetColorSpace(&cs)));
+  EXPECT_EQ(w, width);
+  EXPECT_EQ(h, height);
+  EXPECT_EQ(cs, 0x08060201);
+  long rb1 = 0, rb2 = 0;
+  EXPECT_EQ(zrtest::ReadImage(src, &rb1), zrtest::ReadImage(out, &rb2));
+}
+
 TEST_P(FilterProcessTest, WatchersAreToldOfListChanges) {
   TestFilter f(manager);
   RecordingWatcher w1, w2;
