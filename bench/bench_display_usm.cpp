@@ -1,0 +1,92 @@
+// Unsharp mask throughput on a large image, in both arithmetic forms and for
+// the kernel shapes that matter, next to a plain memory copy of the same
+// bytes measured in the same run (the bound no filter pass can beat).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/display/CUnsharpMaskFilter.h"
+#include "support/framework/PlavexTestImage.h"
+
+namespace {
+
+const long kWidth = 2048, kHeight = 1536;
+
+struct Fixture {
+  IPlavexManager* manager = nullptr;
+  IPlavexImage* image = nullptr;
+  explicit Fixture(long colorSpace) {
+    manager = zrtest::MakeManager(256);
+    image = zrtest::MakeImage(manager, kWidth, kHeight, colorSpace, [](long x, long y, uint8_t* px) {
+      for (int i = 0; i < 6; ++i) px[i] = static_cast<uint8_t>((x * 7 + y * 3 + i * 50) ^ (x >> 3));
+    });
+  }
+  ~Fixture() {
+    if (image) image->Destroy();
+    if (manager) manager->Release();
+  }
+};
+
+// Pulls every output tile of the filter once.
+bool PullAll(const IPlavexDataSource* source, long tileSize) {
+  for (long row = 0; row * tileSize < kHeight; ++row)
+    for (long column = 0; column * tileSize < kWidth; ++column) {
+      void* data = nullptr;
+      if (zrtest::Failed(source->LockTile(&data, column, row, nullptr))) return false;
+      benchmark::DoNotOptimize(data);
+      if (zrtest::Failed(source->UnlockTile(column, row))) return false;
+    }
+  return true;
+}
+
+void Report(benchmark::State& state) {
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+}
+
+void BM_MemoryCopy(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(state.range(0));
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  Report(state);
+}
+
+// range(0): colour space; range(1): mask method; range(2): 1 lane form.
+void BM_UnsharpMask(benchmark::State& state) {
+  const long colorSpace = static_cast<long>(state.range(0));
+  Fixture f(colorSpace);
+  if (!f.image) {
+    state.SkipWithError("image");
+    return;
+  }
+  const bool saved = CUnsharpMaskFilter::IsMmxEnabled();
+  CUnsharpMaskFilter::SetMmxEnabled(state.range(2) != 0);
+  for (auto _ : state) {
+    CUnsharpMaskFilter usm(f.manager);
+    zrtest::Failed(usm.SetMaskMethod(static_cast<long>(state.range(1)), false));
+    zrtest::Failed(usm.SetRadius(1.0, false));
+    zrtest::Failed(PlavexDataConnect(f.image, static_cast<IPlavexDataDestination*>(&usm)));
+    if (!PullAll(static_cast<IPlavexDataSource*>(&usm), 256)) {
+      state.SkipWithError("tile");
+      break;
+    }
+  }
+  CUnsharpMaskFilter::SetMmxEnabled(saved);
+  Report(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemoryCopy)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnsharpMask)
+    ->ArgNames({"space", "method", "mmx"})
+    ->Args({0x08060201, 0, 1})
+    ->Args({0x08060201, 0, 0})
+    ->Args({0x08060201, 1, 1})
+    ->Args({0x08060201, 2, 1})
+    ->Args({0x10060201, 0, 1})
+    ->Unit(benchmark::kMillisecond);
