@@ -1,0 +1,147 @@
+#include "framework/display/CBGRizeFilter.h"
+
+#include <cstring>
+
+namespace {
+
+const long kSrc = CBGRizeFilter::kFilterCode;
+const char kBadSource[] = "Bad source data color space";
+
+bool Supported(long colorSpace) {
+  return colorSpace == 0x08020001 || colorSpace == 0x10020001 || colorSpace == 0x08060201 ||
+         colorSpace == 0x10060201;
+}
+
+// One row of n pixels into blue, green, red bytes.
+void ConvertRow(const BYTE* in, BYTE* out, long n, long colorSpace) {
+  switch (colorSpace) {
+    case 0x08020001:
+      for (long i = 0; i < n; ++i, out += 3) out[0] = out[1] = out[2] = in[i];
+      break;
+    case 0x10020001:
+      for (long i = 0; i < n; ++i, out += 3) {
+        uint16_t v;
+        std::memcpy(&v, in + 2 * i, 2);
+        out[0] = out[1] = out[2] = static_cast<BYTE>(v >> 8);
+      }
+      break;
+    case 0x08060201:
+      for (long i = 0; i < n; ++i, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+      break;
+    default:  // 16-bit RGB
+      for (long i = 0; i < n; ++i, in += 6, out += 3) {
+        uint16_t v[3];
+        std::memcpy(v, in, 6);
+        out[0] = static_cast<BYTE>(v[2] >> 8);
+        out[1] = static_cast<BYTE>(v[1] >> 8);
+        out[2] = static_cast<BYTE>(v[0] >> 8);
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+CBGRizeFilter::CBGRizeFilter(IPlavexManager* manager) : CPlavexFilterBase(manager, 1) {}
+
+long CBGRizeFilter::GetFilterCode() const { return kFilterCode; }
+const char* CBGRizeFilter::GetFilterDescription() const {
+  return "Filter to convert images to Windows native BGR format";
+}
+
+IPlavexError* CBGRizeFilter::GetFilteredColorSpace(const IPlavexDataSource** sources, long count,
+                                                   long* colorSpace) const {
+  if (!sources || count == 0) {
+    sources = m_ppSources;
+    count = m_nSources;
+  }
+  const IPlavexDataSource* first;
+  long in = 0;
+  IPlavexError* err = GetFirstSource(sources, count, &first);
+  if (!err) err = first->GetColorSpace(&in);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  if (!Supported(in)) return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, kPlavexErrColorSpace, kBadSource);
+  *colorSpace = kColorSpaceBGR;
+  return nullptr;
+}
+
+IPlavexError* CBGRizeFilter::FilterColorSpace(const IPlavexDataSource*, IPlavexDataDestination::ChangeColorSpace*) {
+  m_bDirty = true;
+  return nullptr;
+}
+
+IPlavexError* CBGRizeFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {
+  const IPlavexDataSource** sources = m_ppSources;
+  long count = m_nSources;
+  if (info) {
+    sources = info->GetSources();
+    count = info->GetSourceCount();
+  }
+  PlavexRect area;
+  if (!tile->GetInvalidRect(&area)) return nullptr;
+
+  const IPlavexDataSource* first;
+  PlavexRect tileRect;
+  long colorSpace = 0, rowBytes = 0, tileSize = 0;
+  IPlavexImage* image = nullptr;
+  IPlavexError* err = GetFirstSource(sources, count, &first);
+  if (!err) err = tile->GetRect(&tileRect);
+  if (!err) err = first->GetColorSpace(&colorSpace);
+  if (!err) err = tile->GetRowBytes(&rowBytes);
+  if (!err) err = tile->GetImage(&image);
+  if (!err && image) err = image->GetTileSize(&tileSize);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  if (!Supported(colorSpace))
+    return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, kPlavexErrColorSpace, kBadSource);
+
+  void* data = nullptr;
+  BITMAPINFOHEADER* header = nullptr;
+  if ((err = tile->Lock(&data, &header)) != nullptr) return PLAVEX_ADD(kSrc, err);
+  if (header) {
+    header->biSize = 40;
+    header->biWidth = tileSize;
+    header->biHeight = -tileSize;  // rows top-down
+    header->biPlanes = 1;
+    header->biBitCount = 24;
+    header->biCompression = 0;
+    header->biSizeImage = static_cast<DWORD>(rowBytes * tileSize);
+    header->biXPelsPerMeter = 3880;
+    header->biYPelsPerMeter = 3880;
+    header->biClrUsed = 0;
+    header->biClrImportant = 0;
+  }
+
+  const long inBytes = IPlavexDataSource::GetBitsPerPixel(colorSpace) / 8;
+  IPlavexTileGrid* grid = nullptr;
+  if ((err = first->MapRect(&grid, area)) == nullptr) {
+    const long rows = grid->GetRows(), columns = grid->GetColumns();
+    for (long gr = 0; gr < rows && !err; ++gr) {
+      for (long gc = 0; gc < columns && !err; ++gc) {
+        void* cell = nullptr;
+        PlavexRect tl, clip;
+        long cellRowBytes = 0;
+        if ((err = first->LockTile(&cell, &tl, &clip, &cellRowBytes, grid, gc, gr, nullptr)) != nullptr) break;
+        for (long y = clip.top; y < clip.bottom; ++y) {
+          const BYTE* in = static_cast<const BYTE*>(cell) + (y - tl.top) * cellRowBytes + (clip.left - tl.left) * inBytes;
+          BYTE* out = static_cast<BYTE*>(data) + (y - tileRect.top) * rowBytes + (clip.left - tileRect.left) * 3;
+          ConvertRow(in, out, clip.right - clip.left, colorSpace);
+        }
+        err = first->UnlockTile(grid, gc, gr);
+      }
+    }
+    grid->Release();
+  }
+
+  IPlavexError* unlockErr = tile->Unlock();
+  if (err) {
+    err = PLAVEX_ADD(kSrc, err);
+    if (unlockErr) err = IPlavexError::AddWorker(err, kSrc, __LINE__, unlockErr);
+    return err;
+  }
+  if (unlockErr) return PLAVEX_ADD(kSrc, unlockErr);
+  return PLAVEX_ADD(kSrc, tile->Validate());
+}
