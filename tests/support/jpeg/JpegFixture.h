@@ -1,9 +1,71 @@
-// JPEG fixtures made with libjpeg for the tests: synthetic pictures encoded
-// with chosen sampling, restart interval and progression.
+// JPEG test fixtures made with libjpeg. zrtest: synthetic pictures encoded
+// with chosen sampling, restart interval and progression. jpegfix: an encoder with sampling, restart and
+// progressive options, a reference decoder without smoothing at 1/1 to 1/8,
+// segment builders and image comparisons.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace jpegfix {
+
+struct EncodeOptions {
+  int width = 64;
+  int height = 48;
+  int components = 3;      // 1 grey, 3 YCbCr
+  int hSamp[3] = {1, 1, 1};
+  int vSamp[3] = {1, 1, 1};
+  int quality = 90;
+  int restartInterval = 0; // MCUs between restart markers, 0 = none
+  bool progressive = false;
+  // Progressive only: one DC scan per component instead of an interleaved one.
+  bool separateDcScans = false;
+  bool optimize = false;
+  bool jfif = true;        // write the JFIF APP0 segment
+  int componentIds[3] = {1, 2, 3};
+};
+
+// Sampling presets by name: "grey", "444", "422", "420", "440", "221212".
+EncodeOptions Layout(const std::string& name, int width, int height);
+
+// A smooth colour pattern with some detail, width x height x components.
+std::vector<uint8_t> MakePixels(int width, int height, int components, uint32_t seed = 1);
+
+// Empty on a libjpeg error.
+std::vector<uint8_t> Encode(const EncodeOptions& options, const std::vector<uint8_t>& pixels);
+std::vector<uint8_t> Encode(const EncodeOptions& options);
+
+struct Decoded {
+  int width = 0, height = 0, components = 0;
+  std::vector<uint8_t> pixels;  // rows without padding
+  bool ok = false;
+};
+// libjpeg's decode with the accurate integer IDCT and without fancy
+// upsampling or block smoothing, scaled by 1/scale.
+Decoded DecodeReference(const std::vector<uint8_t>& jpeg, int scale);
+
+// A segment: marker (e.g. 0xFFE2), payload; the length field is computed.
+std::vector<uint8_t> Segment(uint16_t marker, const std::vector<uint8_t>& payload);
+// The JPEG with the given bytes inserted right after SOI (or after a leading
+// JFIF APP0 when afterApp0 is set).
+std::vector<uint8_t> InsertAfterSoi(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& bytes,
+                                    bool afterApp0 = false);
+// Offset of the first marker 0xFF <marker> found by walking the segments
+// (SOS counts; returns -1 when not found).
+long FindMarker(const std::vector<uint8_t>& jpeg, uint8_t marker);
+// The JPEG without its JFIF APP0 segment (if it has one).
+std::vector<uint8_t> StripApp0(const std::vector<uint8_t>& jpeg);
+
+std::vector<uint8_t> Bytes(const std::string& text, bool withNul = true);
+void PutU16(std::vector<uint8_t>* v, uint32_t x);
+void PutU32(std::vector<uint8_t>* v, uint32_t x);
+
+// Largest absolute difference and PSNR over the top-left w x h of two
+// images with the given row bytes and channels.
+int MaxDiff(const uint8_t* a, long aRow, const uint8_t* b, long bRow, int w, int h, int channels);
+double Psnr(const uint8_t* a, long aRow, const uint8_t* b, long bRow, int w, int h, int channels);
+
+}  // namespace jpegfix
 
 namespace zrtest {
 

@@ -1,0 +1,253 @@
+// Reader of JPEG files (JFIF, Exif, progressive): parses the markers and the
+// metadata segments into the metadata store, decodes the main image band by
+// band (through PICTools for sequential files, libjpeg for progressive ones)
+// and on demand with its own baseline decoder, and serves the thumbnails.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "readers/IZrImageReader.h"
+
+class CZrImageInfo;
+class CZrSubStream;
+class CZrProgressiveJpegDecoder;
+struct ZrImageInfoBlock;
+
+class CZrJpegReader : public IZrImageReader {
+ public:
+  enum : uint32_t { kPixelGrey = 0x08020001, kPixelRgb = 0x08060201 };
+  enum : uint32_t { kThumbNone = 0, kThumbJpeg = 16, kThumbPalette = 17, kThumbRgb = 18 };
+  // Size of the PICTools parameter block.
+  enum : uint32_t { kPictoolsBlockSize = 2108 };
+
+  CZrJpegReader(IZrByteStream* stream, CZrImageInfo* store);
+  ~CZrJpegReader() override;
+  CZrJpegReader(const CZrJpegReader&) = delete;
+  CZrJpegReader& operator=(const CZrJpegReader&) = delete;
+
+  static IPlavexError* Sniff(IZrByteStream* stream, uint32_t* kind);
+
+  // IZrImageReader, in slot order.
+  IPlavexError* DecodeBand() override;
+  bool IsDecodeDone() override;
+  void GetProgress(uint32_t* done, uint32_t* total) override;
+  IPlavexError* Open() override;
+  uint32_t GetEmbeddedImageCount() override;
+  IPlavexError* GetEmbeddedImageFormat(uint32_t n, int32_t* colorSpace) override;
+  IPlavexError* GetEmbeddedImageWidth(uint32_t n, int32_t* width) override;
+  IPlavexError* GetEmbeddedImageHeight(uint32_t n, int32_t* height) override;
+  IPlavexError* GetEmbeddedImageData(uint32_t n, ZrEmbeddedImageRequest* request) override;
+  IPlavexError* DecodeEmbeddedImage(uint32_t n, IPlavexImage* destination) override;
+  IPlavexError* BeginDecodeScaled(IPlavexImage* destination, uint32_t scale,
+                                  ZrCompressedDataRequest* request) override;
+  IPlavexError* BeginDecode(IPlavexImage* destination, ZrCompressedDataRequest* request) override;
+  IPlavexError* RewriteWithImageDescriptors(IZrByteStream* output, ZrImageDescriptor* descriptors,
+                                            uint32_t count) override;
+  IPlavexError* RewriteWithImageSources(IZrByteStream* output, IPlavexDataSource** sources,
+                                        uint32_t count) override;
+  IPlavexError* Rewrite(IZrByteStream* output) override;
+  IPlavexError* DecodeBandAt(int32_t band) override;
+  uint32_t GetBandRows() override { return static_cast<uint32_t>(m_bandRows); }
+
+  // Writes the block of key 0x80E0A as APP10 segments at the output's position.
+  IPlavexError* WriteImageInfoSegments(IZrByteStream* output);
+
+  // Read-only views for tests and the rewrite.
+  uint32_t GetWidth() const { return m_width; }
+  uint32_t GetHeight() const { return m_height; }
+  uint32_t GetPixelFormat() const { return m_pixelFormat; }
+  double GetResolution() const { return m_resolution; }
+  uint32_t GetSamplingCode() const { return m_samplingCode; }
+  uint32_t GetRestartInterval() const { return m_restartInterval; }
+  bool IsProgressive() const { return m_progressive != 0; }
+  uint32_t GetParseState() const { return m_parseState; }
+  uint32_t GetThumbnailKind() const { return m_thumb.kind; }
+  // The text of every COM segment met by the parse, in file order.
+  const std::vector<std::string>& GetComments() const { return m_comments; }
+  // The Exif block (TIFF header first) as found in the APP1 segment.
+  const std::vector<uint8_t>& GetExifBlock() const { return m_exifBlock; }
+  uint32_t GetExifOffset() const { return m_exifOffset; }
+
+ protected:
+  struct HuffmanTable {
+    uint32_t id = 0;             // class << 4 | number
+    std::vector<uint16_t> left;  // child for bit 0 of node 256 + i
+    std::vector<uint16_t> right; // child for bit 1
+  };
+  struct QuantTable {
+    uint32_t id = 0;
+    uint32_t values[64] = {};    // natural order
+  };
+  struct FrameComponent {
+    uint32_t id = 0, sampling = 0, quantTable = 0;
+  };
+  struct ScanComponent {
+    const QuantTable* quant = nullptr;
+    const HuffmanTable* dc = nullptr;
+    const HuffmanTable* ac = nullptr;
+    uint32_t id = 0;
+    int32_t predictor = 0;
+  };
+  struct Thumbnail {
+    uint32_t kind = 0, width = 0, height = 0, pixelFormat = 0;
+    double resolution = 0;
+    uint32_t dataOffset = 0, dataSize = 0;
+  };
+  // Entropy-decoder state at the start of one MCU row.
+  struct McuRowState {
+    uint32_t position = 0;
+    int32_t predictors[3] = {0, 0, 0};
+    uint32_t bitsLeft = 0, bitByte = 0, restartCounter = 0;
+  };
+  typedef IPlavexError* (CZrJpegReader::*McuRoutine)();
+
+  void Reset();
+  // The marker walk from the current position up to the scan header.
+  IPlavexError* WalkMarkers();
+  IPlavexError* ReadMarker(uint16_t* value);
+  IPlavexError* ReadU32BE(uint32_t* value);
+  IPlavexError* ReadU8(uint8_t* value);
+  IPlavexError* Skip(uint32_t count);
+  static uint16_t ReadU16BE(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+  IPlavexError* ReadQuantTables();
+  IPlavexError* ReadHuffmanTables();
+  IPlavexError* ReadFrameHeader();
+  IPlavexError* ReadRestartInterval();
+  IPlavexError* ReadScanHeader();
+  IPlavexError* SkipSegment();
+  IPlavexError* SkipComment();
+  const FrameComponent* FindFrameComponent(uint32_t id) const;
+  const QuantTable* FindQuantTable(uint32_t id) const;
+  const HuffmanTable* FindHuffmanTable(uint32_t id) const;
+  IPlavexError* CheckImageDataRecord();
+  IPlavexError* WriteMainImageKeys();
+
+  // Metadata segments.
+  IPlavexError* ReadJfifSegment();
+  IPlavexError* ReadExifSegment();
+  IPlavexError* ReadIccSegment();
+  IPlavexError* ReadPhotoshopSegment();
+  IPlavexError* ReadImageInfoSegment();
+  // Parses the Exif block at the stream's position (length bytes, TIFF header
+  // first): the one place where the TIFF container reader takes it over.
+  IPlavexError* ParseExifBlock(uint32_t base, uint32_t length);
+
+  // Baseline entropy decoding and inverse DCT.
+  IPlavexError* FillEntropyBuffer();
+  IPlavexError* ReadEntropyByte(uint32_t* byte);
+  IPlavexError* ReadBit(uint32_t* bit);
+  IPlavexError* ReadBits(int32_t n, uint32_t* value);
+  IPlavexError* DecodeSymbol(const HuffmanTable* table, uint32_t* symbol);
+  IPlavexError* DecodeDcSymbol(uint32_t scanComponent, uint32_t* symbol);
+  IPlavexError* DecodeAcSymbol(uint32_t scanComponent, uint32_t* symbol);
+  IPlavexError* DecodeBlock(uint32_t blockIndex, uint32_t scanComponent);
+  void IdctAccurate(int32_t* block, const uint32_t* quant) const;
+  void IdctReduced(int32_t* block, const uint32_t* quant) const;
+  void SeekEntropy(uint32_t position);
+  uint32_t TellEntropy() const { return m_entropyBase + m_entropyPos; }
+
+  // MCU output.
+  bool ChooseMcuRoutine();
+  template <int H, int V, int CV>
+  IPlavexError* DecodeMcuYcc();
+  IPlavexError* DecodeMcuGrey();
+  IPlavexError* DecodeMcuRgb();
+  IPlavexError* DecodeMcuH1V1() { return DecodeMcuYcc<1, 1, 1>(); }
+  IPlavexError* DecodeMcuH2V1() { return DecodeMcuYcc<2, 1, 1>(); }
+  IPlavexError* DecodeMcuH1V2() { return DecodeMcuYcc<1, 2, 1>(); }
+  IPlavexError* DecodeMcuH2V2() { return DecodeMcuYcc<2, 2, 1>(); }
+  // Luminance 2 x 2 with chroma 1 x 2 (sampling code 0x221212).
+  IPlavexError* DecodeMcuH2V2C12() { return DecodeMcuYcc<2, 2, 2>(); }
+  void TransformBlocks(uint32_t count, const uint32_t* components);
+
+  // Band decoding.
+  IPlavexError* BeginCommon(IPlavexImage* destination, ZrCompressedDataRequest* request,
+                            bool progressiveAtScale);
+  IPlavexError* FillCompressedDataRequest(ZrCompressedDataRequest* request);
+  IPlavexError* DecodeMcuRows(uint32_t firstRow, uint32_t endRow, bool recordIndex,
+                              uint32_t deliverFrom, uint32_t deliverTo);
+  IPlavexError* DeliverRows(uint32_t bufferFirstRow, uint32_t top, uint32_t bottom);
+  uint32_t OutputWidth() const { return m_width / m_scale; }
+  uint32_t OutputHeight() const { return m_height / m_scale; }
+
+  // PICTools path.
+  IPlavexError* StartPictoolsDecode();
+  IPlavexError* DecodeBandPictools();
+  bool OnPictoolsResponse(uint8_t* block, int32_t response);
+  void FreePictoolsBuffers();
+  void PutBlockWord(uint32_t offset, uint32_t value);
+  uint32_t GetBlockWord(uint32_t offset) const;
+
+  // Thumbnails.
+  IPlavexError* DecodePaletteThumbnail(IPlavexImage* destination);
+  IPlavexError* DecodeRgbThumbnail(IPlavexImage* destination);
+  IPlavexError* DecodeJpegThumbnail(IPlavexImage* destination);
+
+  long m_source = 201;
+  IZrByteStream* m_stream;
+  CZrImageInfo* m_store;
+  IPlavexImage* m_destination = nullptr;
+  CZrSubStream* m_exifWindow = nullptr;
+  IZrImageReader* m_exifReader = nullptr;
+  std::vector<uint8_t> m_exifBlock;
+  uint32_t m_exifOffset = 0;
+  std::vector<std::string> m_comments;
+
+  // Main image.
+  uint32_t m_width = 0, m_height = 0, m_pixelFormat = 0;
+  double m_resolution = 0, m_rotation = 0;
+  uint8_t m_mirror = 0;
+  Thumbnail m_thumb;
+
+  int32_t m_scanStart = 0;
+  uint32_t m_parseState = 0;
+  uint8_t m_progressive = 0;
+  std::vector<QuantTable> m_quant;
+  std::vector<HuffmanTable> m_huffman;
+  std::vector<FrameComponent> m_frame;
+  uint32_t m_scanCount = 0;
+  ScanComponent m_scan[3];
+  uint32_t m_restartInterval = 0;
+  uint32_t m_samplingCode = 0;
+  uint32_t m_mcuWidth = 0, m_mcuHeight = 0, m_blocksPerMcu = 0;
+  std::vector<int32_t> m_blocks;
+  McuRoutine m_mcuRoutine = nullptr;
+  uint32_t m_rowBytes = 0;
+  uint32_t m_idctMode = 1;
+  uint32_t m_scale = 1;
+
+  // APP10 reader state.
+  ZrImageInfoBlock* m_pendingInfo = nullptr;
+  uint32_t m_infoExpected = 0;
+  uint8_t m_infoSegments = 0;
+
+  // Band decoding.
+  int32_t m_bandRows = 0;
+  std::vector<uint8_t> m_band;
+  uint8_t* m_write = nullptr;
+  uint32_t m_outStride = 0;    // bytes of one scaled output row of whole MCUs
+  uint32_t m_mcuColumn = 0, m_mcuRow = 0;
+  uint32_t m_rowPosition = 0, m_rowsTotal = 0;
+  uint32_t m_restartCounter = 0;
+  uint32_t m_bitsLeft = 0, m_bitByte = 0;
+  std::vector<McuRowState> m_index;
+  bool m_indexBuilt = false;
+  CZrProgressiveJpegDecoder* m_progressiveDecoder = nullptr;
+
+  // Buffered entropy input.
+  std::vector<uint8_t> m_entropy;
+  uint32_t m_entropyBase = 0, m_entropyPos = 0, m_entropyFill = 0;
+
+  // PICTools.
+  uint8_t m_block[kPictoolsBlockSize];
+  uint32_t m_context[2] = {0, 0};
+  uint8_t* m_input = nullptr;
+  uint32_t m_inputCapacity = 0, m_bytesLeft = 0;
+  uint8_t* m_output = nullptr;
+  uint32_t m_outputRows = 0, m_outputStride = 0;
+  int32_t m_pictoolsBandRows = 0;
+  uint8_t m_firstRequest = 1, m_terminatePending = 1;
+  int32_t m_lastResult = 0;
+};

@@ -1,0 +1,126 @@
+// Bad input: truncated files, lying lengths, corrupt entropy data. Every
+// case ends with an error chain or a result, never a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "readers/CZrJpegReader.h"
+#include "support/jpeg/JpegFixture.h"
+#include "ReaderTestUtil.h"
+
+using namespace readertest;
+
+namespace {
+
+// Open, decode in order and on demand; returns the first error code.
+long Exercise(const std::vector<uint8_t>& bytes, IPlavexManager* mgr) {
+  MemFile f(bytes);
+  Store store;
+  CZrJpegReader r(f.stream(), store.get());
+  long first = Code(r.Open());
+  r.GetEmbeddedImageCount();
+  IPlavexImage* img = nullptr;
+  Code(mgr->CreateImage(&img, 0));
+  long c = DecodeAll(&r, img, 1);
+  if (!first) first = c;
+  EXPECT_NE(-1, c) << "band loop without progress";
+  IPlavexImage* img2 = nullptr;
+  Code(mgr->CreateImage(&img2, 0));
+  if (!Code(r.BeginDecode(img2, nullptr))) {
+    c = Code(r.DecodeBandAt(0));
+    if (!first) first = c;
+    Code(r.DecodeBandAt(1));
+  }
+  img->Destroy();
+  img2->Destroy();
+  return first;
+}
+
+std::vector<uint8_t> Sample(bool progressive) {
+  jpegfix::EncodeOptions o = jpegfix::Layout("420", 40, 40);
+  o.restartInterval = 2;
+  o.progressive = progressive;
+  return jpegfix::Encode(o);
+}
+
+TEST(JpegBadInput, EveryTruncationFailsCleanly) {
+  Manager mgr(16);
+  for (bool progressive : {false, true}) {
+    const std::vector<uint8_t> full = Sample(progressive);
+    const long sos = jpegfix::FindMarker(full, 0xDA);
+    for (size_t n = 0; n + 2 < full.size(); ++n) {
+      std::vector<uint8_t> cut(full.begin(), full.begin() + n);
+      const long c = Exercise(cut, mgr.get());
+      // Anything cut before the scan data cannot even parse.
+      if (static_cast<long>(n) < sos + 14) EXPECT_NE(0, c) << "cut at " << n;
+    }
+  }
+}
+
+TEST(JpegBadInput, LyingSegmentLengths) {
+  Manager mgr(16);
+  const std::vector<uint8_t> full = Sample(false);
+  for (uint8_t marker : {0xE0, 0xDB, 0xC4, 0xC0, 0xDA, 0xDD}) {
+    const long at = jpegfix::FindMarker(full, marker);
+    ASSERT_GT(at, 0) << std::hex << int(marker);
+    for (uint32_t len : {0u, 1u, 2u, 3u, 7u, 0x7FFFu, 0xFFFFu}) {
+      std::vector<uint8_t> bad = full;
+      bad[at + 2] = static_cast<uint8_t>(len >> 8);
+      bad[at + 3] = static_cast<uint8_t>(len);
+      Exercise(bad, mgr.get());
+    }
+  }
+}
+
+TEST(JpegBadInput, CorruptEntropyDataAndHuffmanTables) {
+  Manager mgr(16);
+  for (bool progressive : {false, true}) {
+    const std::vector<uint8_t> full = Sample(progressive);
+    const long sos = jpegfix::FindMarker(full, 0xDA);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 150; ++round) {
+      std::vector<uint8_t> bad = full;
+      const int hits = 1 + round % 8;
+      for (int i = 0; i < hits; ++i) {
+        const size_t at = sos + 2 + rng() % (full.size() - sos - 4);
+        bad[at] = static_cast<uint8_t>(rng());
+      }
+      Exercise(bad, mgr.get());
+    }
+    // Garbage in the tables as well.
+    for (int round = 0; round < 100; ++round) {
+      std::vector<uint8_t> bad = full;
+      const size_t at = 2 + rng() % static_cast<size_t>(sos);
+      bad[at] = static_cast<uint8_t>(rng());
+      Exercise(bad, mgr.get());
+    }
+  }
+}
+
+TEST(JpegBadInput, AcRunPastTheBlockIsCorruptData) {
+  // A hand-made grey 8 x 8 scan: DC table {0: code 0}, AC table {0xF1 run
+  // 15 size 1: code 0}; four ZRL-like runs walk past coefficient 63.
+  std::vector<uint8_t> j = {0xFF, 0xD8};
+  auto put = [&](std::initializer_list<int> b) {
+    for (int x : b) j.push_back(static_cast<uint8_t>(x));
+  };
+  put({0xFF, 0xDB, 0x00, 0x43, 0x00});
+  for (int i = 0; i < 64; ++i) j.push_back(1);
+  put({0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00});
+  put({0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
+  for (int i = 0; i < 15; ++i) j.push_back(0);
+  j.push_back(0x00);
+  put({0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01});
+  for (int i = 0; i < 15; ++i) j.push_back(0);
+  j.push_back(0xF1);
+  put({0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+  put({0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9});
+  MemFile f(j);
+  CZrJpegReader r(f.stream(), nullptr);
+  Manager mgr(16);
+  ImagePtr img(mgr.NewImage());
+  ASSERT_OK(r.BeginDecode(img.get(), nullptr));
+  EXPECT_EQ(1323, Code(r.DecodeBandAt(0)));
+}
+
+}  // namespace
