@@ -80,6 +80,7 @@ IPlavexError* CPlavexFilterBase::LockAndGenerate(void** data, IPlavexTile* tile,
 }
 
 IPlavexError* CPlavexFilterBase::GenerateTile(IPlavexTile* tile, const IPlavexDataSource** sources, long count) {
+  if (!tile) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
   CProcessInfo* info = nullptr;
   if (sources && count > 0) {
     try {

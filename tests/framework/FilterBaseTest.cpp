@@ -516,4 +516,13 @@ TEST_P(FilterBaseTest, ChainedFiltersPullTilesAndPassChangesDown) {
   EXPECT_EQ(out[5 * rowBytes + 7], static_cast<uint8_t>(7 + 15 + 2));
 }
 
+TEST_P(FilterBaseTest, GenerateTileRefusesANullTile) {
+  TestFilter f(manager);
+  ASSERT_FALSE(Failed(PlavexDataConnect(source, &f)));
+  const IPlavexDataSource* list[] = {source};
+  EXPECT_EQ(ErrorCode(f.GenerateTile(nullptr, nullptr, 0)), kPlavexErrParameter);
+  EXPECT_EQ(ErrorCode(f.GenerateTile(nullptr, list, 1)), kPlavexErrParameter);
+  EXPECT_TRUE(f.calls.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(TileSizes, FilterBaseTest, ZR_TILE_SIZES);

@@ -33,7 +33,10 @@ IPlavexError* IPlavexDataSource::GetPixel(long x, long y, PlavexPixel* pixel) co
   if (x < 0 || y < 0 || x >= width || y >= height || tileSize <= 0)
     return SRC_ERR(kPlavexErrParameter);
   long bpp = GetBitsPerPixel(colorSpace);
-  if (bpp <= 0 || bpp > PlavexPixel::kMaxBytes * 8) return SRC_ERR(kPlavexErrColorSpace);
+  // Packed pixels of 1, 2 or 4 bits, or whole bytes that fit the record.
+  bool packed = bpp == 1 || bpp == 2 || bpp == 4;
+  bool whole = bpp >= 8 && bpp % 8 == 0 && bpp <= PlavexPixel::kMaxBytes * 8;
+  if (!packed && !whole) return SRC_ERR(kPlavexErrColorSpace);
   if (IPlavexError* e = GetRowBytes(&rowBytes)) return SRC_WRAP(e);
   long column = x / tileSize, row = y / tileSize;
   void* data = nullptr;

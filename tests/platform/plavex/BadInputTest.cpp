@@ -153,6 +153,31 @@ TEST_F(BadInput, UnsupportedColourSpacesAndSettingsAreRefused) {
   bare->Destroy();
 }
 
+// A source whose colour space is not one the framework stores: the default
+// GetPixel refuses it instead of shifting by a negative amount.
+class OddDepthSource : public plavextest::TestFilter {
+ public:
+  explicit OddDepthSource(long colorSpace) : TestFilter(PLAVEX_FOURCC('o', 'd', 'd', ' '), 0), m_cs(colorSpace) {}
+  IPlavexError* GetColorSpace(long* cs) const override {
+    *cs = m_cs;
+    return nullptr;
+  }
+
+ private:
+  long m_cs;
+};
+
+TEST_F(BadInput, DefaultGetPixelRefusesDepthsItCannotRead) {
+  const long codes[] = {0x03020001, 0x05020001, 0x0C020001, 0x200A0001};  // 3, 5, 12 and 160 bits
+  for (long cs : codes) {
+    OddDepthSource odd(cs);
+    ASSERT_TRUE(Ok(PlavexDataConnect(m_image, &odd)));
+    PlavexPixel px;
+    for (long x : {0L, 2L, 5L}) EXPECT_TRUE(Fails(odd.GetPixel(x, 1, &px), 1010)) << std::hex << cs << " x " << x;
+    ASSERT_TRUE(Ok(PlavexDataDisconnect(m_image, &odd)));
+  }
+}
+
 TEST_F(BadInput, NullOutPointersAreRefused) {
   IPlavexTile* tile = nullptr;
   ASSERT_TRUE(Ok(m_image->GetTile(0, 0, &tile)));

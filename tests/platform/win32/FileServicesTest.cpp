@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "zrwin/windows.h"
+#include "zrwin/zrpath.h"
+
+namespace {
+
+HANDLE OpenForReading(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+TEST(FileMapping, MapsAWholeFileReadOnly) {
+  TempDir dir;
+  std::string content(100000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  dir.Write("Image.QRW", content);
+  HANDLE file = OpenForReading(dir.WinPath() + "\\image.qrw");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD high = 99;
+  EXPECT_EQ(GetFileSize(file, &high), content.size());
+  EXPECT_EQ(high, 0u);
+  HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  ASSERT_NE(view, nullptr);
+  // The view outlives the handles it was made from.
+  EXPECT_TRUE(CloseHandle(mapping));
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_EQ(std::memcmp(view, content.data(), content.size()), 0);
+  EXPECT_TRUE(UnmapViewOfFile(view));
+  EXPECT_FALSE(UnmapViewOfFile(view));
+}
+
+TEST(FileMapping, RefusesWhatTheSystemRefuses) {
+  TempDir dir;
+  dir.Write("empty.jpg", "");
+  dir.Write("small.jpg", "abc");
+  HANDLE empty = OpenForReading(dir.Path() + "/empty.jpg");
+  ASSERT_NE(empty, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileMappingA(empty, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_INVALID));
+  CloseHandle(empty);
+
+  HANDLE small = OpenForReading(dir.Path() + "/small.jpg");
+  ASSERT_NE(small, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileMappingA(small, nullptr, PAGE_READONLY, 0, 4, nullptr), nullptr);  // larger than the file
+  HANDLE mapping = CreateFileMappingA(small, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4), nullptr);      // past the end
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 65536, 0), nullptr);  // offset past the end
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 1, 1), nullptr);      // unaligned offset
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MAPPED_ALIGNMENT));
+  EXPECT_EQ(CreateFileMappingA(mapping, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);  // not a file
+  CloseHandle(mapping);
+  CloseHandle(small);
+  EXPECT_EQ(CreateFileMappingA(small, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);  // closed
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(OpenForReading(dir.Path() + "/missing.jpg"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Files, PositionsAndSizes) {
+  TempDir dir;
+  dir.Write("f.bin", "0123456789");
+  HANDLE h = OpenForReading(dir.Path() + "/f.bin");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SetFilePointer(h, 3, nullptr, FILE_BEGIN), 3u);
+  char buf[16] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(h, buf, 4, &got, nullptr));
+  EXPECT_EQ(std::string(buf, got), "3456");
+  EXPECT_EQ(SetFilePointer(h, -2, nullptr, FILE_END), 8u);
+  EXPECT_TRUE(ReadFile(h, buf, 16, &got, nullptr));  // end of file: success, fewer bytes
+  EXPECT_EQ(std::string(buf, got), "89");
+  EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 10u);  // unchanged after the refusal
+  EXPECT_FALSE(WriteFile(h, "x", 1, &got, nullptr));            // opened for reading only
+  CloseHandle(h);
+}
+
+std::set<std::string> Search(const std::string& pattern) {
+  std::set<std::string> found;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  do {
+    found.insert(data.cFileName);
+  } while (FindNextFileA(h, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(FindClose(h));
+  return found;
+}
+
+TEST(FileSearch, WildcardsMatchCaseInsensitively) {
+  TempDir dir;
+  for (const char* name : {"Zrblp_U00000001.icm", "zrblp_u00000002.ICM", "Zrblp_U1.icm.bak", "Zrblp_EmbeddedIn00000001.icm",
+                           "ZRsRGB.icm", "README"}) {
+    dir.Write(name, "x");
+  }
+  const std::string folder = dir.WinPath() + "\\";
+  struct Case {
+    std::string pattern;
+    std::set<std::string> expected;
+  } cases[] = {
+      {"Zrblp_U*.icm", {"Zrblp_U00000001.icm", "zrblp_u00000002.ICM"}},
+      {"*.icm", {"Zrblp_U00000001.icm", "zrblp_u00000002.ICM", "Zrblp_EmbeddedIn00000001.icm", "ZRsRGB.icm"}},
+      {"zrblp_u0000000?.icm", {"Zrblp_U00000001.icm", "zrblp_u00000002.ICM"}},
+      {"ZRSRGB.ICM", {"ZRsRGB.icm"}},
+      {"README.*", {"README"}},
+      {"*.tif", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(Search(folder + c.pattern), c.expected);
+  }
+  const std::set<std::string> all = Search(folder + "*");
+  EXPECT_EQ(all.size(), 8u);  // the six files with "." and ".."
+
+  WIN32_FIND_DATAA data;
+  EXPECT_EQ(FindFirstFileA((folder + "*.tif").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(FindFirstFileA((folder + "nofolder\\*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// The start-up clean-up deletes each found file while the search goes on.
+TEST(FileSearch, DeletingDuringTheSearchFindsEveryFile) {
+  TempDir dir;
+  for (int i = 0; i < 5; ++i) dir.Write("Zrblp_U0000000" + std::to_string(i) + ".icm", std::string(i + 1, 'x'));
+  const std::string folder = dir.WinPath() + "\\";
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((folder + "Zrblp_U*.icm").c_str(), &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  int deleted = 0;
+  do {
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(data.nFileSizeLow, static_cast<DWORD>(data.cFileName[14] - '0' + 1));
+    EXPECT_TRUE(DeleteFileA((folder + data.cFileName).c_str()));
+    ++deleted;
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  EXPECT_EQ(deleted, 5);
+  EXPECT_TRUE(Search(folder + "*.icm").empty());
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (m_had) {
+      ::setenv(m_name.c_str(), m_old.c_str(), 1);
+    } else {
+      ::unsetenv(m_name.c_str());
+    }
+  }
+
+ private:
+  std::string m_name;
+  std::string m_old;
+  bool m_had = false;
+};
+
+TEST(TempFiles, TempPathFollowsTmpdirWithASeparator) {
+  char buf[MAX_PATH];
+  {
+    ScopedEnv env("TMPDIR", "/var/tmp");
+    EXPECT_EQ(GetTempPathA(sizeof buf, buf), 9u);
+    EXPECT_STREQ(buf, "/var/tmp/");
+    EXPECT_EQ(GetTempPathA(9, buf), 10u);  // too small: the size needed
+  }
+  {
+    ScopedEnv env("TMPDIR", "/var/tmp/");
+    GetTempPathA(sizeof buf, buf);
+    EXPECT_STREQ(buf, "/var/tmp/");
+  }
+  {
+    ScopedEnv env("TMPDIR", nullptr);
+    GetTempPathA(sizeof buf, buf);
+    EXPECT_STREQ(buf, "/tmp/");
+  }
+}
+
+TEST(TempFiles, UniqueZeroCreatesADistinctFileEachCall) {
+  TempDir dir;
+  std::set<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    char name[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA(dir.WinPath().c_str(), "ZrPxyz", 0, name), 0u);
+    names.insert(name);
+    const std::string native = zrwin::NativePath(name);
+    EXPECT_TRUE(TempDir::Exists(native));
+    const std::string base = native.substr(native.find_last_of('/') + 1);
+    EXPECT_EQ(base.compare(0, 3, "ZrP"), 0) << base;
+    EXPECT_EQ(base.substr(base.size() - 4), ".tmp");
+    EXPECT_EQ(base.find_first_not_of("0123456789ABCDEF", 3), base.size() - 4) << base;
+  }
+  EXPECT_EQ(names.size(), 3u);
+}
+
+TEST(TempFiles, FixedUniqueNumberFormsTheNameOnly) {
+  char name[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameA("/tmp/", "Zrv", 1, name), 1u);
+  EXPECT_STREQ(name, "/tmp/Zrv1.tmp");
+  EXPECT_EQ(GetTempFileNameA("/tmp", "Zrvx", 0x1ABCD, name), 0x1ABCDu);  // low 16 bits, 3 prefix characters
+  EXPECT_STREQ(name, "/tmp/ZrvABCD.tmp");
+  EXPECT_EQ(GetTempFileNameA("/no/such/folder", "Zrv", 0, name), 0u);
+  EXPECT_EQ(GetTempFileNameA(std::string(MAX_PATH, 'a').c_str(), "Zrv", 1, name), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUFFER_OVERFLOW));
+}
+
+LSTATUS ReadCommonFilesDir(char* buf, DWORD* size, DWORD* type) {
+  HKEY key = nullptr;
+  LSTATUS rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegQueryValueExA(key, "CommonFilesDir", nullptr, type, reinterpret_cast<LPBYTE>(buf), size);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  return rc;
+}
+
+TEST(Registry, CommonFilesDirComesFromTheEnvironment) {
+  char buf[260];
+  DWORD size = sizeof buf;
+  DWORD type = 0;
+  {
+    ScopedEnv env("ZRFL_COMMON_FILES_DIR", "/opt/Common Files");
+    ASSERT_EQ(ReadCommonFilesDir(buf, &size, &type), ERROR_SUCCESS);
+    EXPECT_STREQ(buf, "/opt/Common Files");
+    EXPECT_EQ(size, 18u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    // Too long for the caller's buffer: no value, and the size it needs.
+    size = 10;
+    EXPECT_EQ(ReadCommonFilesDir(buf, &size, &type), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 18u);
+    size = 0;
+    EXPECT_EQ(ReadCommonFilesDir(nullptr, &size, &type), ERROR_SUCCESS);
+    EXPECT_EQ(size, 18u);
+  }
+  for (const char* absent : {static_cast<const char*>(nullptr), ""}) {
+    ScopedEnv env("ZRFL_COMMON_FILES_DIR", absent);
+    size = sizeof buf;
+    EXPECT_EQ(ReadCommonFilesDir(buf, &size, &type), ERROR_FILE_NOT_FOUND);
+  }
+}
+
+TEST(Registry, OnlyTheKnownKeyAndValueExist) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Other", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key),
+            ERROR_INVALID_HANDLE);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE, &key),
+            ERROR_SUCCESS);
+  char buf[16];
+  DWORD size = sizeof buf;
+  EXPECT_EQ(RegQueryValueExA(key, "ProgramFilesDir", nullptr, nullptr, reinterpret_cast<LPBYTE>(buf), &size),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueExA(key, "CommonFilesDir", nullptr, nullptr, reinterpret_cast<LPBYTE>(buf), &size),
+            ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
