@@ -6,6 +6,7 @@
 #include "filelib/ZrflErrorCodes.h"
 #include "readers/CZrDustReferenceReader.h"
 #include "readers/CZrJpegReader.h"
+#include "readers/CZrTiffReader.h"
 
 #define FERR(code) PLAVEX_NEW(zrsrc::kFileStream, 0, (code))
 #define FADD(err) PLAVEX_ADD(zrsrc::kFileStream, (err))
@@ -38,9 +39,9 @@ IPlavexError* CZrImageFile::Open(IZrByteStream* stream, CZrImageInfo* store, uin
 }
 
 // The sniffers in their fixed order: JPEG, the TIFF family, QuickTime, PNG,
-// WAVE, BMP, dust reference. The TIFF family, QuickTime, PNG, WAVE and BMP
-// readers join this list as they are added to the library; until then their
-// files are not recognised.
+// WAVE, BMP, dust reference. The QuickTime, PNG, WAVE and BMP readers join
+// this list as they are added to the library; until then their files are not
+// recognised.
 IPlavexError* CZrImageFile::CreateReader() {
   IPlavexError* err = nullptr;
   uint32_t kind = kZrFileUnknown;
@@ -48,6 +49,19 @@ IPlavexError* CZrImageFile::CreateReader() {
   if (kind != kZrFileUnknown) {
     m_kind = kind;
     m_reader = new (std::nothrow) CZrJpegReader(m_stream, m_store);
+    return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
+  }
+  if ((err = CZrTiffReader::Sniff(m_stream, &kind))) return FADD(err);
+  if (kind != kZrFileUnknown) {
+    // LZW strips are not supported.
+    if (kind == kZrFileTiffLzw) {
+      m_kind = kind;
+      return FERR(kFormatNotSupported);
+    }
+    // The container reader reads the directories of every strip kind; the
+    // strip decoders of the compressed kinds come with the TIFF pixel path.
+    m_kind = kind;
+    m_reader = new (std::nothrow) CZrTiffReader(m_stream, m_store);
     return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
   }
   if ((err = CZrDustReferenceReader::Sniff(m_stream, &kind))) return FADD(err);

@@ -10,6 +10,7 @@
 #include "filelib/ZrImageInfoBlock.h"
 #include "filelib/ZrInfoTypes.h"
 #include "readers/CZrJpegReader.h"
+#include "readers/CZrTiffReader.h"
 #include "readers/ZrJpegErrors.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
@@ -125,10 +126,10 @@ IPlavexError* CZrJpegReader::ReadExifSegment() {
   return nullptr;
 }
 
-// The Exif block is kept as bytes and its position remembered. This is the
-// place where the TIFF container reader takes the block over: it will be
-// created here on a window (origin base) over the stream and the store, kept
-// as the Exif reader, and opened (its errors dropped).
+// The Exif block is kept as bytes and its position remembered; the TIFF
+// container reader then reads it on a window whose origin is the block's TIFF
+// header, filling the store with its directories and offering the Exif
+// thumbnails. A block it cannot read costs only its own metadata.
 IPlavexError* CZrJpegReader::ParseExifBlock(uint32_t base, uint32_t length) {
   try {
     m_exifBlock.assign(length, 0);
@@ -138,6 +139,23 @@ IPlavexError* CZrJpegReader::ParseExifBlock(uint32_t base, uint32_t length) {
   IPlavexError* err = length ? m_stream->Read(m_exifBlock.data(), length) : nullptr;
   if (err) return JADD(err);
   m_exifOffset = base;
+  if (!m_store || m_exifReader) return nullptr;
+
+  CZrSubStream* window = new (std::nothrow) CZrSubStream(m_stream, base);
+  if (!window) return JERR(zrjpg::kOutOfMemory);
+  CZrTiffReader* exif = new (std::nothrow) CZrTiffReader(window, m_store);
+  if (!exif) {
+    delete window;
+    return JERR(zrjpg::kOutOfMemory);
+  }
+  if (IPlavexError* exifErr = exif->OpenExifBlock()) {
+    exifErr->Release();
+    delete exif;
+    delete window;
+    return nullptr;
+  }
+  m_exifWindow = window;
+  m_exifReader = exif;
   return nullptr;
 }
 

@@ -355,6 +355,16 @@ TEST(TiffExifBlock, ThumbnailOfAnExifBlock) {
   ASSERT_OK(reader.GetEmbeddedImageWidth(1, &w));
   EXPECT_EQ(32, w);
   EXPECT_EQ(b.BlobOffset(t), reader.GetEmbeddedRecord(1).jpegOffset);
+  Manager mgr;
+  ImagePtr img(mgr.NewImage());
+  ASSERT_OK(reader.DecodeEmbeddedImage(1, img.get()));
+  long width = 0, height = 0;
+  Code(img->GetWidth(&width));
+  Code(img->GetHeight(&height));
+  EXPECT_EQ(32, width);
+  EXPECT_EQ(24, height);
+  EXPECT_EQ(1014, Code(reader.DecodeEmbeddedImage(1, nullptr)));
+  EXPECT_EQ(1073, Code(reader.DecodeEmbeddedImage(2, img.get())));
 }
 
 // Every truncation and a set of damaged offsets of a full file: an error or
@@ -407,6 +417,34 @@ TEST(TiffBadInput, TruncationsLoopsAndLyingOffsets) {
   Store s3;
   CZrTiffReader r3(m3.stream(), s3.get());
   EXPECT_EQ(1400, Code(r3.Open()));
+}
+
+// Deterministic byte damage anywhere in files with every directory kind.
+TEST(TiffBadInput, DamagedBytesNeverCrash) {
+  std::vector<std::vector<uint8_t>> files = {FullFile(false, Thumbnail(16, 16)),
+                                             FullFile(true, Thumbnail(16, 16))};
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (const auto& full : files) {
+    for (int round = 0; round < 1500; ++round) {
+      std::vector<uint8_t> bad = full;
+      int flips = 1 + next() % 4;
+      for (int i = 0; i < flips; ++i) bad[next() % bad.size()] = static_cast<uint8_t>(next());
+      MemFile m(bad);
+      Store s;
+      CZrTiffReader reader(m.stream(), s.get());
+      Code(reader.Open());
+      uint32_t n = reader.GetEmbeddedImageCount();
+      for (uint32_t k = 1; k <= n; ++k) {
+        ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
+        ZrEmbeddedImageRequest req = {0, 0, {0, 0, 0}, &block};
+        Code(reader.GetEmbeddedImageData(k, &req));
+      }
+    }
+  }
 }
 
 // External tools judge files on disk.
@@ -478,6 +516,29 @@ TEST(TiffTools, FilesRewrittenByTiffcpReadAsExiftoolReportsThem) {
     std::remove(src.c_str());
     std::remove(dst.c_str());
   }
+}
+
+TEST(TiffTools, SniffedKindsOfTiffcpCompressions) {
+  if (!HaveTool("tiffcp")) GTEST_SKIP() << "tiffcp missing";
+  TiffBuilder b;
+  StripImage(b, b.AddIfd(), 16, 16);
+  std::string src = TempPath("plain.tif");
+  WriteFile(src, b.Build());
+  struct {
+    const char* option;
+    uint32_t kind;
+  } cases[] = {{"none", kZrFileTiff}, {"lzw", kZrFileTiffLzw}, {"zip", kZrFileTiffDeflate},
+               {"packbits", kZrFileTiffPackBits}};
+  for (auto& c : cases) {
+    std::string dst = TempPath(std::string("c_") + c.option + ".tif");
+    ASSERT_EQ(0, std::system(("tiffcp -c " + std::string(c.option) + " " + src + " " + dst).c_str()));
+    MemFile m(ReadFile(dst));
+    uint32_t kind = 0;
+    ASSERT_OK(CZrTiffReader::Sniff(m.stream(), &kind));
+    EXPECT_EQ(c.kind, kind) << c.option;
+    std::remove(dst.c_str());
+  }
+  std::remove(src.c_str());
 }
 
 // The APP1 Exif block of a JPEG file, from just after "Exif\0\0".

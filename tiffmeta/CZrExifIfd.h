@@ -1,0 +1,30 @@
+// The Exif directory: shooting data into the metadata store, the MakerNote
+// position for the maker-note reader, the UserComment with its character
+// code; written back from a fixed list of tags in ascending order.
+#pragma once
+#include <cstdint>
+
+#include "tiffmeta/CZrIfd.h"
+
+class CZrTiffImageRecord;
+
+class CZrExifIfd : public CZrIfd {
+ public:
+  void Init(uint32_t fileKind, CZrImageInfo* store, IZrByteStream* stream, uint8_t swap);
+  IPlavexError* Read(CZrTiffImageRecord* record);
+  IPlavexError* ReadMakerNoteEntry();
+  IPlavexError* ReadUserComment();
+  IPlavexError* Write(CZrTiffImageRecord* record);
+  IPlavexError* WriteExifVersion();
+  IPlavexError* WriteUserComment();
+
+  uint32_t fileKind = 0;
+  uint32_t directoryOffset = 0;
+  uint32_t makerNote = 0;
+  uint32_t interopDirectory = 0;
+  uint32_t makerNoteLength = 0;
+  uint32_t rawContainer = 0;
+};
+
+// TIFF type the Exif writer gives tag, 0 for a tag it does not list.
+uint16_t ExifTagType(uint32_t tag);

@@ -1,0 +1,85 @@
+#include "tiffmeta/CZrInteropIfd.h"
+
+#include <memory>
+#include <vector>
+
+#include "filelib/CZrImageInfo.h"
+#include "tiffmeta/ZrTiffCodes.h"
+
+using namespace zrtiff;
+
+namespace {
+const long kSrc = kSrcDirectories;
+}  // namespace
+
+void CZrInteropIfd::Init(uint32_t kind, CZrImageInfo* store, IZrByteStream* stream, uint8_t swap) {
+  fileKind = kind;
+  CZrIfd::Init(store, stream, swap);
+}
+
+IPlavexError* CZrInteropIfd::Read() {
+  if (directoryOffset == 0) return nullptr;
+  IPlavexError* err = m_stream.SeekTo(directoryOffset);
+  uint16_t count = 0;
+  if (!err) err = m_stream.ReadShort(&count);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  if (count && !InsideStream(directoryOffset, 2 + 12ull * count)) {
+    return PLAVEX_NEW(kSrc, 0, kErrBadData);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t tag;
+    if ((err = m_stream.ReadShort(&tag))) return PLAVEX_ADD(kSrc, err);
+    if (tag == 1) {
+      err = ReadKey(1, 2);
+    } else if (tag == 2) {
+      err = ReadKey(2, 1);
+    } else {
+      err = ReadUnknown(tag, 10);
+    }
+    if (err && err->GetCode() == kErrEntryForm) {
+      err->Release();
+      err = nullptr;
+    }
+    if (err) return PLAVEX_ADD(kSrc, err);
+  }
+  return nullptr;
+}
+
+IPlavexError* CZrInteropIfd::Write() {
+  if (!m_store || fileKind != 32) return nullptr;
+  uint32_t p;
+  IPlavexError* err = m_stream.Tell(&p);
+  if (!err) err = m_stream.SeekTo(directoryOffset);
+  if (!err) err = m_stream.WriteLong(&p);
+  if (!err) err = m_stream.SeekTo(p);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  ZrInfoKeyType* keys = nullptr;
+  uint32_t unknownCount = 0;
+  if ((err = ListDirectory(10, &keys, &unknownCount))) return PLAVEX_ADD(kSrc, err);
+  std::unique_ptr<ZrInfoKeyType[]> holder(keys);
+  uint32_t count = 2 + unknownCount;
+  uint16_t count16 = static_cast<uint16_t>(count);
+  if ((err = m_stream.WriteShort(&count16))) return PLAVEX_ADD(kSrc, err);
+  m_nextOffset = p + 2 + 12 * count + 4;
+  uint32_t next = 0;
+  for (uint32_t tag = 1; tag <= 2 && !err; ++tag) {
+    while (!err && next < unknownCount && keys[next].key < tag) err = WriteUnknown(keys[next++].key, 10);
+    if (!err) err = tag == 1 ? WriteIndex() : WriteVersion();
+  }
+  while (!err && next < unknownCount) err = WriteUnknown(keys[next++].key, 10);
+  const uint32_t zero = 0;
+  if (!err) err = m_stream.WriteLong(&zero);
+  if (!err) err = FlushOutOfLine();
+  m_outOfLine.Free();
+  return PLAVEX_ADD(kSrc, err);
+}
+
+IPlavexError* CZrInteropIfd::WriteIndex() {
+  if (!m_store->HasKey(1, 0)) return WriteEntry(1, kAscii, 4, "R98");
+  return WriteKey(1, kAscii);
+}
+
+IPlavexError* CZrInteropIfd::WriteVersion() {
+  if (!m_store->HasKey(2, 0)) return WriteEntry(2, kUndefined, 4, "0100");
+  return WriteKey(2, kUndefined);
+}

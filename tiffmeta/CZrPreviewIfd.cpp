@@ -1,0 +1,224 @@
+#include "tiffmeta/CZrPreviewIfd.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "filelib/CZrImageInfo.h"
+#include "readers/CZrTiffImageRecord.h"
+#include "tiffmeta/CZrImageIfd.h"
+#include "tiffmeta/ZrTiffCodes.h"
+#include "tiffmeta/ZrTiffValues.h"
+
+using namespace zrtiff;
+
+namespace {
+const long kSrc = kSrcMakerNote;
+IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
+}  // namespace
+
+CZrPreviewIfd::~CZrPreviewIfd() { delete[] unhandledKeys; }
+
+void CZrPreviewIfd::Init(uint32_t kind, CZrImageInfo* store, IZrByteStream* stream, uint8_t swap) {
+  fileKind = kind;
+  CZrIfd::Init(store, stream, swap);
+}
+
+void CZrPreviewIfd::FixOffset(uint32_t* offset) {
+  if (pending) {
+    if (baseOffset != 0) {
+      delta = baseOffset;
+    } else if (anchor != *offset) {
+      delta = anchor - *offset;
+    }
+    pending = 0;
+  }
+  *offset += delta;
+}
+
+IPlavexError* CZrPreviewIfd::Read(CZrTiffImageRecord* record) {
+  if (directoryOffset == 0) return nullptr;
+  IPlavexError* err = m_stream.SeekTo(directoryOffset);
+  uint16_t count = 0;
+  if (!err) err = m_stream.ReadShort(&count);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  if (count == 0) return Fail(kErrEmptyDirectory);
+  if (count > 50) {
+    m_stream.SetSwap(m_stream.GetSwap() ? 0 : 1);
+    count = CZrByteOrderStream::Swap16(count);
+  }
+  if (!InsideStream(directoryOffset, 2 + 12ull * count)) return Fail(kErrBadData);
+  anchor = directoryOffset + 12 * count + 6;
+  uint16_t resolutionUnit = 2, ycbcrPositioning = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t tag;
+    if ((err = m_stream.ReadShort(&tag))) return PLAVEX_ADD(kSrc, err);
+    uint16_t s[1] = {0};
+    bool tolerant = false;
+    switch (tag) {
+      case 256: err = ReadIntegers(&record->width, 1); break;
+      case 257: err = ReadIntegers(&record->height, 1); break;
+      case 258: err = ReadIntegers(record->bitsPerSample, 4); break;
+      case 259: err = ReadIntegers(&record->compression, 1); break;
+      case 262: err = ReadIntegers(&record->photometric, 1); break;
+      case 273: case 279: err = ReadStripTable(tag, record); break;
+      case 274:
+        if (!(err = ReadShortArray(s, 1))) OrientationToTransform(s[0], &record->mirror, &record->rotation);
+        break;
+      case 277: err = ReadIntegers(&record->samplesPerPixel, 1); break;
+      case 278: err = ReadIntegers(&record->rowsPerStrip, 1); break;
+      case 282: err = ReadRationals(&record->resolution, 1); break;
+      case 283: err = m_stream.Seek(10, 1); break;
+      case 284:
+        tolerant = true;
+        if (!(err = ReadShortArray(s, 1))) record->planarConfiguration = s[0];
+        break;
+      case 296:
+        if (!(err = ReadShortArray(s, 1))) resolutionUnit = s[0];
+        break;
+      case 513:
+        if (!(err = ReadIntegers(&record->jpegOffset, 1))) FixOffset(&record->jpegOffset);
+        break;
+      case 514: err = ReadIntegers(&record->jpegLength, 1); break;
+      case 531:
+        if (!(err = ReadShortArray(s, 1))) ycbcrPositioning = s[0];
+        break;
+      default:
+        tolerant = true;
+        err = ReadUnknown(tag, 4);
+        break;
+    }
+    if (err && tolerant && err->GetCode() == kErrEntryForm) {
+      err->Release();
+      err = nullptr;
+    }
+    if (err) return PLAVEX_ADD(kSrc, err);
+  }
+  uint32_t strips = record->GetUsableStripCount();
+  bool hasJpeg = record->jpegOffset != 0 && record->jpegLength != 0;
+  if ((record->width == 0 || record->height == 0 || strips == 0) && !hasJpeg &&
+      ycbcrPositioning == 0) {
+    record->Reset();
+    return nullptr;
+  }
+  if (resolutionUnit == 3) {
+    record->resolution = (record->resolution * 100000 + 19680) * 2.540585859099108e-5;
+  }
+  return CZrImageIfd::DeriveColorSpace(record, false, kSrc);
+}
+
+IPlavexError* CZrPreviewIfd::ReadStripTable(uint32_t tag, CZrTiffImageRecord* record) {
+  uint16_t type;
+  uint32_t count;
+  IPlavexError* err = ReadTypeCount(&type, &count);
+  if (err) return err;
+  if (tag != 273 && tag != 279) {
+    if ((err = SkipValueField())) return err;
+    return Fail(kErrNotSupported);
+  }
+  if (type != kShort && type != kLong) {
+    if ((err = SkipValueField())) return err;
+    return Fail(kErrBadType);
+  }
+  uint32_t unit = type == kShort ? 2 : 4;
+  uint8_t field[4];
+  if ((err = m_stream.ReadBytes(field, 4))) return PLAVEX_ADD(kSrc, err);
+  uint32_t* table = nullptr;
+  if (count) {
+    uint64_t bytes = static_cast<uint64_t>(count) * unit;
+    uint32_t offset = 0;
+    if (bytes > 4) {
+      std::memcpy(&offset, field, 4);
+      SwapLong(&offset, &offset);
+      FixOffset(&offset);
+      if (!InsideStream(offset, bytes)) return Fail(kErrBadData);
+    }
+    table = static_cast<uint32_t*>(std::calloc(count, 4));
+    if (!table) return Fail(kErrOutOfMemory);
+    if (bytes <= 4) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if (unit == 2) {
+          uint16_t v;
+          std::memcpy(&v, field + 2 * i, 2);
+          SwapShort(&v, &v);
+          table[i] = v;
+        } else {
+          std::memcpy(&table[i], field, 4);
+          SwapLong(&table[i], &table[i]);
+        }
+      }
+    } else if (unit == 4) {
+      err = ReadLongsAt(offset, table, count);
+    } else {
+      std::vector<uint16_t> tmp(count);
+      err = ReadShortsAt(offset, tmp.data(), count);
+      for (uint32_t i = 0; !err && i < count; ++i) table[i] = tmp[i];
+    }
+    if (err) {
+      std::free(table);
+      return err;
+    }
+  }
+  record->SetStripTable(tag == 273, table, count);
+  return nullptr;
+}
+
+IPlavexError* CZrPreviewIfd::WriteUnknownBefore(uint32_t tag) {
+  IPlavexError* err = nullptr;
+  while (!err && nextUnhandled < unhandledCount && unhandledKeys[nextUnhandled].key < tag) {
+    err = WriteUnknown(unhandledKeys[nextUnhandled++].key, unhandledDirectory);
+  }
+  return err;
+}
+
+IPlavexError* CZrPreviewIfd::WriteEntryInOrder(uint32_t tag, uint16_t type, uint32_t count,
+                                               const void* values) {
+  IPlavexError* err = WriteUnknownBefore(tag);
+  if (!err) err = WriteEntry(tag, type, count, values);
+  return err;
+}
+
+IPlavexError* CZrPreviewIfd::Write(CZrTiffImageRecord* record) {
+  if (directoryOffset == 0 || !record) return nullptr;
+  uint32_t p;
+  IPlavexError* err = m_stream.Tell(&p);
+  uint32_t rel = p - record->offsetBase;
+  if (!err) err = m_stream.SeekTo(directoryOffset);
+  if (!err) err = m_stream.WriteLong(&rel);
+  if (!err) err = m_stream.SeekTo(p);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  delete[] unhandledKeys;
+  unhandledKeys = nullptr;
+  nextUnhandled = 0;
+  if ((err = ListDirectory(unhandledDirectory, &unhandledKeys, &unhandledCount))) {
+    return PLAVEX_ADD(kSrc, err);
+  }
+  uint32_t count = 6 + unhandledCount;
+  uint16_t count16 = static_cast<uint16_t>(count);
+  if ((err = m_stream.WriteShort(&count16))) return PLAVEX_ADD(kSrc, err);
+  m_nextOffset = (m_stream.GetPosition() + 12 * count + 4) - record->offsetBase;
+  int32_t compression = static_cast<int32_t>(record->compression);
+  uint32_t resolution[2];
+  DoubleToRational(&record->resolution, resolution, 1);
+  const int32_t inch = 2;
+  const uint32_t zero = 0;
+  err = WriteEntryInOrder(259, kShort, 1, &compression);
+  if (!err) err = WriteEntryInOrder(282, kRational, 1, resolution);
+  if (!err) err = WriteEntryInOrder(283, kRational, 1, resolution);
+  if (!err) err = WriteEntryInOrder(296, kShort, 1, &inch);
+  if (!err) err = WriteUnknownBefore(513);
+  if (!err) {
+    record->offsetFieldPosition = m_stream.GetPosition() + 8;
+    err = WriteEntry(513, kLong, 1, &zero);
+  }
+  if (!err) err = WriteUnknownBefore(514);
+  if (!err) {
+    record->lengthFieldPosition = m_stream.GetPosition() + 8;
+    err = WriteEntry(514, kLong, 1, &zero);
+  }
+  if (!err) err = WriteUnknownBefore(0x10000);
+  if (!err) err = m_stream.WriteLong(&zero);
+  if (!err) err = FlushOutOfLine();
+  m_outOfLine.Free();
+  return PLAVEX_ADD(kSrc, err);
+}
