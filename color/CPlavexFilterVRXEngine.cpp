@@ -56,14 +56,6 @@ bool SameFullPath(const char* a, const char* b) {
   return true;
 }
 
-// The path the colour engine opens: the full path where it can be had.
-int SetEnginePath(CZrcmEngine* engine, bool destination, const PlavexFile& file) {
-  std::unique_ptr<char[]> full;
-  unsigned long length = 0;
-  const char* path = FullPath(file.GetPath(), &full, &length) ? full.get() : file.GetPath();
-  return destination ? ZrcmSetDestinationProfile(engine, path) : ZrcmSetSourceProfile(engine, path);
-}
-
 }  // namespace
 
 CPlavexFilterVRXEngine::CPlavexFilterVRXEngine()
@@ -242,8 +234,10 @@ IPlavexError* CPlavexFilterVRXEngine::ResetParameters(bool* changed) {
   if (!m_bParametersChanged) return nullptr;
   int r = 0;
   if (!m_pEngine) r = ZrcmCreate(&m_pEngine);
-  if (r == 0) r = SetEnginePath(m_pEngine, false, m_fileSource);
-  if (r == 0) r = SetEnginePath(m_pEngine, true, m_fileDestination);
+  // The engine opens the stored paths through the platform's file calls,
+  // which resolve Windows-style and relative names themselves.
+  if (r == 0) r = ZrcmSetSourceProfile(m_pEngine, m_fileSource.GetPath());
+  if (r == 0) r = ZrcmSetDestinationProfile(m_pEngine, m_fileDestination.GetPath());
   if (r == 0) r = ZrcmSetInputBits(m_pEngine, m_nBitsIn);
   if (r == 0) r = ZrcmSetOutputBits(m_pEngine, m_nBitsOut);
   if (r == 0) r = ZrcmSetRenderingIntent(m_pEngine, m_nRenderingIntent);

@@ -16,9 +16,11 @@ constexpr double kYToGray = 1.999969482421875;
 // (a + 128) * 257; the engine's scale is 256/257 of that.
 constexpr double kV4LabToV2 = 256.0 / 257.0;
 
+// An Lch model passes its values on: Lch pixels reach the grid already
+// converted to Lab. Lab models go through their tables, which need not be
+// the identity (an ITU fax Lab encoding, for example).
 bool IsIdentity(const CZrcmProfileModel& m) {
-  return (m.inputSpace == kSigLab && m.outputSpace == kSigLab) ||
-         (m.inputSpace == kSigLch && m.outputSpace == kSigLch);
+  return m.inputSpace == kSigLch && m.outputSpace == kSigLch;
 }
 
 double EvalCurve(const CZrcmBuffer<uint16_t>& t, double scale, double k, double x) {

@@ -729,6 +729,38 @@ TEST(ProfileFolderEngineTest, EngineSrgbToAdobeAgreesWithLittleCms)
             worst = std::max(worst, std::abs(int(ours[i]) - int(ref[i])));
         EXPECT_LE(worst, 1);
     }
+
+    // 16 bits: within a colour difference (CIE 1976) of 0.3, judged in the
+    // reference Adobe-compatible space.
+    std::vector<uint16_t> in16;
+    for (int r = 0; r <= 16; ++r)
+        for (int g = 0; g <= 16; ++g)
+            for (int b = 0; b <= 16; ++b)
+                in16.insert(in16.end(), {uint16_t(std::min(65535, r * 4096)), uint16_t(std::min(65535, g * 4096)),
+                                         uint16_t(std::min(65535, b * 4096))});
+    for (int v = 0; v < 65536; v += 257)
+        in16.insert(in16.end(), {uint16_t(v), uint16_t(v), uint16_t(v)});
+    const long n16 = long(in16.size() / 3);
+    ProfilePtr lab(cmsCreateLab4Profile(nullptr));
+    TransformPtr toLab(cmsCreateTransform(refAdobe.get(), TYPE_RGB_16, lab.get(), TYPE_Lab_DBL,
+                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE));
+    ASSERT_TRUE(toLab);
+    for (long intent : {0L, 1L}) {
+        SCOPED_TRACE(intent);
+        std::vector<uint16_t> ours(in16.size()), ref(in16.size());
+        ASSERT_EQ(EngineConvert("ZRsRGB.icm", "ZRAdobe.icm", 16, 16, intent, in16.data(), ours.data(), n16), 0);
+        TransformPtr t(cmsCreateTransform(refSrgb.get(), TYPE_RGB_16, refAdobe.get(), TYPE_RGB_16,
+                                          cmsUInt32Number(intent), cmsFLAGS_NOOPTIMIZE));
+        ASSERT_TRUE(t);
+        cmsDoTransform(t.get(), in16.data(), ref.data(), cmsUInt32Number(n16));
+        std::vector<cmsCIELab> labOurs(n16), labRef(n16);
+        cmsDoTransform(toLab.get(), ours.data(), labOurs.data(), cmsUInt32Number(n16));
+        cmsDoTransform(toLab.get(), ref.data(), labRef.data(), cmsUInt32Number(n16));
+        double worst = 0.0;
+        for (long i = 0; i < n16; ++i)
+            worst = std::max(worst, cmsDeltaE(&labOurs[i], &labRef[i]));
+        EXPECT_LE(worst, 0.3);
+    }
 }
 
 // The Lch profile as the engine reads it: sRGB colours arrive as lightness,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ namespace {
 // The settings object with its protected engine operations opened up.
 class OpenEngine : public CPlavexFilterVRXEngine {
  public:
+  using CPlavexFilterVRXEngine::Process;
   using CPlavexFilterVRXEngine::ResetParameters;
 };
 
@@ -129,6 +131,47 @@ TEST_F(VrxEngineSettingsTest, SameFilesWrittenOtherwiseChangeNothing) {
   EXPECT_EQ(engine.GetChangeCount(), 4);
   ASSERT_FALSE(Failed(engine.ResetParameters(&changed)));
   EXPECT_TRUE(changed);
+}
+
+// The engine is given the paths as stored and opens Windows-style, other
+// case and relative spellings itself, converting as with the plain paths.
+TEST_F(VrxEngineSettingsTest, EngineOpensThePathsAsGiven) {
+  auto convert = [](const std::string& source, const std::string& destination, uint8_t* out) {
+    OpenEngine engine;
+    engine.SetBitsPerComponent(false, 8);
+    engine.SetBitsPerComponent(true, 8);
+    IPlavexError* err = engine.SetProfiles(File(source), File(destination));
+    if (!err) {
+      PlavexFile stored;
+      engine.GetProfiles(&stored, nullptr, nullptr);
+      EXPECT_STREQ(stored.GetPath(), source.c_str());
+      uint8_t in[6] = {10, 128, 250, 60, 0, 200};
+      err = engine.ResetParameters(nullptr);
+      if (!err) err = engine.Process(in, out, 2, 1, 0, 0);
+    }
+    const bool ok = !err;
+    if (err) {
+      ADD_FAILURE() << "domain " << err->GetDomain() << " code " << err->GetCode();
+      err->Release();
+    }
+    return ok;
+  };
+  uint8_t expected[6] = {}, got[6] = {};
+  ASSERT_TRUE(convert(a, b, expected));
+  const std::string dir = folder.Path();
+  const struct {
+    const char* what;
+    std::string source, destination;
+  } kSpellings[] = {
+      {"Windows separators, other case", dir + "\\SOURCE.icm", dir + "\\destination.ICM"},
+      {"relative", Relative(a), Relative(b)},
+  };
+  for (const auto& s : kSpellings) {
+    SCOPED_TRACE(s.what);
+    std::memset(got, 0, sizeof got);
+    ASSERT_TRUE(convert(s.source, s.destination, got));
+    EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0);
+  }
 }
 
 TEST_F(VrxEngineSettingsTest, SettersCountOnlyRealChanges) {

@@ -223,6 +223,16 @@ TEST_F(ReferenceComparison, LabAndXYZTableSources) {
     EXPECT_LE(o.meanDE, 0.5);
     EXPECT_LE(o.maxDE, 2.0);
   }
+  // A Lab-data profile whose tables are not the identity (the ITU fax Lab
+  // encoding) is converted through them, both ways.
+  const std::string itu = std::string(kFree) + "ITULab.icc";
+  for (bool toItu : {false, true}) {
+    SCOPED_TRACE(toItu ? "sRGB to ITULab" : "ITULab to sRGB");
+    Outcome o = toItu ? RunPair(srgb, itu, 16) : RunPair(itu, srgb, 16);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_LE(o.meanDE, 0.5);
+    EXPECT_LE(o.maxDE, 2.0);
+  }
 }
 
 TEST_F(ReferenceComparison, LabCopyWithinOneStep) {
