@@ -28,7 +28,7 @@ zr_module(devfilters devfilters DEPS framework)
 # Subsystems 3, 2, 1: directories, readers, entry and sessions.
 zr_module(tiffmeta tiffmeta DEPS filelib readers)
 zr_module(readers readers DEPS filelib tiffmeta)
-zr_module(filelib filelib DEPS readers tamblin develop)
+zr_module(filelib filelib DEPS readers tamblin develop display color)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)

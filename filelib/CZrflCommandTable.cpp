@@ -3,30 +3,30 @@
 #include <new>
 
 #include "filelib/CZrflLibrary.h"
+#include "filelib/ZrflSessionCommands.h"
 
 namespace {
 
-// Every command of the set; the workers of the file commands come with the
-// file sessions.
+// Every command of the set; a command without a worker yet answers 3.
 const ZrflCommandEntry kCommands[] = {
     {kZrflStart, 0, nullptr, nullptr, false},
     {kZrflStop, 0, nullptr, nullptr, false},
-    {kZrflOpen, 0, nullptr, nullptr, false},
-    {kZrflClose, 0, nullptr, nullptr, true},
-    {kZrflFileKind, 0, nullptr, nullptr, true},
+    {kZrflOpen, 0, ZrflOpenFile, nullptr, false},
+    {kZrflClose, 0, nullptr, ZrflCloseFile, true},
+    {kZrflFileKind, 0, nullptr, ZrflFileKind, true},
     {kZrflPrepareOutput, 0, nullptr, nullptr, true},
     {kZrflDecode, 0, nullptr, nullptr, true},
-    {kZrflGetSettings, 0, nullptr, nullptr, true},
+    {kZrflGetSettings, 0, nullptr, ZrflGetSettings, true},
     {kZrflEmbeddedInfo, 0, nullptr, nullptr, true},
     {kZrflEmbeddedDecode, 0, nullptr, nullptr, true},
     {kZrflEmbeddedCount, 0, nullptr, nullptr, true},
     {kZrflMainImageInfo, 0, nullptr, nullptr, true},
-    {kZrflHostTableSize, 16, nullptr, nullptr, true},
-    {kZrflHostTableCell, 28, nullptr, nullptr, true},
-    {kZrflPropertyIds, 0, nullptr, nullptr, true},
-    {kZrflPropertyValue, 0, nullptr, nullptr, true},
-    {kZrflOutputGeometry, 0, nullptr, nullptr, true},
-    {kZrflSetSettings, 0, nullptr, nullptr, true},
+    {kZrflHostTableSize, 16, nullptr, ZrflHostTableSize, true},
+    {kZrflHostTableCell, 28, nullptr, ZrflHostTableCell, true},
+    {kZrflPropertyIds, 0, nullptr, ZrflPropertyIds, true},
+    {kZrflPropertyValue, 0, nullptr, ZrflPropertyValue, true},
+    {kZrflOutputGeometry, 0, nullptr, ZrflOutputGeometry, true},
+    {kZrflSetSettings, 0, nullptr, ZrflSetSettings, true},
     {kZrflEmbeddedGeometry, 0, nullptr, nullptr, true},
 };
 

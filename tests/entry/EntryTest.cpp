@@ -151,11 +151,6 @@ TEST_F(EntryTest, CodesOutsideTheSetAnswerThree) {
     EXPECT_EQ(Zrfl_Entry(code, block), 3) << code;
     EXPECT_EQ(Zrfl_Entry(code, nullptr), 3) << code;
   }
-  // Opening files is not supported yet.
-  uint32_t open[5] = {20, 0, 1, 0, 0};
-  const char* path = "C:\\x.jpg";
-  open[3] = ZrPtrToWord(path);
-  EXPECT_EQ(Zrfl_Entry(3, open), 3);
 }
 
 TEST_F(EntryTest, EveryFileCommandWithAnUnknownHandleAnswersFour) {

@@ -43,7 +43,7 @@ TEST(ImageFile, FactoryByKind) {
       {exif, kZrFileJpegExif, 0},
       {dust, kZrFileDustReference, 0},
       {jpegfix::Bytes("plain text", false), kZrFileUnknown, 1072},
-      {{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0}, kZrFileUnknown, 1072},
+      {{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0}, kZrFileTiff, 0},
   };
   for (const Row& r : rows) {
     FrontEnd f(r.bytes);

@@ -273,11 +273,12 @@ TEST_F(Library, LeftoversAreDeletedEvenWhenTheVersionIsWrong) {
   EXPECT_FALSE(common.Exists("Zerin/Profiles/Zrblp_U00000009.icm"));
 }
 
-TEST_F(Library, CommandsOnFilesFindNoSessionYet) {
+TEST_F(Library, FileCommandsCheckTheirBlocks) {
   StartBlock start;
   ASSERT_EQ(Run(1, start.Data()), 0);
+  // Source kind 0 is not a source: a bad parameter.
   uint32_t block[16] = {64, 1};
-  EXPECT_EQ(Run(3, block), 3);
+  EXPECT_EQ(Run(3, block), 4);
   EXPECT_EQ(Run(4, nullptr), 4);
   uint32_t size20[8] = {20, 1};
   EXPECT_EQ(Run(65, size20), 4);

@@ -1,0 +1,215 @@
+#include "filelib/CZrflMainImageDecoder.h"
+
+#include "color/CPlavexFilterVRX.h"
+#include "filelib/CZrImageFile.h"
+#include "filelib/CZrflOutputDescription.h"
+#include "filelib/CZrflSessionProfiles.h"
+#include "filelib/MapPlavexError.h"
+#include "filelib/ZrflRegionDelivery.h"
+#include "plavex/Plavex.h"
+
+namespace {
+
+typedef ZrflSessionView V;
+
+// Bands a reader may take for one image before the decode counts as stuck:
+// far more than any image of the framework's largest side has.
+const uint32_t kMaxBands = 1u << 22;
+
+}  // namespace
+
+CZrflMainImageDecoder::~CZrflMainImageDecoder() { ReleaseOutputFilters(); }
+
+uint32_t CZrflMainImageDecoder::PixelBytes(uint32_t colourSpace, int32_t cmsMode, int32_t bytesOverride) {
+  switch (cmsMode) {
+    case 0:
+      if (colourSpace == V::kCmyk8) return 4;
+      if (colourSpace == V::kGrey8) return 1;
+      if (colourSpace == V::kRgb8) return 3;
+      return (colourSpace == V::kGrey16 ? 1u : 3u) * (bytesOverride ? static_cast<uint32_t>(bytesOverride) : 2u);
+    case 1: return 3;
+    case 2: return 6;
+    case 3: return 4;
+    case 4: return 1;
+    case 5: return 2;
+    default: return 0;
+  }
+}
+
+int32_t CZrflMainImageDecoder::Call(uint32_t step, uint32_t total) {
+  return m_callback ? m_callback(step, total, m_user) : 0;
+}
+
+uint32_t CZrflMainImageDecoder::ReportProgress(uint32_t step, uint32_t total) {
+  if (!m_callback) return 1;
+  return Call(step / (m_divisor ? m_divisor : 1), total) != 0 ? 1 : 0;
+}
+
+void CZrflMainImageDecoder::DestroyProcessed() {
+  if (m_processed) m_processed->Destroy();
+  m_processed = nullptr;
+}
+
+void CZrflMainImageDecoder::ReleaseOutputFilters() {
+  DestroyProcessed();
+  m_chain.Release();
+}
+
+void CZrflMainImageDecoder::FreeDecodedImage(const ZrflSessionView& view) {
+  if (view.head && *view.head) {
+    ZrflResult r = m_chain.Detach(*view.head);
+    (void)r;
+    (*view.head)->Destroy();
+    *view.head = nullptr;
+  }
+  if (view.decodePending) *view.decodePending = true;
+  m_chain.Invalidate();
+  DestroyProcessed();
+}
+
+ZrflResult CZrflMainImageDecoder::DecodeMainImage(const ZrflSessionView& view) {
+  if (!view.decodePending || !*view.decodePending) return kZrflOk;
+  if (view.IsMosaic()) return kZrflUnsupported;
+  ZrflResult r = CZrflOutputDescription::BeginMainDecode(view);
+  if (r != kZrflOk) return r;
+  uint32_t bands = 0;
+  while (!view.frontEnd->IsDone()) {
+    if (++bands > kMaxBands) return kZrflFailed;
+    IPlavexError* err = view.frontEnd->Step();
+    if (err) return TakeMappedError(&err);
+  }
+  *view.decodePending = false;
+  return kZrflOk;
+}
+
+int32_t CZrflMainImageDecoder::ProcessEagerly(const ZrflSessionView& view) {
+  CPlavexFilterVRX* last = m_chain.GetLastFilter();
+  if (!last || !view.manager) return kZrflFailed;
+  // The last filter reads what the filters before it deliver.
+  const IPlavexDataSource* source = PlavexGetDataSource(last, 0);
+  if (!source) source = *view.head;
+  IPlavexImage* image = nullptr;
+  IPlavexError* err = view.manager->CreateImage(&image, IPlavexImage::kUsagePlain);
+  if (err || !image) {
+    ReleaseError(&err);
+    return kZrflOutOfMemory;
+  }
+  if (m_divisor < 2) m_divisor = 2;
+  long id = 0;
+  if ((err = last->BeginProcess(&id, &source, 1, image))) {
+    image->Destroy();
+    return TakeMappedError(&err);
+  }
+  int32_t result = kZrflOk;
+  for (;;) {
+    long done = 0, total = 0;
+    if ((err = last->ExecuteProcess(id, &done, &total))) {
+      result = TakeMappedError(&err);
+      break;
+    }
+    if (total == 0) break;
+    const uint32_t t = static_cast<uint32_t>(total), d = static_cast<uint32_t>(done);
+    int32_t answer = m_divisor == 2 ? Call(d, 2 * t) : Call(d + t, m_divisor * t);
+    if (answer != 0) {
+      result = answer;
+      break;
+    }
+    if (done > total) break;
+  }
+  err = last->EndProcess(id);
+  ReleaseError(&err);
+  // A cancelled or failed run leaves no partly processed image behind.
+  if (result != kZrflOk) {
+    image->Destroy();
+    return result;
+  }
+  m_processed = image;
+  return kZrflOk;
+}
+
+int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t* block,
+                                           CZrflSessionProfiles* profiles) {
+  if (!block || !view.head || !view.manager || !view.decodePending) return kZrflBadParameter;
+  // Mosaic data and developed files are delivered through the development
+  // chain, which this output chain does not replace.
+  if (view.IsMosaic() || view.settingsPresent) return kZrflUnsupported;
+  uint8_t* buffer = ZrWordToPtr<uint8_t>(block[kWordBuffer]);
+  if (!buffer) {
+    uint32_t size = CZrflOutputDescription::GetOutputBufferSize(view);
+    if (size == 0xFFFFFFFFu) return kZrflFailed;
+    block[kWordBytes] = size;
+    return kZrflOk;
+  }
+  if (!*view.head) {
+    IPlavexImage* image = nullptr;
+    IPlavexError* err = view.manager->CreateImage(&image, IPlavexImage::kUsagePlain);
+    if (err || !image) {
+      ReleaseError(&err);
+      return kZrflOutOfMemory;
+    }
+    *view.head = image;
+    *view.decodePending = true;
+  }
+  m_divisor = 1;
+  m_callback = ZrWordToPtr<int32_t ZR_STDCALL(uint32_t, uint32_t, uint32_t)>(block[kWordCallback]);
+  m_user = block[kWordUser];
+
+  int32_t result = kZrflOk;
+  if (!m_chain.IsBuilt()) {
+    DestroyProcessed();
+    if (view.frontEnd) result = DecodeMainImage(view);
+    if (result == kZrflOk) {
+      m_divisor = 2;
+      result = m_chain.Build(view);
+      if (result != kZrflOk) {
+        DestroyProcessed();
+        if (profiles) profiles->DeleteTempFiles();
+      }
+    }
+  }
+
+  if (result == kZrflOk) {
+    const IPlavexDataSource* source = m_chain.GetOutput();
+    if (view.largeMemory) {
+      if (!m_chain.IsColourManaged() || !m_chain.Exists()) {
+        if (m_divisor > 1) --m_divisor;
+      } else if (!m_processed) {
+        result = ProcessEagerly(view);
+      }
+      source = m_processed ? static_cast<const IPlavexDataSource*>(m_processed) : *view.head;
+    }
+    if (!source) source = *view.head;
+    if (result == kZrflOk) {
+      PlavexRect region = {static_cast<long>(static_cast<int32_t>(block[kWordLeft])),
+                           static_cast<long>(static_cast<int32_t>(block[kWordTop])),
+                           static_cast<long>(static_cast<int32_t>(block[kWordRight])),
+                           static_cast<long>(static_cast<int32_t>(block[kWordBottom]))};
+      long width = 0, height = 0, code = 0;
+      IPlavexError* err = source->GetSize(&width, &height);
+      if (!err) err = source->GetColorSpace(&code);
+      const uint32_t pixelBytes = PixelBytes(view.colourSpace, view.cmsMode, view.bytesOverride);
+      block[kWordBytes] = 0;
+      if (err) {
+        result = TakeMappedError(&err);
+      } else if (!ZrflRegionInside(region, width, height)) {
+        result = kZrflBadParameter;
+      } else if (pixelBytes == 0 || IPlavexDataSource::GetBitsPerPixel(code) != static_cast<long>(8 * pixelBytes)) {
+        // The chain does not deliver the pixels the host sized its buffer for.
+        result = kZrflFailed;
+      } else {
+        const uint32_t d = m_divisor;
+        uint32_t written = 0, count = 0;
+        result = ZrflDeliverRegion(
+            source, region, pixelBytes, buffer, &written,
+            [this, d](uint32_t k, uint32_t total) {
+              return d <= 1 ? Call(k, total) : Call((d - 1) * total + k, d * total);
+            },
+            &count);
+        block[kWordBytes] = written;
+        if (result == kZrflOk) Call(count, count);
+      }
+    }
+  }
+  if (view.outputMode == 2) FreeDecodedImage(view);
+  return result;
+}

@@ -1,0 +1,48 @@
+// The description of the main image as it will be delivered (command 17)
+// or as the file holds it (command 49), the output buffer size, and the
+// flip-and-rotate filter of an orientation code on the file's own
+// orientation. Works on the session through its view.
+#pragma once
+#include <cstdint>
+
+#include "filelib/ZrflResult.h"
+#include "filelib/ZrflSessionView.h"
+
+class CPlavexFilterTransform;
+
+class CZrflOutputDescription {
+ public:
+  enum : uint32_t {
+    kChannelsGrey = 2,
+    kChannelsRgb = 0x20,
+    kChannelsCmyk = 0x22,
+    kChannelsMonoRgb = 3,
+    kChannelsMonoCmyk = 4,
+  };
+
+  // Command 17: words 3 width, 4 height, 5 bytes per sample, 6 channel
+  // code, 7 = 1, 8-9 resolution. Creates the head image (and begins its
+  // decoding) when the session has none.
+  static ZrflResult PrepareOutputImage(const ZrflSessionView& view, uint32_t* block);
+  // Command 49: the same words from the file alone; builds nothing.
+  static ZrflResult GetImageInfo(const ZrflSessionView& view, uint32_t* block);
+  // Bytes of the whole delivered image: width x height x bytes per sample x
+  // channels of command 17; 0xFFFFFFFF when command 17 fails or the size
+  // does not fit 32 bits.
+  static uint32_t GetOutputBufferSize(const ZrflSessionView& view);
+  // The transform filter of an orientation code composed with the file's
+  // mirror flag and rotation. Without flip and angle and without force the
+  // pointer is left as it is; otherwise the given filter, or a new one, is
+  // set to the composed orientation (relative) and returned through it.
+  static ZrflResult CreateTransformFilter(const ZrflSessionView& view, int32_t code,
+                                          CPlavexFilterTransform** filter, bool force);
+  // Makes the head image when the session has none and begins decoding the
+  // main image into it at the decode scale (halved for camera-body mosaics).
+  static ZrflResult EnsureHeadImage(const ZrflSessionView& view);
+  // Begins decoding the main image into the session's head image.
+  static ZrflResult BeginMainDecode(const ZrflSessionView& view);
+
+ private:
+  // Words 5, 6, 8 and 9.
+  static ZrflResult DescribeSamples(const ZrflSessionView& view, uint32_t* block, bool delivered);
+};

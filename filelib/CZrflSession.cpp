@@ -1,0 +1,280 @@
+#include "filelib/CZrflSession.h"
+
+#include <cstring>
+#include <new>
+
+#include "develop/CZrExposureAdjustment.h"
+#include "develop/CZrSizeRes.h"
+#include "develop/CZrWBAdjustment.h"
+#include "filelib/CZrFileStream.h"
+#include "filelib/CZrHostInfoTable.h"
+#include "filelib/CZrImageFile.h"
+#include "filelib/CZrImageInfo.h"
+#include "filelib/CZrMemoryStream.h"
+#include "filelib/CameraModelCode.h"
+#include "filelib/MapPlavexError.h"
+#include "plavex/IPlavexImage.h"
+#include "plavex/IPlavexManager.h"
+#include "zrwin/windows.h"
+
+namespace {
+
+const long kSource = 0;
+const char kDummyProfile[] = "pDummy_profile.icm";
+
+// Sensor sizes of the camera bodies' mosaic and the size they deliver.
+const struct {
+  int32_t sensorWidth, sensorHeight, width, height;
+} kBodySizes[] = {{4028, 1324, 4016, 2616}, {3034, 2024, 3008, 2000}, {2496, 1648, 2464, 1632}};
+
+}  // namespace
+
+CZrflSession::CZrflSession()
+    : m_sizeSettings(new CZrSizeRes()),
+      m_exposure(new CZrExposureAdjustment()),
+      m_whiteBalance(new CZrWBAdjustment()) {
+  std::memset(m_outputProfile, 0, sizeof m_outputProfile);
+}
+
+CZrflSession::~CZrflSession() {
+  if (m_head) m_head->Destroy();
+  m_head = nullptr;
+  if (m_store) m_store->Release();
+  m_store = nullptr;
+  if (m_frontEnd) {
+    IPlavexError* err = m_frontEnd->Close();
+    ReleaseError(&err);
+    m_frontEnd->Release();
+    m_frontEnd = nullptr;
+  }
+  if (m_stream) m_stream->Release();
+  m_stream = nullptr;
+  m_hostTable.reset();
+  m_properties.Clear();
+  m_whiteBalance.reset();
+  m_exposure.reset();
+  m_sizeSettings.reset();
+}
+
+void CZrflSession::AttachStore(CZrImageInfo* store) {
+  if (!m_store) m_store = store;
+}
+
+ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
+  ZrflSessionView v;
+  v.manager = manager;
+  v.frontEnd = m_frontEnd;
+  v.store = m_store;
+  v.head = &m_head;
+  v.decodePending = &m_decodePending;
+  v.handle = m_handle;
+  v.colourSpace = m_colourSpace;
+  v.cameraModel = GetCameraModelCode();
+  v.decodeScale = m_decodeScale;
+  v.outputMode = m_outputMode;
+  v.debayerQuality = m_debayerQuality;
+  v.cmsMode = m_cmsMode;
+  v.renderingIntent = m_renderingIntent;
+  v.bytesOverride = m_bytesOverride;
+  v.requestWidth = m_requestWidth;
+  v.requestHeight = m_requestHeight;
+  v.nativeWidth = m_nativeWidth;
+  v.nativeHeight = m_nativeHeight;
+  v.outputOrientation = m_outputOrientation;
+  v.fileMirror = m_fileMirror;
+  v.fileRotation = m_fileRotation;
+  v.flipState = m_flipState;
+  v.rotationState = m_rotationState;
+  v.settingsPresent = m_settingsPresent;
+  if (m_sizeSettings && m_sizeSettings->GetResolution()) v.settingsResolution = m_sizeSettings->GetResolution()->value;
+  v.exposurePresent = m_exposurePresent;
+  v.exposureColourMode = static_cast<int32_t>(m_exposure->m_colourMode);
+  v.sourceProfile = m_profiles.GetSourceProfile();
+  v.imageProfile = m_profiles.GetImageProfile();
+  v.outputProfile = m_outputProfile;
+  return v;
+}
+
+ZrflResult CZrflSession::OpenPath(IPlavexManager* manager, const char* path) {
+  if (!path || !manager) return kZrflBadParameter;
+  if (strnlen(path, kPathBytes) == kPathBytes) return kZrflBadParameter;
+  CZrFileStream* stream = nullptr;
+  IPlavexError* err = CZrFileStream::Create(&stream);
+  if (err) return TakeMappedError(&err);
+  m_stream = stream;
+  PlavexFile file;
+  if (!file.Set(path)) return kZrflBadParameter;
+  if ((err = stream->SetFileName(&file))) return TakeMappedError(&err);
+  return OpenStream(manager, stream);
+}
+
+ZrflResult CZrflSession::OpenMemory(IPlavexManager* manager, void* data, uint32_t size) {
+  if (!data || !manager) return kZrflBadParameter;
+  CZrMemoryStream* stream = nullptr;
+  IPlavexError* err = CZrMemoryStream::Create(&stream);
+  if (err) return TakeMappedError(&err);
+  m_stream = stream;
+  if ((err = stream->SetBuffer(data, size))) return TakeMappedError(&err);
+  return OpenStream(manager, stream);
+}
+
+ZrflResult CZrflSession::OpenStream(IPlavexManager* manager, IZrByteStream* stream) {
+  IPlavexError* err = CZrImageFile::Create(&m_frontEnd);
+  if (err) return TakeMappedError(&err);
+  if (!m_store && (err = CZrImageInfo::Create(&m_store))) return TakeMappedError(&err);
+  if ((err = manager->CreateImage(&m_head, IPlavexImage::kUsagePlain))) {
+    m_head = nullptr;
+    return TakeMappedError(&err);
+  }
+  if (!m_head) return kZrflOutOfMemory;
+  if ((err = m_frontEnd->Open(stream, m_store, 0, 0))) return TakeMappedError(&err);
+  if ((err = m_frontEnd->Parse())) return TakeMappedError(&err);
+  ZrflResult r = PrepareDecode(manager);
+  if (r != kZrflOk) return r;
+  if ((r = SetupAfterOpen(manager)) != kZrflOk) return r;
+  return CreateHostInfoTable();
+}
+
+ZrflResult CZrflSession::CreateHostInfoTable() {
+  m_hostTable.reset(new (std::nothrow) CZrHostInfoTable());
+  if (!m_hostTable) return kZrflOutOfMemory;
+  return m_hostTable->Init(m_store);
+}
+
+ZrflResult CZrflSession::PrepareDecode(IPlavexManager*) {
+  if (!m_head || !m_frontEnd) return kZrflOutOfMemory;
+  uint32_t scale = m_decodeScale;
+  if (scale > 1 && (m_colourSpace == kBodyMosaic1 || m_colourSpace == kBodyMosaic2)) scale /= 2;
+  IPlavexError* err = m_frontEnd->BeginDecodeScaled(m_head, scale, nullptr);
+  if (err) return TakeMappedError(&err);
+  m_decodePending = true;
+  return kZrflOk;
+}
+
+ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager*) {
+  long code = 0;
+  IPlavexError* err = m_head->GetColorSpace(&code);
+  if (err) return TakeMappedError(&err);
+  m_colourSpace = static_cast<uint32_t>(code);
+  if (m_colourSpace == kLab16) return kZrflUnsupported;
+  m_nativeBytes = (m_colourSpace & kSixteenBitBit) ? 2 : 1;
+  ZrflResult loaded = LoadDevelopmentSettings(nullptr);
+  if (loaded != kZrflOk) return loaded;
+
+  if (m_store->HasKey(kZrKeyRotation, 0) && m_store->GetValueSize(kZrKeyRotation, 0) == 8) {
+    if ((err = m_store->GetValue(kZrKeyRotation, kZrTypeDoubles, 8, &m_fileRotation, 0))) {
+      return TakeMappedError(&err);
+    }
+  }
+  if (m_store->HasKey(kZrKeyMirror, 0)) {
+    int32_t mirror = 0;
+    ZrflResult r = ReadInt(kZrKeyMirror, &mirror);
+    if (r != kZrflOk) return r;
+    m_fileMirror = mirror == 1;
+  }
+  if (!(m_colourSpace & kMosaicBit) && !m_settingsPresent) {
+    ZrflResult r = GetNativeSize(&m_nativeWidth, &m_nativeHeight);
+    if (r != kZrflOk) return r;
+    return m_profiles.ChooseInputProfile(MakeView(nullptr));
+  }
+  // Mosaic data and developed files need the development chain, which
+  // reports their output size; without it they open for their metadata.
+  return kZrflOk;
+}
+
+ZrflResult CZrflSession::ReadInt(ZrInfoKey key, int32_t* value) const {
+  if (m_store->GetValueSize(key, 0) != 4) return kZrflBadParameter;
+  IPlavexError* err = m_store->GetValue(key, kZrTypeInts, 4, value, 0);
+  return TakeMappedError(&err);
+}
+
+ZrflResult CZrflSession::GetNativeSize(int32_t* width, int32_t* height) const {
+  if (!m_store || !width || !height) return kZrflBadParameter;
+  ZrflResult r = ReadInt(kZrKeyWidth, width);
+  if (r == kZrflOk) r = ReadInt(kZrKeyHeight, height);
+  if (r != kZrflOk) return r;
+  if (m_colourSpace == kBodyMosaic1) {
+    for (const auto& s : kBodySizes) {
+      if (*width == s.sensorWidth && *height == s.sensorHeight) {
+        *width = s.width;
+        *height = s.height;
+        return kZrflOk;
+      }
+    }
+    *width -= 12;
+    *height -= 12;
+  } else if (m_colourSpace == kCompactMosaic) {
+    *width -= 16;
+    *height -= 4;
+  }
+  return kZrflOk;
+}
+
+uint32_t CZrflSession::GetCameraModelCode() const {
+  uint32_t code = 0;
+  if (!m_store) return 0;
+  IPlavexError* err = m_store->GetCameraModelCode(&code);
+  if (err) {
+    err->Release();
+    return 0;
+  }
+  return code;
+}
+
+bool CZrflSession::IsCompactCamera(uint32_t* code) const {
+  uint32_t c = GetCameraModelCode();
+  if (code) *code = c;
+  return c == 513 || c == 514;
+}
+
+ZrflResult CZrflSession::SetInfoValue(ZrInfoKey key, const void* data) {
+  if (!m_store || !data) return kZrflBadParameter;
+  if (!m_store->HasKey(key, 0)) return kZrflBadParameter;
+  uint32_t type = m_store->GetValueType(key, 0);
+  uint32_t size = m_store->GetValueSize(key, 0);
+  IPlavexError* err = m_store->SetValue(key, type, size, data, 0);
+  return TakeMappedError(&err);
+}
+
+ZrflResult CZrflSession::BuildPropertyTable() {
+  if (!m_store) return kZrflBadParameter;
+  m_properties.Clear();
+  ZrflResult r = m_properties.Build(m_store, m_exposurePresent ? m_exposure->m_colourMode : 0);
+  // The store now carries the output orientation; the file's own mirror
+  // flag and rotation were read at open.
+  static const struct {
+    int32_t mirror;
+    double rotation;
+  } kOrientations[9] = {{0, 0}, {0, 0}, {1, 0}, {0, 180}, {1, 180}, {1, 270}, {0, 270}, {1, 90}, {0, 90}};
+  int32_t code = m_outputOrientation >= 1 && m_outputOrientation <= 8 ? m_outputOrientation : 0;
+  if (m_store->GetValueSize(kZrKeyMirror, 0) == 4) SetInfoValue(kZrKeyMirror, &kOrientations[code].mirror);
+  if (m_store->GetValueSize(kZrKeyRotation, 0) == 8) {
+    SetInfoValue(kZrKeyRotation, &kOrientations[code].rotation);
+  }
+  return r;
+}
+
+ZrflResult CZrflSession::ListPropertyIds(uint32_t* block) { return m_properties.ListIds(block); }
+
+ZrflResult CZrflSession::GetProperty(uint32_t* block) { return m_properties.GetProperty(block); }
+
+ZrflResult CZrflSession::GetHostTableSize(uint32_t* block) {
+  return m_hostTable ? m_hostTable->GetDimensions(block) : kZrflNoHostTable;
+}
+
+ZrflResult CZrflSession::GetHostTableCell(uint32_t* block) {
+  return m_hostTable ? m_hostTable->GetCell(block) : kZrflNoHostTable;
+}
+
+void CZrflSession::DeleteDummyProfile() {
+  const char* source = m_profiles.GetSourceProfile();
+  const char* name = std::strrchr(source, '\\');
+  name = name ? name + 1 : source;
+  if (std::strcmp(name, kDummyProfile) == 0) DeleteFileA(source);
+}
+
+void CZrflSession::PrepareClose() {
+  DeleteDummyProfile();
+  m_hostTable.reset();
+  m_profiles.DeleteTempFiles();
+}

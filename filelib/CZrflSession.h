@@ -1,0 +1,166 @@
+// One open file: its byte stream, the image-file front end with the format
+// reader, the metadata store, the head image the main image is decoded
+// into, the host information table and the host-visible properties.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "filelib/CZrPropertyTable.h"
+#include "filelib/CZrflSessionProfiles.h"
+#include "filelib/ZrflSessionView.h"
+#include "filelib/ZrInfoTypes.h"
+#include "filelib/ZrflResult.h"
+#include "plavex/PlavexError.h"
+
+class CZrExposureAdjustment;
+class CZrHostInfoTable;
+class CZrSizeRes;
+class CZrWBAdjustment;
+class CZrImageFile;
+class CZrImageInfo;
+class IPlavexImage;
+class IPlavexManager;
+class IZrByteStream;
+
+class CZrflSession {
+ public:
+  enum : uint32_t {
+    kPathBytes = 260,
+    // Colour-space codes the session treats apart.
+    kBodyMosaic1 = 0x10020401u,
+    kBodyMosaic2 = 0x10020402u,
+    kCompactMosaic = 0x10020403u,
+    kLab16 = 0x10060204u,
+    kMosaicBit = 1u << 10,
+    kSixteenBitBit = 1u << 28,
+  };
+
+  CZrflSession();
+  ~CZrflSession();
+  CZrflSession(const CZrflSession&) = delete;
+  CZrflSession& operator=(const CZrflSession&) = delete;
+
+  // Open the file (a path of at most 259 characters) or the host's memory
+  // block, parse it and set the session up; the caller destroys the
+  // session on a non-zero result.
+  ZrflResult OpenPath(IPlavexManager* manager, const char* path);
+  ZrflResult OpenMemory(IPlavexManager* manager, void* data, uint32_t size);
+
+  // Takes over a metadata store (when the session has none yet).
+  void AttachStore(CZrImageInfo* store);
+  // Makes the host information table for the store (1 without memory).
+  ZrflResult CreateHostInfoTable();
+  // The property table of the store's keys; 4 without a store.
+  ZrflResult BuildPropertyTable();
+
+  // Commands.
+  ZrflResult ListPropertyIds(uint32_t* block);
+  ZrflResult GetProperty(uint32_t* block);
+  ZrflResult GetHostTableSize(uint32_t* block);
+  ZrflResult GetHostTableCell(uint32_t* block);
+  // Work of command 4 before the session is destroyed: the dummy source
+  // profile, the host information table and the temporary profiles go.
+  void PrepareClose();
+
+  // Command 5: the file kind in word 2.
+  ZrflResult GetFileKind(uint32_t* block);
+  // Commands 23 and 279: words 2 sub-code, 3 the sub-record.
+  ZrflResult GetSettings(uint32_t* block);
+  ZrflResult SetSettings(uint32_t* block, IPlavexManager* manager);
+  // Command 273: words 3 width, 4 height, 5 bytes per sample, 7 orientation.
+  ZrflResult SetOutputGeometry(uint32_t* block, IPlavexManager* manager);
+  // Reads the development-settings record the file may carry.
+  ZrflResult LoadDevelopmentSettings(IPlavexManager* manager);
+
+  // The delivered size of the main image from the store's width and height.
+  ZrflResult GetNativeSize(int32_t* width, int32_t* height) const;
+  uint32_t GetCameraModelCode() const;
+  bool IsCompactCamera(uint32_t* code) const;
+  // Overwrites the value of a present directory-0 key with data of the
+  // key's present type and size.
+  ZrflResult SetInfoValue(ZrInfoKey key, const void* data);
+
+  int32_t GetHandle() const { return m_handle; }
+  void SetHandle(int32_t handle) { m_handle = handle; }
+  CZrImageInfo* GetStore() const { return m_store; }
+  CZrImageFile* GetFrontEnd() const { return m_frontEnd; }
+  IPlavexImage* GetHeadImage() const { return m_head; }
+  uint32_t GetColourSpace() const { return m_colourSpace; }
+  int32_t GetNativeBytesPerSample() const { return m_nativeBytes; }
+  void GetNativeOutputSize(int32_t* width, int32_t* height) const {
+    *width = m_nativeWidth;
+    *height = m_nativeHeight;
+  }
+  bool GetFileMirror() const { return m_fileMirror; }
+  double GetFileRotation() const { return m_fileRotation; }
+  CZrPropertyTable& GetProperties() { return m_properties; }
+  bool HasDevelopmentSettings() const { return m_settingsPresent; }
+  bool IsDecodePending() const { return m_decodePending; }
+  void GetRequestedDecodeSize(int32_t* width, int32_t* height) const {
+    *width = m_requestWidth;
+    *height = m_requestHeight;
+  }
+  int32_t GetBytesOverride() const { return m_bytesOverride; }
+  int32_t GetOutputOrientation() const { return m_outputOrientation; }
+  uint32_t GetDecodeScale() const { return m_decodeScale; }
+  int32_t GetColourManagementMode() const { return m_cmsMode; }
+  int32_t GetRenderingIntent() const { return m_renderingIntent; }
+  const char* GetOutputProfile() const { return m_outputProfile; }
+  bool GetFlipState() const { return m_flipState; }
+  int32_t GetRotationState() const { return m_rotationState; }
+  // The session's colour profiles (source, image, CMYK, grey).
+  CZrflSessionProfiles& GetProfiles() { return m_profiles; }
+  const CZrflSessionProfiles& GetProfiles() const { return m_profiles; }
+  // What the session's output classes read of it; manager may be null.
+  ZrflSessionView MakeView(IPlavexManager* manager);
+
+ private:
+  ZrflResult OpenStream(IPlavexManager* manager, IZrByteStream* stream);
+  ZrflResult PrepareDecode(IPlavexManager* manager);
+  ZrflResult SetupAfterOpen(IPlavexManager* manager);
+  ZrflResult ReadInt(ZrInfoKey key, int32_t* value) const;
+  ZrflResult SetDecodeOptions(const uint8_t* record, uint8_t* writable);
+  ZrflResult SetColourOptions(const uint8_t* record);
+  // Drops the decoded main image so that the next output decodes again.
+  void DiscardDecodedImage();
+  bool IsBodyMosaic() const { return m_colourSpace == kBodyMosaic1 || m_colourSpace == kBodyMosaic2; }
+  bool IsMosaic() const { return IsBodyMosaic() || m_colourSpace == kCompactMosaic; }
+  void DeleteDummyProfile();
+
+  CZrPropertyTable m_properties;
+  CZrflSessionProfiles m_profiles;
+  std::unique_ptr<CZrSizeRes> m_sizeSettings;
+  int32_t m_outputOrientation = 0;
+  int32_t m_debayerQuality = 4;
+  int32_t m_debayerMethod = 0;
+  uint32_t m_decodeScale = 1;
+  int32_t m_outputMode = 2;
+  IPlavexImage* m_head = nullptr;
+  CZrImageInfo* m_store = nullptr;
+  IZrByteStream* m_stream = nullptr;
+  CZrImageFile* m_frontEnd = nullptr;
+  int32_t m_renderingIntent = 0;
+  char m_outputProfile[kPathBytes];
+  int32_t m_cmsMode = 0;
+  int32_t m_requestWidth = 0;
+  int32_t m_requestHeight = 0;
+  int32_t m_bytesOverride = 0;
+  int32_t m_nativeBytes = 0;
+  uint32_t m_colourSpace = 0;
+  int32_t m_nativeWidth = 0;
+  int32_t m_nativeHeight = 0;
+  bool m_fileMirror = false;
+  double m_fileRotation = 0.0;
+  int32_t m_handle = 0;
+  bool m_decodePending = true;
+  bool m_exposurePresent = false;
+  std::unique_ptr<CZrExposureAdjustment> m_exposure;
+  bool m_whiteBalancePresent = false;
+  std::unique_ptr<CZrWBAdjustment> m_whiteBalance;
+  bool m_settingsPresent = false;
+  bool m_flipState = false;
+  int32_t m_rotationState = 0;
+  bool m_outputChainBuilt = false;
+  std::unique_ptr<CZrHostInfoTable> m_hostTable;
+};

@@ -1,0 +1,59 @@
+// The ICC profiles of a session delivered without a development chain:
+// the source profile the pixels are converted from, the image profile of
+// the delivered data, and the CMYK and grey profiles. Chosen from the
+// camera's colour mode or the profiles embedded in the file, which are
+// copied to temporary files named by the session's handle and deleted at
+// close.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "filelib/ZrflResult.h"
+#include "filelib/ZrflSessionView.h"
+
+class CZrImageInfo;
+
+class CZrflSessionProfiles {
+ public:
+  enum : uint32_t { kPathBytes = ZrflSessionView::kPathBytes };
+
+  CZrflSessionProfiles();
+
+  // Fills the four paths; 6 without a profile folder (the image, source and
+  // CMYK paths are then cleared).
+  ZrflResult ChooseInputProfile(const ZrflSessionView& view);
+  // The source profile of a camera body: folder (ending in a backslash)
+  // joined with the colour mode's profile; empty when it would not fit.
+  std::string GetCameraBodyProfile(const ZrflSessionView& view, const char* folder) const;
+  // Copies the embedded profile (input: key 0x80E02, else the file's ICC
+  // profile) into folder (null: the profile folder) as the handle's
+  // temporary file; on success it becomes the source (input) or image
+  // profile. A failed write is silent.
+  void WriteEmbeddedProfiles(const ZrflSessionView& view, const char* folder, bool input);
+  // Deletes the session's temporary profile files (the generated and the
+  // embedded copies).
+  void DeleteTempFiles();
+
+  const char* GetSourceProfile() const { return m_source; }
+  const char* GetImageProfile() const { return m_image; }
+  const char* GetCmykProfile() const { return m_cmyk; }
+  const char* GetGreyProfile() const { return m_grey; }
+  bool IsEmbeddedInputWritten() const { return m_inputWritten; }
+  bool IsEmbeddedImageWritten() const { return m_imageWritten; }
+  // Sets the source profile; false (unchanged) when the path does not fit.
+  bool SetSourceProfile(const char* path);
+
+  // out = folder followed by name; false (out empty) when the result does
+  // not fit its 260 bytes.
+  static bool JoinProfilePath(char (&out)[kPathBytes], const char* folder, const std::string& name);
+
+ private:
+  static bool Store(char (&field)[kPathBytes], const char* path);
+
+  char m_source[kPathBytes];
+  char m_image[kPathBytes];
+  char m_cmyk[kPathBytes];
+  char m_grey[kPathBytes];
+  bool m_inputWritten = false;
+  bool m_imageWritten = false;
+};

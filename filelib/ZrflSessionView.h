@@ -1,0 +1,67 @@
+// What the output classes of a session (profiles, output description,
+// embedded images, main-image decoder) read of the open session: the
+// objects that belong to the file and the session's settings. The session
+// fills one before each command; the head image and the decode-pending
+// flag stay the session's own fields and are updated through the pointers.
+#pragma once
+#include <cstdint>
+
+class CZrImageFile;
+class CZrImageInfo;
+class IPlavexImage;
+class IPlavexManager;
+
+struct ZrflSessionView {
+  enum : uint32_t {
+    kPathBytes = 260,
+    kGrey8 = 0x08020001u,
+    kGrey16 = 0x10020001u,
+    kRgb8 = 0x08060201u,
+    kRgb16 = 0x10060201u,
+    kCmyk8 = 0x08080202u,
+    kBodyMosaic1 = 0x10020401u,
+    kBodyMosaic2 = 0x10020402u,
+    kCompactMosaic = 0x10020403u,
+    kMosaicBit = 1u << 10,
+    kSixteenBitBit = 1u << 28,
+  };
+
+  IPlavexManager* manager = nullptr;
+  CZrImageFile* frontEnd = nullptr;
+  CZrImageInfo* store = nullptr;
+  // The session's head image field: created, replaced and destroyed here.
+  IPlavexImage** head = nullptr;
+  // The session's decode-pending field.
+  bool* decodePending = nullptr;
+
+  int32_t handle = 0;
+  uint32_t colourSpace = 0;   // of the head image, read at open
+  uint32_t cameraModel = 0;   // CameraModelCode of the file
+  uint32_t decodeScale = 1;   // 1, 2, 4 or 8
+  int32_t outputMode = 2;     // 1 to 3
+  int32_t debayerQuality = 4;
+  int32_t cmsMode = 0;        // colour-management mode 0 to 5
+  int32_t renderingIntent = 0;
+  int32_t bytesOverride = 0;  // 0 native, 1 or 2
+  int32_t requestWidth = 0, requestHeight = 0;  // requested decode size, 0 none
+  int32_t nativeWidth = 0, nativeHeight = 0;    // native output size
+  int32_t outputOrientation = 0;                // command 273's code, 0 none
+  int32_t infoFlag = 1;
+  bool fileMirror = false;
+  double fileRotation = 0.0;
+  bool flipState = false;     // orientation of developed output
+  int32_t rotationState = 0;
+  bool settingsPresent = false;      // the file carries development settings
+  double settingsResolution = 300.0; // their size settings' resolution
+  bool exposurePresent = false;      // the settings carried an exposure part
+  int32_t exposureColourMode = 0;    // its colour-mode field
+  bool largeMemory = false;          // the library's large-memory flag
+  // Profile paths (NUL-terminated, at most 259 characters).
+  const char* sourceProfile = "";
+  const char* imageProfile = "";
+  const char* outputProfile = "";
+
+  bool IsBodyMosaic() const { return colourSpace == kBodyMosaic1 || colourSpace == kBodyMosaic2; }
+  bool IsMosaic() const { return (colourSpace & kMosaicBit) != 0; }
+  bool IsCompactCamera() const { return cameraModel == 513 || cameraModel == 514; }
+};
