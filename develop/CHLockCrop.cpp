@@ -1,7 +1,6 @@
 #include "develop/CHLockCrop.h"
 
 #include <cmath>
-#include <new>
 
 CHLockCrop::CHLockCrop() : m_R0(1.0, ZrMeasure::kResolution) {}
 
@@ -10,41 +9,22 @@ CHLockCrop::CHLockCrop(const CHeuristic& source) : m_R0(1.0, ZrMeasure::kResolut
   m_R0 = m_R;
 }
 
-int32_t CreateLockCropHeuristic(CHeuristic** slot) {
-  if (!slot) return 1;
-  CHeuristic* made = *slot ? new (std::nothrow) CHLockCrop(**slot) : new (std::nothrow) CHLockCrop();
-  if (!made) return 2;
-  delete *slot;
-  *slot = made;
-  return 0;
-}
+int32_t CreateLockCropHeuristic(CHeuristic** slot) { return ReplaceHeuristic<CHLockCrop>(slot); }
 
 double CHLockCrop::GetMinScale() const { return m_Smin.value / m_R.value; }
 double CHLockCrop::GetMaxScale() const { return m_Smax.value / m_R.value; }
 
-int32_t CHLockCrop::ClampOutputWidth(double* w) {
-  double cw = m_crop.Width();
-  double lo = cw * m_Smin.value * (1.0 / m_Smax.value);
-  if (*w < lo) { *w = lo; return 1; }
-  if (*w > cw) { *w = cw; return 1; }
-  return 0;
+// An output length runs from the crop length at the lowest sampling to the crop length.
+int32_t CHLockCrop::ClampOutputLength(double* v, double cropLength) const {
+  return ClampValue(v, cropLength * m_Smin.value * (1.0 / m_Smax.value), cropLength);
 }
 
-int32_t CHLockCrop::ClampOutputHeight(double* h) {
-  double ch = m_crop.Height();
-  double lo = ch * m_Smin.value * (1.0 / m_Smax.value);
-  if (*h < lo) { *h = lo; return 1; }
-  if (*h > ch) { *h = ch; return 1; }
-  return 0;
-}
+int32_t CHLockCrop::ClampOutputWidth(double* w) { return ClampOutputLength(w, m_crop.Width()); }
+int32_t CHLockCrop::ClampOutputHeight(double* h) { return ClampOutputLength(h, m_crop.Height()); }
 
 int32_t CHLockCrop::ClampResolution(ZrMeasure* v) const {
   int32_t f = ClampResolutionValue(v);
-  if (!OutputInPixels()) {
-    double lo = m_Smin.value / m_K, hi = m_Smax.value / m_K;
-    if (v->value < lo) { *v = ZrMeasure(lo, ZrMeasure::kResolution); return 1; }
-    if (v->value > hi) { *v = ZrMeasure(hi, ZrMeasure::kResolution); return 1; }
-  }
+  if (!OutputInPixels() && ClampMeasure(v, m_Smin.value / m_K, m_Smax.value / m_K, ZrMeasure::kResolution)) return 1;
   return f;
 }
 
@@ -59,27 +39,28 @@ int32_t CHLockCrop::SetCropSize(double w, double h, uint32_t flags) {
   if (m_bounds.bottom - h < m_crop.top) m_crop.top = m_bounds.bottom - h;
   m_crop.SetWidth(w);
   m_crop.SetHeight(h);
-  const double u = 1.0 / m_Smax.value;
-  m_ow = m_crop.Width() * u * m_S.value;
-  m_oh = m_crop.Height() * u * m_S.value;
-  m_pw = ZrMeasure(m_ow / m_R.value, ZrMeasure::kLength);
-  m_ph = ZrMeasure(m_oh / m_R.value, ZrMeasure::kLength);
+  OutputFromCrop();
+  PrintSizeFromOutput();
   m_N = m_ow * m_oh;
   m_A = m_crop.Width() / m_crop.Height();
   DetectChanges();
   return f;
 }
 
+// Output size from the crop at the current sampling.
+void CHLockCrop::OutputFromCrop() {
+  const double u = 1.0 / m_Smax.value;
+  m_ow = m_crop.Width() * u * m_S.value;
+  m_oh = m_crop.Height() * u * m_S.value;
+}
+
 // The rest of a print-size change once pw and ph are set.
 void CHLockCrop::FollowPrintSize() {
-  const double cw = m_crop.Width(), ch = m_crop.Height();
-  const double u = 1.0 / m_Smax.value;
-  double S = m_R0.value * m_Smax.value * m_pw.value / cw;
+  double S = m_R0.value * m_Smax.value * m_pw.value / m_crop.Width();
   if (S > m_Smax.value) S = m_Smax.value;
   if (S < m_Smin.value) S = m_Smin.value;
   m_S = ZrMeasure(S, ZrMeasure::kResolution);
-  m_ow = cw * u * S;
-  m_oh = ch * u * S;
+  OutputFromCrop();
   m_R = ZrMeasure(m_ow / m_pw.value, ZrMeasure::kResolution);
   m_K = S / m_R.value;
   m_N = m_ow * m_oh;
@@ -114,8 +95,7 @@ int32_t CHLockCrop::SetSampling(const ZrMeasure* in) {
   int32_t f = ClampSampling(&v);
   m_S = v;
   m_R = ZrMeasure(m_S.value / m_K, ZrMeasure::kResolution);
-  m_ow = m_pw.value * m_R.value;
-  m_oh = m_ph.value * m_R.value;
+  OutputFromPrintSize();
   m_N = m_ow * m_oh;
   DetectChanges();
   return f;
@@ -128,13 +108,10 @@ int32_t CHLockCrop::SetResolution(const ZrMeasure* in) {
   m_R = v;
   m_R0 = v;
   if (OutputInPixels()) {
-    m_pw = ZrMeasure(m_ow / m_R.value, ZrMeasure::kLength);
-    m_ph = ZrMeasure(m_oh / m_R.value, ZrMeasure::kLength);
-    m_K = m_S.value / m_R.value;
+    FollowOutputAtResolution();
   } else {
     m_S = ZrMeasure(m_K * m_R.value, ZrMeasure::kResolution);
-    m_ow = m_pw.value * m_R.value;
-    m_oh = m_ph.value * m_R.value;
+    OutputFromPrintSize();
     m_N = m_ow * m_oh;
   }
   DetectChanges();
@@ -149,11 +126,17 @@ int32_t CHLockCrop::SetScale(double v) {
   m_S = ZrMeasure(m_K * m_R.value, ZrMeasure::kResolution);
   m_pw = ZrMeasure(m_crop.Width() * u * m_K, ZrMeasure::kLength);
   m_ph = ZrMeasure(m_crop.Height() * u * m_K, ZrMeasure::kLength);
-  m_ow = m_R.value * m_pw.value;
-  m_oh = m_R.value * m_ph.value;
+  OutputFromPrintSize();
   m_N = m_ow * m_oh;
   DetectChanges();
   return f;
+}
+
+// The rest of an output-size change once ow, oh and the sampling are set.
+void CHLockCrop::FollowOutputSize() {
+  FollowOutputAtResolution();
+  m_N = m_ow * m_oh;
+  m_flags |= kOutputInPixels;
 }
 
 int32_t CHLockCrop::SetOutputWidth(double v) {
@@ -162,11 +145,7 @@ int32_t CHLockCrop::SetOutputWidth(double v) {
   m_ow = v;
   m_S = ZrMeasure(m_Smax.value * m_ow / m_crop.Width(), ZrMeasure::kResolution);
   m_oh = m_ow / m_A;
-  m_pw = ZrMeasure(m_ow / m_R.value, ZrMeasure::kLength);
-  m_ph = ZrMeasure(m_oh / m_R.value, ZrMeasure::kLength);
-  m_K = m_S.value / m_R.value;
-  m_N = m_oh * m_ow;
-  m_flags |= kOutputInPixels;
+  FollowOutputSize();
   DetectChanges();
   return f;
 }
@@ -177,11 +156,7 @@ int32_t CHLockCrop::SetOutputHeight(double v) {
   m_oh = v;
   m_S = ZrMeasure(m_Smax.value * m_oh / m_crop.Height(), ZrMeasure::kResolution);
   m_ow = m_A * m_oh;
-  m_pw = ZrMeasure(m_ow / m_R.value, ZrMeasure::kLength);
-  m_ph = ZrMeasure(m_oh / m_R.value, ZrMeasure::kLength);
-  m_K = m_S.value / m_R.value;
-  m_N = m_ow * m_oh;
-  m_flags |= kOutputInPixels;
+  FollowOutputSize();
   DetectChanges();
   return f;
 }

@@ -31,7 +31,10 @@ class CHLockCrop : public CHeuristic {
 
  private:
   int32_t ClampResolution(ZrMeasure* v) const;
+  int32_t ClampOutputLength(double* v, double cropLength) const;
+  void OutputFromCrop();
   void FollowPrintSize();
+  void FollowOutputSize();
 };
 
 // Replaces *slot by a crop-locking policy with its geometry (a default one

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 CHLockSize::CHLockSize() : m_R0(1.0, ZrMeasure::kResolution) {}
 
@@ -11,14 +10,7 @@ CHLockSize::CHLockSize(const CHeuristic& source) : m_R0(1.0, ZrMeasure::kResolut
   m_R0 = m_R;
 }
 
-int32_t CreateLockSizeHeuristic(CHeuristic** slot) {
-  if (!slot) return 1;
-  CHeuristic* made = *slot ? new (std::nothrow) CHLockSize(**slot) : new (std::nothrow) CHLockSize();
-  if (!made) return 2;
-  delete *slot;
-  *slot = made;
-  return 0;
-}
+int32_t CreateLockSizeHeuristic(CHeuristic** slot) { return ReplaceHeuristic<CHLockSize>(slot); }
 
 double CHLockSize::GetMinScale() const {
   double a = m_pw.value * m_Smax.value / m_bounds.Width();
@@ -36,14 +28,10 @@ int32_t CHLockSize::ClampCropSize(double* w, double* h, uint32_t flags) {
   const double hmax = std::min(f * m_oh, m_bounds.Height());
   int32_t result = 0;
   if ((mode & 1) == 0) {
-    double limit = std::min(hmax, wmax / m_A);
-    if (*h < m_oh) { *h = m_oh; result = 1; }
-    else if (*h > limit) { *h = limit; result = 1; }
+    result = ClampValue(h, m_oh, std::min(hmax, wmax / m_A));
     *w = m_A * *h;
   } else {
-    double limit = std::min(wmax, hmax * m_A);
-    if (*w < m_ow) { *w = m_ow; result = 1; }
-    else if (*w > limit) { *w = limit; result = 1; }
+    result = ClampValue(w, m_ow, std::min(wmax, hmax * m_A));
     *h = *w / m_A;
   }
   return result;
@@ -67,13 +55,10 @@ int32_t CHLockSize::SetCrop(const ZrDoubleRect* rect, uint32_t flags) {
   double top = (flags & 8) ? rect->bottom - h : rect->top;
   if ((flags & 3) == 1) top = (m_previousCrop.top + m_previousCrop.bottom) * 0.5 - h / 2;
   else if ((flags & 3) == 2) left = (m_previousCrop.left + m_previousCrop.right) * 0.5 - w / 2;
-  if (top < m_bounds.top) top = m_bounds.top;
-  else if (top > m_bounds.bottom - h) top = m_bounds.bottom - h;
-  if (left < m_bounds.left) left = m_bounds.left;
-  else if (left > m_bounds.right - w) left = m_bounds.right - w;
+  ClampValue(&top, m_bounds.top, m_bounds.bottom - h);
+  ClampValue(&left, m_bounds.left, m_bounds.right - w);
   m_crop = ZrDoubleRect::LTRB(left, top, left + w, top + h);
-  m_S = ZrMeasure(m_Smax.value * m_ow / m_crop.Width(), ZrMeasure::kResolution);
-  m_K = m_S.value / m_R.value;
+  SamplingFromCrop();
   DetectChanges();
   return f;
 }
@@ -89,25 +74,61 @@ int32_t CHLockSize::SetCropSize(double w, double h, uint32_t flags) {
   m_crop.SetHeight(h);
   if (m_crop.right > m_bounds.right) m_crop.MoveTo(m_bounds.right - w, m_crop.top);
   if (m_crop.bottom > m_bounds.bottom) m_crop.MoveTo(m_crop.left, m_bounds.bottom - h);
-  m_S = ZrMeasure(m_Smax.value * m_ow / m_crop.Width(), ZrMeasure::kResolution);
-  m_K = m_S.value / m_R.value;
+  SamplingFromCrop();
   DetectChanges();
   return f;
 }
 
-// Common tail of the print-size setters: sampling and crop follow the output.
+// Sampling and scale from the crop width and the output width.
+void CHLockSize::SamplingFromCrop() {
+  m_S = ZrMeasure(m_Smax.value * m_ow / m_crop.Width(), ZrMeasure::kResolution);
+  m_K = m_S.value / m_R.value;
+}
+
+// Sampling S held to its limits, the lower one first.
+double CHLockSize::LimitSampling(double S) const {
+  if (S < m_Smin.value) S = m_Smin.value;
+  if (S > m_Smax.value) S = m_Smax.value;
+  return S;
+}
+
+// The crop follows the output size at sampling S.
+void CHLockSize::CropFromOutput(double S) {
+  SetCropWidthWithMove(m_Smax.value / S * m_ow);
+  SetCropHeightWithMove(m_Smax.value / S * m_oh);
+}
+
+// Scale, pixel count and aspect ratio from sampling, resolution, output and print size.
+void CHLockSize::FollowSampling() {
+  m_K = m_S.value / m_R.value;
+  m_N = m_ow * m_oh;
+  m_A = m_pw.value / m_ph.value;
+}
+
+// The output width set at the current print size; resolution and height follow.
+void CHLockSize::OutputWidthAtPrintSize(double ow) {
+  m_ow = ow;
+  m_R = ZrMeasure(m_ow / m_pw.value, ZrMeasure::kResolution);
+  m_oh = m_R.value * m_ph.value;
+}
+
+// The output height set at the current print size; resolution and width follow.
+void CHLockSize::OutputHeightAtPrintSize(double oh) {
+  m_oh = oh;
+  m_R = ZrMeasure(m_oh / m_ph.value, ZrMeasure::kResolution);
+  m_ow = m_R.value * m_pw.value;
+}
+
+// Common tail of the print-size setters: sampling and crop follow the output,
+// which is no longer given in pixels.
 void CHLockSize::FollowPrintSize() {
   const double Smax = m_Smax.value;
   double t = std::max(Smax * m_ow / m_bounds.Width(), Smax * m_oh / m_bounds.Height());
-  double S = std::max(m_R.value * m_K, t);
-  if (S < m_Smin.value) S = m_Smin.value;
-  if (S > Smax) S = Smax;
+  double S = LimitSampling(std::max(m_R.value * m_K, t));
   m_S = ZrMeasure(S, ZrMeasure::kResolution);
-  SetCropWidthWithMove(Smax / S * m_ow);
-  SetCropHeightWithMove(Smax / S * m_oh);
-  m_K = S / m_R.value;
-  m_N = m_ow * m_oh;
-  m_A = m_pw.value / m_ph.value;
+  CropFromOutput(S);
+  FollowSampling();
+  m_flags &= ~kOutputInPixels;
 }
 
 int32_t CHLockSize::SetPrintWidth(const ZrMeasure* in) {
@@ -115,16 +136,9 @@ int32_t CHLockSize::SetPrintWidth(const ZrMeasure* in) {
   ZrMeasure v = *in;
   int32_t f = ClampLength(&v);
   m_pw = v;
-  m_ow = std::min(m_R0.value * m_pw.value, m_bounds.Width());
-  m_R = ZrMeasure(m_ow / m_pw.value, ZrMeasure::kResolution);
-  m_oh = m_R.value * m_ph.value;
-  if (m_oh > m_bounds.Height()) {
-    m_oh = m_bounds.Height();
-    m_R = ZrMeasure(m_oh / m_ph.value, ZrMeasure::kResolution);
-    m_ow = m_R.value * m_pw.value;
-  }
+  OutputWidthAtPrintSize(std::min(m_R0.value * m_pw.value, m_bounds.Width()));
+  if (m_oh > m_bounds.Height()) OutputHeightAtPrintSize(m_bounds.Height());
   FollowPrintSize();
-  m_flags &= ~kOutputInPixels;
   DetectChanges();
   return f;
 }
@@ -134,16 +148,9 @@ int32_t CHLockSize::SetPrintHeight(const ZrMeasure* in) {
   ZrMeasure v = *in;
   int32_t f = ClampLength(&v);
   m_ph = v;
-  m_oh = std::min(m_R0.value * m_ph.value, m_bounds.Height());
-  m_R = ZrMeasure(m_oh / m_ph.value, ZrMeasure::kResolution);
-  m_ow = m_R.value * m_pw.value;
-  if (m_ow > m_bounds.Width()) {
-    m_ow = m_bounds.Width();
-    m_R = ZrMeasure(m_ow / m_pw.value, ZrMeasure::kResolution);
-    m_oh = m_R.value * m_ph.value;
-  }
+  OutputHeightAtPrintSize(std::min(m_R0.value * m_ph.value, m_bounds.Height()));
+  if (m_ow > m_bounds.Width()) OutputWidthAtPrintSize(m_bounds.Width());
   FollowPrintSize();
-  m_flags &= ~kOutputInPixels;
   DetectChanges();
   return f;
 }
@@ -157,11 +164,9 @@ int32_t CHLockSize::SetSampling(const ZrMeasure* in) {
   double R = std::min(std::min(m_bounds.Width() / m_pw.value * S / Smax, m_bounds.Height() / m_ph.value * S / Smax),
                       m_R0.value);
   m_R = ZrMeasure(R, ZrMeasure::kResolution);
-  m_ow = m_pw.value * R;
-  m_oh = R * m_ph.value;
+  OutputFromPrintSize();
   m_K = S / R;
-  SetCropWidthWithMove(Smax / S * m_ow);
-  SetCropHeightWithMove(Smax / S * m_oh);
+  CropFromOutput(S);
   m_N = m_ow * m_oh;
   DetectChanges();
   return f;
@@ -174,19 +179,13 @@ int32_t CHLockSize::SetResolution(const ZrMeasure* in) {
   m_R = v;
   m_R0 = v;
   if (OutputInPixels()) {
-    m_pw = ZrMeasure(m_ow / m_R.value, ZrMeasure::kLength);
-    m_ph = ZrMeasure(m_oh / m_R.value, ZrMeasure::kLength);
-    m_K = m_S.value / m_R.value;
+    FollowOutputAtResolution();
   } else {
-    m_ow = m_pw.value * m_R.value;
-    m_oh = m_ph.value * m_R.value;
-    double S = m_K * m_R.value;
-    if (S < m_Smin.value) S = m_Smin.value;
-    if (S > m_Smax.value) S = m_Smax.value;
+    OutputFromPrintSize();
+    double S = LimitSampling(m_K * m_R.value);
     m_S = ZrMeasure(S, ZrMeasure::kResolution);
     m_K = S / m_R.value;
-    SetCropWidthWithMove(m_Smax.value / S * m_ow);
-    SetCropHeightWithMove(m_Smax.value / S * m_oh);
+    CropFromOutput(S);
     m_N = m_ow * m_oh;
   }
   DetectChanges();
@@ -212,9 +211,7 @@ int32_t CHLockSize::SetOutputWidth(double v) {
   SetCropWidthWithMove(std::min(m_Smax.value / m_S.value * m_ow, m_bounds.Width()));
   m_S = ZrMeasure(m_Smax.value * m_ow / m_crop.Width(), ZrMeasure::kResolution);
   m_crop.SetHeight(m_Smax.value / m_S.value * m_oh);
-  m_K = m_S.value / m_R.value;
-  m_N = m_oh * m_ow;
-  m_A = m_pw.value / m_ph.value;
+  FollowSampling();
   m_flags |= kOutputInPixels;
   DetectChanges();
   return f;
@@ -228,9 +225,7 @@ int32_t CHLockSize::SetOutputHeight(double v) {
   SetCropHeightWithMove(std::min(m_Smax.value / m_S.value * m_oh, m_bounds.Height()));
   m_S = ZrMeasure(m_Smax.value * m_oh / m_crop.Height(), ZrMeasure::kResolution);
   m_crop.SetWidth(m_Smax.value / m_S.value * m_ow);
-  m_K = m_S.value / m_R.value;
-  m_N = m_ow * m_oh;
-  m_A = m_pw.value / m_ph.value;
+  FollowSampling();
   m_flags |= kOutputInPixels;
   DetectChanges();
   return f;
@@ -249,19 +244,10 @@ int32_t CHLockSize::SetOutputPixelCount(double v) {
 }
 
 int32_t CHLockSize::Rescale(double w, double h, const ZrMeasure* minS, const ZrMeasure* maxS) {
-  if (w < m_ow) {
-    m_ow = w;
-    m_R = ZrMeasure(m_ow / m_pw.value, ZrMeasure::kResolution);
-    m_oh = m_ph.value * m_R.value;
-  }
-  if (h < m_oh) {
-    m_oh = h;
-    m_R = ZrMeasure(m_oh / m_ph.value, ZrMeasure::kResolution);
-    m_ow = m_pw.value * m_R.value;
-  }
+  if (w < m_ow) OutputWidthAtPrintSize(w);
+  if (h < m_oh) OutputHeightAtPrintSize(h);
   m_N = m_oh * m_ow;
-  if (m_S.value < minS->value) m_S = *minS;
-  else if (m_S.value > maxS->value) m_S = *maxS;
+  ClampMeasureTo(&m_S, *minS, *maxS);
   double t = std::max(m_ow / w * maxS->value, m_oh / h * maxS->value);
   if (m_S.value < t) m_S = ZrMeasure(t, ZrMeasure::kResolution);
   m_K = m_S.value / m_R.value;
@@ -272,9 +258,6 @@ int32_t CHLockSize::Rescale(double w, double h, const ZrMeasure* minS, const ZrM
   m_crop.bottom = m_crop.top + ch;
   m_previousCrop = m_crop;
   m_bounds = ZrDoubleRect::LTRB(0, 0, w, h);
-  m_W = w;
-  m_H = h;
-  m_Smin = *minS;
-  m_Smax = *maxS;
+  TakeExtentAndLimits(w, h, minS, maxS);
   return 1;
 }

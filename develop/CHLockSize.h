@@ -33,6 +33,12 @@ class CHLockSize : public CHeuristic {
 
  private:
   int32_t ClampResolution(ZrMeasure* v) const;
+  double LimitSampling(double S) const;
+  void SamplingFromCrop();
+  void CropFromOutput(double S);
+  void FollowSampling();
+  void OutputWidthAtPrintSize(double ow);
+  void OutputHeightAtPrintSize(double oh);
   void FollowPrintSize();
 };
 

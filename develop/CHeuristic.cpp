@@ -83,12 +83,8 @@ void CHeuristic::DetectChanges() {
 }
 
 int32_t CHeuristic::ClampCropSize(double* w, double* h, uint32_t) {
-  int32_t changed = 0;
-  double bw = m_bounds.Width(), bh = m_bounds.Height();
-  if (*w < 1.0) { *w = 1.0; changed = 1; }
-  else if (*w > bw) { *w = bw; changed = 1; }
-  if (*h < 1.0) { *h = 1.0; changed = 1; }
-  else if (*h > bh) { *h = bh; changed = 1; }
+  int32_t changed = ClampValue(w, 1.0, m_bounds.Width());
+  if (ClampValue(h, 1.0, m_bounds.Height())) changed = 1;
   return changed;
 }
 
@@ -128,14 +124,18 @@ int32_t CHeuristic::MirrorVertical() {
   return 0;
 }
 
-int32_t CHeuristic::RotateClockwise() {
-  TakeSnapshot();
-  m_crop.RotateClockwise(m_H * 0.5, m_H * 0.5);
-  m_bounds.RotateClockwise(m_H * 0.5, m_H * 0.5);
+void CHeuristic::SwapAxes() {
   double t = m_W; m_W = m_H; m_H = t;
   ZrMeasure p = m_pw; m_pw = m_ph; m_ph = p;
   t = m_ow; m_ow = m_oh; m_oh = t;
   m_A = m_crop.Width() / m_crop.Height();
+}
+
+int32_t CHeuristic::RotateClockwise() {
+  TakeSnapshot();
+  m_crop.RotateClockwise(m_H * 0.5, m_H * 0.5);
+  m_bounds.RotateClockwise(m_H * 0.5, m_H * 0.5);
+  SwapAxes();
   DetectChanges();
   return 0;
 }
@@ -144,10 +144,7 @@ int32_t CHeuristic::RotateCounterClockwise() {
   TakeSnapshot();
   m_crop.RotateCounterClockwise(m_W * 0.5, m_W * 0.5);
   m_bounds.RotateCounterClockwise(m_W * 0.5, m_W * 0.5);
-  double t = m_W; m_W = m_H; m_H = t;
-  ZrMeasure p = m_pw; m_pw = m_ph; m_ph = p;
-  t = m_ow; m_ow = m_oh; m_oh = t;
-  m_A = m_crop.Width() / m_crop.Height();
+  SwapAxes();
   DetectChanges();
   return 0;
 }
@@ -332,19 +329,8 @@ int32_t CHeuristic::SetOutputInPixels(uint32_t on) {
   return 0;
 }
 
-int32_t CHeuristic::ClampOutputWidth(double* w) {
-  double bw = m_bounds.Width();
-  if (*w < 1.0) { *w = 1.0; return 1; }
-  if (*w > bw) { *w = bw; return 1; }
-  return 0;
-}
-
-int32_t CHeuristic::ClampOutputHeight(double* h) {
-  double bh = m_bounds.Height();
-  if (*h < 1.0) { *h = 1.0; return 1; }
-  if (*h > bh) { *h = bh; return 1; }
-  return 0;
-}
+int32_t CHeuristic::ClampOutputWidth(double* w) { return ClampValue(w, 1.0, m_bounds.Width()); }
+int32_t CHeuristic::ClampOutputHeight(double* h) { return ClampValue(h, 1.0, m_bounds.Height()); }
 
 double CHeuristic::GetMinScale() const { return 1e-10; }
 double CHeuristic::GetMaxScale() const { return 1e10; }
@@ -357,9 +343,7 @@ int32_t CHeuristic::CanEditOutputSize() const { return (CanEditOutputWidth() || 
 int32_t CHeuristic::WriteState(uint8_t* buffer, uint32_t* size) {
   uint32_t capacity = size ? *size : 0;
   CZrStateWriter w(buffer, capacity > 0x7FFFFFFFu ? 0x7FFFFFFF : (int32_t)capacity);
-  w.Bytes(kPolicyId, 16);
-  w.U16(kRecordVersion);
-  w.BeginLength();
+  w.Begin(kPolicyId, kRecordVersion);
   const ZrDoubleRect* rects[3] = {&m_crop, &m_previousCrop, &m_bounds};
   for (const ZrDoubleRect* r : rects) {
     w.F64(r->left);
@@ -432,18 +416,13 @@ int32_t CHeuristic::Rescale(double w, double h, const ZrMeasure* minS, const ZrM
     r->FitInto(w, h);
   }
   m_A = m_crop.Width() / m_crop.Height();
-  if (m_S.value < minS->value) m_S = *minS;
-  else if (m_S.value > maxS->value) m_S = *maxS;
+  ClampMeasureTo(&m_S, *minS, *maxS);
   m_K = m_S.value / m_R.value;
   m_ow = m_crop.Width() / maxS->value * m_S.value;
   m_oh = m_crop.Height() / maxS->value * m_S.value;
   m_N = m_oh * m_ow;
-  m_pw = ZrMeasure(m_ow / m_R.value, ZrMeasure::kLength);
-  m_ph = ZrMeasure(m_oh / m_R.value, ZrMeasure::kLength);
-  m_W = w;
-  m_H = h;
-  m_Smin = *minS;
-  m_Smax = *maxS;
+  PrintSizeFromOutput();
+  TakeExtentAndLimits(w, h, minS, maxS);
   return 0;
 }
 
@@ -472,47 +451,43 @@ int32_t CHeuristic::Validate(uint32_t useBounds) const {
 
 // ---- Shared parts of the policies ----
 
-int32_t CHeuristic::ClampScale(double* v) const {
-  double lo = GetMinScale(), hi = GetMaxScale();
+int32_t CHeuristic::ClampValue(double* v, double lo, double hi) {
   if (*v < lo) { *v = lo; return 1; }
   if (*v > hi) { *v = hi; return 1; }
   return 0;
 }
 
-int32_t CHeuristic::ClampLength(ZrMeasure* v) {
-  if (v->value < 1e-10) { *v = ZrMeasure(1e-10, ZrMeasure::kLength); return 1; }
-  if (v->value > 1e10) { *v = ZrMeasure(1e10, ZrMeasure::kLength); return 1; }
+int32_t CHeuristic::ClampMeasure(ZrMeasure* v, double lo, double hi, uint32_t kind) {
+  if (v->value < lo) { *v = ZrMeasure(lo, kind); return 1; }
+  if (v->value > hi) { *v = ZrMeasure(hi, kind); return 1; }
   return 0;
 }
+
+int32_t CHeuristic::ClampMeasureTo(ZrMeasure* v, const ZrMeasure& lo, const ZrMeasure& hi) {
+  if (v->value < lo.value) { *v = lo; return 1; }
+  if (v->value > hi.value) { *v = hi; return 1; }
+  return 0;
+}
+
+int32_t CHeuristic::ClampScale(double* v) const { return ClampValue(v, GetMinScale(), GetMaxScale()); }
+
+int32_t CHeuristic::ClampLength(ZrMeasure* v) { return ClampMeasure(v, 1e-10, 1e10, ZrMeasure::kLength); }
 
 int32_t CHeuristic::ClampResolutionValue(ZrMeasure* v) {
-  if (v->value < 1e-10) { *v = ZrMeasure(1e-10, ZrMeasure::kResolution); return 1; }
-  if (v->value > 1e10) { *v = ZrMeasure(1e10, ZrMeasure::kResolution); return 1; }
-  return 0;
+  return ClampMeasure(v, 1e-10, 1e10, ZrMeasure::kResolution);
 }
 
-int32_t CHeuristic::ClampSampling(ZrMeasure* v) const {
-  if (v->value < m_Smin.value) { *v = m_Smin; return 1; }
-  if (v->value > m_Smax.value) { *v = m_Smax; return 1; }
-  return 0;
-}
+int32_t CHeuristic::ClampSampling(ZrMeasure* v) const { return ClampMeasureTo(v, m_Smin, m_Smax); }
 
 int32_t CHeuristic::ClampPixelCount(double* n) const {
   double cw = m_crop.Width(), ch = m_crop.Height();
   double q = m_Smin.value / m_Smax.value;
-  double lo = cw * ch * q * q, hi = cw * ch;
-  if (*n < lo) { *n = lo; return 1; }
-  if (*n > hi) { *n = hi; return 1; }
-  return 0;
+  return ClampValue(n, cw * ch * q * q, cw * ch);
 }
 
 int32_t CHeuristic::ClampCropOrigin(double* x, double* y) const {
-  int32_t changed = 0;
-  double cw = m_crop.Width(), ch = m_crop.Height();
-  if (*x < m_bounds.left) { *x = m_bounds.left; changed = 1; }
-  else if (*x > m_bounds.right - cw) { *x = m_bounds.right - cw; changed = 1; }
-  if (*y < m_bounds.top) { *y = m_bounds.top; changed = 1; }
-  else if (*y > m_bounds.bottom - ch) { *y = m_bounds.bottom - ch; changed = 1; }
+  int32_t changed = ClampValue(x, m_bounds.left, m_bounds.right - m_crop.Width());
+  if (ClampValue(y, m_bounds.top, m_bounds.bottom - m_crop.Height())) changed = 1;
   return changed;
 }
 
@@ -559,4 +534,26 @@ void CHeuristic::SetCropWidthWithMove(double w) {
 void CHeuristic::SetCropHeightWithMove(double h) {
   m_crop.bottom = m_crop.top + h;
   if (m_crop.top > m_bounds.bottom - h) m_crop.MoveTo(m_crop.left, m_bounds.bottom - h);
+}
+
+void CHeuristic::PrintSizeFromOutput() {
+  m_pw = ZrMeasure(m_ow / m_R.value, ZrMeasure::kLength);
+  m_ph = ZrMeasure(m_oh / m_R.value, ZrMeasure::kLength);
+}
+
+void CHeuristic::FollowOutputAtResolution() {
+  PrintSizeFromOutput();
+  m_K = m_S.value / m_R.value;
+}
+
+void CHeuristic::OutputFromPrintSize() {
+  m_ow = m_pw.value * m_R.value;
+  m_oh = m_ph.value * m_R.value;
+}
+
+void CHeuristic::TakeExtentAndLimits(double w, double h, const ZrMeasure* minS, const ZrMeasure* maxS) {
+  m_W = w;
+  m_H = h;
+  m_Smin = *minS;
+  m_Smax = *maxS;
 }

@@ -6,6 +6,7 @@
 // policies override what they decide differently.
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "develop/ZrDoubleRect.h"
 #include "develop/ZrMeasure.h"
@@ -109,6 +110,12 @@ class CHeuristic {
 
  protected:
   // Shared parts of the policies.
+  // Clamps *v into [lo, hi]; 1 when it changed.
+  static int32_t ClampValue(double* v, double lo, double hi);
+  // The same for a measure; a clamped one gets the given kind.
+  static int32_t ClampMeasure(ZrMeasure* v, double lo, double hi, uint32_t kind);
+  // Clamps *v into [lo, hi], taking the limit measure itself; 1 when it changed.
+  static int32_t ClampMeasureTo(ZrMeasure* v, const ZrMeasure& lo, const ZrMeasure& hi);
   int32_t ClampScale(double* v) const;
   static int32_t ClampLength(ZrMeasure* v);
   static int32_t ClampResolutionValue(ZrMeasure* v);
@@ -120,14 +127,37 @@ class CHeuristic {
   int32_t PolicyMoveCrop(double x, double y);
   void SetCropWidthWithMove(double w);
   void SetCropHeightWithMove(double h);
+  // Print size from the output size at the current resolution.
+  void PrintSizeFromOutput();
+  // Print size and scale from the output size at the current resolution.
+  void FollowOutputAtResolution();
+  // Output size from the print size at the current resolution.
+  void OutputFromPrintSize();
+  // The end of a rescale: the new image extent and sampling limits.
+  void TakeExtentAndLimits(double w, double h, const ZrMeasure* minS, const ZrMeasure* maxS);
 
  private:
+  // The axis swap of a quarter turn.
+  void SwapAxes();
+
   struct Snapshot {
     ZrDoubleRect crop;
     ZrMeasure pw, ph, S, R;
     double K, minScale, maxScale, ow, oh, N;
   } m_snapshot;
 };
+
+// Replaces *slot by a new Policy with its geometry (a default one when *slot
+// is null). 0 done, 1 no slot, 2 out of memory (slot unchanged).
+template <class Policy>
+int32_t ReplaceHeuristic(CHeuristic** slot) {
+  if (!slot) return 1;
+  CHeuristic* made = *slot ? new (std::nothrow) Policy(**slot) : new (std::nothrow) Policy();
+  if (!made) return 2;
+  delete *slot;
+  *slot = made;
+  return 0;
+}
 
 // Equality of two doubles to 1e-10 in their binary mantissas.
 bool NearlyEqual(double a, double b);

@@ -25,9 +25,7 @@ void CZrExposureAdjustment::Reset() {
 
 int32_t CZrExposureAdjustment::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   // Hundredths of an EV, truncated toward zero, for readers of version 1.
   double hundredths = m_exposureCompensation * 100.0;
   if (!(hundredths == hundredths)) hundredths = 0.0;

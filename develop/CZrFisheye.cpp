@@ -14,9 +14,7 @@ const uint8_t* CZrFisheye::StateId() { return kId; }
 
 int32_t CZrFisheye::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   w.U8(m_alternateProjection ? 1 : 0);
   w.U32(m_mode);
   return w.Finish();

@@ -1,7 +1,5 @@
 #include "develop/CZrHueChannel.h"
 
-#include <new>
-
 #include "develop/ZrStateReader.h"
 #include "develop/ZrStateWriter.h"
 
@@ -62,25 +60,11 @@ int32_t CZrHueChannel::Read(const uint8_t* buffer, int32_t size) {
   if (!ReadBase(r)) return 0;
   const uint16_t version = ReadVersionMark(r);
   if (version <= 2) {
-    uint32_t count = 0;
-    if (r.U32(&count)) {
-      // Taken only when every point the count names is present.
-      const uint8_t* pts = r.Bytes((int64_t)count * 24);
-      if (pts) {
-        std::vector<ZrHuePoint> fresh;
-        try {
-          fresh.resize(count);
-        } catch (const std::bad_alloc&) {
-          fresh.clear();
-        }
-        for (size_t i = 0; i < fresh.size(); ++i) {
-          fresh[i].position = ZrLoadF64(pts + 24 * i);
-          fresh[i].value = ZrLoadF64(pts + 24 * i + 8);
-          fresh[i].width = ZrLoadF64(pts + 24 * i + 16);
-        }
-        m_points.swap(fresh);
-      }
-    }
+    ReadPoints(r, 24, &m_points, [](const uint8_t* b, ZrHuePoint* p) {
+      p->position = ZrLoadF64(b);
+      p->value = ZrLoadF64(b + 8);
+      p->width = ZrLoadF64(b + 16);
+    });
     r.F64(&m_offset);
     int32_t range;
     // The editor divides by the range: a stored range outside 1..3 is not taken.

@@ -67,7 +67,7 @@ class CZrHueChannel : public CZrLutChannelBase {
   }
   void ShowCurrent();
   int32_t KeyMoveLeftRight(double dx);
-  void MovePointTo(int32_t from, int32_t to);
+  int32_t CurrentPointEdited();
 
   std::vector<ZrHuePoint> m_points;
   int32_t m_tracking = 0;

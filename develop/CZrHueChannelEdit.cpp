@@ -34,18 +34,10 @@ HuePointer ToHue(const IZrCurveView* v, ZrCurvePixel px) {
 }  // namespace
 
 void CZrHueChannel::ShowCurrent() {
-  if (m_currentPoint >= 0 && m_currentPoint < GetPointCount()) {
+  if (HasCurrentPoint()) {
     const ZrHuePoint& p = m_points[(size_t)m_currentPoint];
     Show(p.position, p.value, p.width);
   }
-}
-
-void CZrHueChannel::MovePointTo(int32_t from, int32_t to) {
-  if (from == to) return;
-  ZrHuePoint p = m_points[(size_t)from];
-  m_points.erase(m_points.begin() + from);
-  m_points.insert(m_points.begin() + to, p);
-  m_currentPoint = to;
 }
 
 int32_t CZrHueChannel::GetOffsetHandlePosition(IZrCurveView* view) const {
@@ -55,32 +47,31 @@ int32_t CZrHueChannel::GetOffsetHandlePosition(IZrCurveView* view) const {
 }
 
 int32_t CZrHueChannel::GetWidthHandlePosition(IZrCurveView* view) const {
-  if (m_currentPoint < 0 || m_currentPoint >= GetPointCount()) return -1;
+  if (!HasCurrentPoint()) return -1;
   const ZrViewRect& a = view->hueArea;
   const int32_t W = a.right - a.left;
   return a.left + ZrToInt32((W / 2) * m_points[(size_t)m_currentPoint].width * 2);
+}
+
+// The points changed around the current point, which is shown.
+int32_t CZrHueChannel::CurrentPointEdited() {
+  m_changed = true;
+  ShowCurrent();
+  return kZrHitCurrentPoint;
 }
 
 int32_t CZrHueChannel::TrackPointer(IZrCurveView* view, ZrCurvePixel px) {
   if (!view) return 0;
   const HuePointer h = ToHue(view, px);
   const double r = m_range;
-  const int32_t n = GetPointCount();
 
   if (m_tracking == 0) {
     int32_t code = kZrHitNothing;
     if (view->hueArea.Contains(px.x, px.y)) {
       code = kZrHitArea;
       Show(h.x, h.y, -1.0);
-      m_nearest = -1;
-      double best = 0.0;
-      for (int32_t i = 0; i < n; ++i) {
-        double dist = std::fabs(m_points[(size_t)i].position - h.x);
-        if (m_nearest < 0 || dist < best) {
-          m_nearest = i;
-          best = dist;
-        }
-      }
+      double best;
+      m_nearest = NearestPoint(m_points, &ZrHuePoint::position, h.x, &best);
       if (m_nearest >= 0 && best <= view->pickTolerance / h.W) {
         code = m_nearest == m_currentPoint ? kZrHitCurrentPoint : kZrHitPoint;
         const ZrHuePoint& p = m_points[(size_t)m_nearest];
@@ -91,7 +82,7 @@ int32_t CZrHueChannel::TrackPointer(IZrCurveView* view, ZrCurvePixel px) {
     if (view->offsetSlider.Contains(px.x, px.y) && pick &&
         std::abs(px.y - GetOffsetHandlePosition(view)) <= pick->offsetTolerance)
       code = kZrHitOffset;
-    if (m_currentPoint >= 0 && m_currentPoint < n && view->widthSlider.Contains(px.x, px.y)) {
+    if (HasCurrentPoint() && view->widthSlider.Contains(px.x, px.y)) {
       ShowCurrent();
       if (pick && std::abs(px.x - GetWidthHandlePosition(view)) <= pick->sliderTolerance) code = kZrHitWidth;
     }
@@ -101,17 +92,16 @@ int32_t CZrHueChannel::TrackPointer(IZrCurveView* view, ZrCurvePixel px) {
 
   switch (m_tracking) {
     case kZrHitWidth:
-      if (m_currentPoint >= 0 && m_currentPoint < n) m_points[(size_t)m_currentPoint].width = std::min(h.x, 0.5);
+      if (HasCurrentPoint()) m_points[(size_t)m_currentPoint].width = std::min(h.x, 0.5);
       break;
     case kZrHitOffset: m_offset = r * h.y / 3; break;
     case kZrHitRange: m_pressed = view->rangeButton.Contains(px.x, px.y); break;
     case kZrHitCurrentPoint: {
+      if (!HasCurrentPoint()) break;
       int32_t cur = m_currentPoint;
-      if (cur < 0 || cur >= n) break;
       if (h.rawX < -h.d || h.rawX > 1 + h.d || h.rawY < -1 - h.d || h.rawY > 1 + h.d) {
         // Pulled out of the area: the point goes, even the last one.
-        m_points.erase(m_points.begin() + cur);
-        m_currentPoint = std::min(cur, n - 2);
+        ErasePoint(m_points, cur);
         m_changed = true;
         int32_t state = m_tracking;
         m_tracking = 0;
@@ -120,36 +110,7 @@ int32_t CZrHueChannel::TrackPointer(IZrCurveView* view, ZrCurvePixel px) {
         return 0;
       }
       double x = h.x;
-      if (cur > 0) {
-        int32_t i = 0;
-        for (int32_t k = cur - 1; k >= 1; --k) {
-          if (m_points[(size_t)k - 1].position - 0.01 <= x &&
-              m_points[(size_t)k].position - m_points[(size_t)k - 1].position >= 0.02) {
-            i = k;
-            break;
-          }
-        }
-        if (m_points[(size_t)i].position - 0.01 > x) {
-          MovePointTo(cur, i);
-          cur = i;
-        }
-        if (cur > 0) x = std::max(x, m_points[(size_t)cur - 1].position + 0.01);
-      }
-      if (cur < n - 1) {
-        int32_t j = n - 1;
-        for (int32_t k = cur + 1; k <= n - 2; ++k) {
-          if (x <= m_points[(size_t)k + 1].position + 0.01 &&
-              m_points[(size_t)k + 1].position - m_points[(size_t)k].position >= 0.02) {
-            j = k;
-            break;
-          }
-        }
-        if (m_points[(size_t)j].position + 0.01 < x) {
-          MovePointTo(cur, j);
-          cur = j;
-        }
-        if (cur < n - 1) x = std::min(x, m_points[(size_t)cur + 1].position - 0.01);
-      }
+      cur = DragPoint(m_points, &ZrHuePoint::position, cur, &x);
       ZrHuePoint& p = m_points[(size_t)cur];
       p.position = x;
       p.value = r * h.y / 3;
@@ -175,24 +136,14 @@ int32_t CZrHueChannel::PointerDown(IZrCurveView* view, ZrCurvePixel px) {
     p.position = h.rawX;
     p.value = m_range * h.rawY / 3;
     p.width = std::min(std::fabs(p.value) * 0.5, 0.5);
-    int32_t at = 0;
-    if (m_nearest >= 0 && m_nearest < GetPointCount())
-      at = m_points[(size_t)m_nearest].position < p.position ? m_nearest + 1 : m_nearest;
+    const int32_t at = InsertionIndex(m_points, &ZrHuePoint::position, m_nearest, p.position);
     m_points.insert(m_points.begin() + at, p);
     m_currentPoint = at;
     m_newPoint = true;
     m_changed = true;
     state = kZrHitCurrentPoint;
-  } else if (state == kZrHitPoint) {
-    m_currentPoint = m_nearest;
-    state = kZrHitCurrentPoint;
   }
-  m_tracking = state;
-  if (state) {
-    view->BeginTracking(state);
-    TrackPointer(view, px);
-  }
-  return m_tracking;
+  return StartTracking(view, px, state, m_nearest, &m_tracking);
 }
 
 int32_t CZrHueChannel::PointerUp(IZrCurveView* view) {
@@ -214,12 +165,10 @@ int32_t CZrHueChannel::InsertPoint(IZrCurveView*) {
   if (n == 0) {
     m_points.push_back({0.5, 0.0, 0.5});
     m_currentPoint = 0;
-    m_changed = true;
-    ShowCurrent();
-    return kZrHitCurrentPoint;
+    return CurrentPointEdited();
   }
   // The hue axis is a circle: look left from the current point for a gap.
-  const int32_t start = (m_currentPoint >= 0 && m_currentPoint < n) ? m_currentPoint : 0;
+  const int32_t start = HasCurrentPoint() ? m_currentPoint : 0;
   int32_t k = start;
   for (;;) {
     const ZrHuePoint& right = m_points[(size_t)k];
@@ -237,9 +186,7 @@ int32_t CZrHueChannel::InsertPoint(IZrCurveView*) {
       }
       m_points.insert(m_points.begin() + at, p);
       m_currentPoint = at;
-      m_changed = true;
-      ShowCurrent();
-      return kZrHitCurrentPoint;
+      return CurrentPointEdited();
     }
     k = k > 0 ? k - 1 : n - 1;
     if (k == start) return 0;
@@ -247,10 +194,8 @@ int32_t CZrHueChannel::InsertPoint(IZrCurveView*) {
 }
 
 int32_t CZrHueChannel::DeleteCurrentPoint(IZrCurveView*) {
-  const int32_t n = GetPointCount();
-  if (m_currentPoint < 0 || m_currentPoint >= n) return 0;
-  m_points.erase(m_points.begin() + m_currentPoint);
-  m_currentPoint = std::min(m_currentPoint, n - 2);
+  if (!HasCurrentPoint()) return 0;
+  ErasePoint(m_points, m_currentPoint);
   m_changed = true;
   if (m_points.empty())
     Show(-1.0, 0.0, -1.0);
@@ -260,97 +205,48 @@ int32_t CZrHueChannel::DeleteCurrentPoint(IZrCurveView*) {
 }
 
 int32_t CZrHueChannel::SelectNextPoint(IZrCurveView*) {
-  m_currentPoint = std::min(m_currentPoint + 1, GetPointCount() - 1);
+  SelectNext();
   ShowCurrent();
   return kZrHitCurrentPoint;
 }
 
 int32_t CZrHueChannel::SelectPreviousPoint(IZrCurveView*) {
-  m_currentPoint = std::max(m_currentPoint - 1, 0);
+  SelectPrevious();
   ShowCurrent();
   return kZrHitCurrentPoint;
 }
 
 int32_t CZrHueChannel::MovePointUp(IZrCurveView* view) {
-  if (!view || m_currentPoint < 0 || m_currentPoint >= GetPointCount()) return 0;
+  if (!view || !HasCurrentPoint()) return 0;
   double& v = m_points[(size_t)m_currentPoint].value;
   v = std::min(v + view->hueVerticalStep, 1.0);
-  m_changed = true;
-  ShowCurrent();
-  return kZrHitCurrentPoint;
+  return CurrentPointEdited();
 }
 
 int32_t CZrHueChannel::MovePointDown(IZrCurveView* view) {
-  if (!view || m_currentPoint < 0 || m_currentPoint >= GetPointCount()) return 0;
+  if (!view || !HasCurrentPoint()) return 0;
   double& v = m_points[(size_t)m_currentPoint].value;
   v = std::max(v - view->hueVerticalStep, -1.0);
-  m_changed = true;
-  ShowCurrent();
-  return kZrHitCurrentPoint;
+  return CurrentPointEdited();
 }
 
 // Moves the current point's position by dx with the spacing rules of the
 // tone curve: 0.01 from a neighbour, passing only into gaps of 0.02.
 int32_t CZrHueChannel::KeyMoveLeftRight(double dx) {
-  const int32_t n = GetPointCount();
+  if (!HasCurrentPoint()) return 0;
   int32_t cur = m_currentPoint;
-  if (cur < 0 || cur >= n) return 0;
-  std::vector<ZrHuePoint>& pts = m_points;
-  double x = std::min(std::max(pts[(size_t)cur].position + dx, 0.0), 1.0);
-  if (dx < 0 && cur > 0 && x < pts[(size_t)cur - 1].position + 0.01) {
-    int32_t to = -1;
-    for (int32_t k = cur - 1; k >= 1; --k) {
-      if (pts[(size_t)k].position - pts[(size_t)k - 1].position >= 0.02) {
-        to = k;
-        x = pts[(size_t)k].position - 0.01;
-        break;
-      }
-    }
-    if (to < 0) {
-      if (pts[0].position >= 0.01) {
-        to = 0;
-        x = pts[0].position - 0.01;
-      } else {
-        x = pts[(size_t)cur - 1].position + 0.01;
-      }
-    }
-    if (to >= 0) {
-      MovePointTo(cur, to);
-      cur = to;
-    }
-  } else if (dx > 0 && cur < n - 1 && x > pts[(size_t)cur + 1].position - 0.01) {
-    int32_t to = -1;
-    for (int32_t k = cur + 1; k <= n - 2; ++k) {
-      if (pts[(size_t)k + 1].position - pts[(size_t)k].position >= 0.02) {
-        to = k;
-        x = pts[(size_t)k].position + 0.01;
-        break;
-      }
-    }
-    if (to < 0) {
-      if (pts[(size_t)n - 1].position < 0.99) {
-        to = n - 1;
-        x = pts[(size_t)n - 1].position + 0.01;
-      } else {
-        x = pts[(size_t)cur + 1].position - 0.01;
-      }
-    }
-    if (to >= 0) {
-      MovePointTo(cur, to);
-      cur = to;
-    }
-  }
-  pts[(size_t)cur].position = x;
-  m_changed = true;
-  ShowCurrent();
-  return kZrHitCurrentPoint;
+  double x = std::min(std::max(m_points[(size_t)cur].position + dx, 0.0), 1.0);
+  if (dx < 0) cur = KeyPassLeft(m_points, &ZrHuePoint::position, cur, &x);
+  else if (dx > 0) cur = KeyPassRight(m_points, &ZrHuePoint::position, cur, &x);
+  m_points[(size_t)cur].position = x;
+  return CurrentPointEdited();
 }
 
 int32_t CZrHueChannel::MovePointLeft(IZrCurveView* view) { return view ? KeyMoveLeftRight(-view->hueHorizontalStep) : 0; }
 int32_t CZrHueChannel::MovePointRight(IZrCurveView* view) { return view ? KeyMoveLeftRight(view->hueHorizontalStep) : 0; }
 
 int32_t CZrHueChannel::DecreaseLowHandle(IZrCurveView* view) {
-  if (view && m_currentPoint >= 0 && m_currentPoint < GetPointCount()) {
+  if (view && HasCurrentPoint()) {
     double& w = m_points[(size_t)m_currentPoint].width;
     w = std::max(w - view->hueHorizontalStep, 0.0);
     m_changed = true;
@@ -360,7 +256,7 @@ int32_t CZrHueChannel::DecreaseLowHandle(IZrCurveView* view) {
 }
 
 int32_t CZrHueChannel::IncreaseLowHandle(IZrCurveView* view) {
-  if (view && m_currentPoint >= 0 && m_currentPoint < GetPointCount()) {
+  if (view && HasCurrentPoint()) {
     double& w = m_points[(size_t)m_currentPoint].width;
     w = std::min(w + view->hueHorizontalStep, 0.5);
     m_changed = true;

@@ -83,6 +83,8 @@ bool Same(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 16) == 
 bool Same(const uint8_t* a, const Id& b) { return std::memcmp(a, b.data(), 16) == 0; }
 
 const uint32_t kAll = 0xFFFFFFFFu;
+// A selection mask of 0 selects every part.
+uint32_t AllWhenZero(uint32_t mask) { return mask ? mask : kAll; }
 const long kSource = 0;
 const long kBadRecord = 1014;
 
@@ -90,10 +92,14 @@ const long kBadRecord = 1014;
 class ChunkWriter {
  public:
   explicit ChunkWriter(CZrStateWriter& w) : m_w(w) {}
-  void Header(const Id& id, uint8_t flag) {
+  // The frame of a chunk whose content (length - 4 bytes) follows.
+  void Begin(const Id& id, uint32_t length) {
     m_w.Bytes(id.data(), 16);
     m_w.U16(1);
-    m_w.U32(5);
+    m_w.U32(length);
+  }
+  void Header(const Id& id, uint8_t flag) {
+    Begin(id, 5);
     m_w.U8(flag);
   }
 
@@ -110,17 +116,15 @@ CZrImageProcSet::CZrImageProcSet() {}
 CZrImageProcSet::~CZrImageProcSet() {}
 
 int32_t CZrImageProcSet::Write(uint8_t* buffer, int32_t size) {
-  const uint32_t RM = m_recordMask ? m_recordMask : kAll;
-  const uint32_t HM = m_headerMask ? m_headerMask : kAll;
+  const uint32_t RM = AllWhenZero(m_recordMask);
+  const uint32_t HM = AllWhenZero(m_headerMask);
   m_recordsDone = 0;
   m_headersDone = 0;
   m_leftOut = 0;
   uint32_t records = 0, headers = 0;
   CZrStateWriter w(buffer, size);
   ChunkWriter chunk(w);
-  w.Bytes(kContainerId.data(), 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kContainerId.data(), kVersion);
 
   auto header = [&](const Id& id, uint32_t bit, uint8_t flag) {
     chunk.Header(id, flag);
@@ -156,16 +160,12 @@ int32_t CZrImageProcSet::Write(uint8_t* buffer, int32_t size) {
   if (m_curves2 && (RM & kPartCurves2)) m_curves2->SetGroupIndex(2);
   record(m_curves2, kPartCurves2);
   if (RM & kPartFlip) {
-    w.Bytes(kValueFlip.data(), 16);
-    w.U16(1);
-    w.U32(5);
+    chunk.Begin(kValueFlip, 5);
     w.U8(m_flip);
     records |= kPartFlip;
   }
   if (RM & kPartRotation) {
-    w.Bytes(kValueRotation.data(), 16);
-    w.U16(1);
-    w.U32(6);
+    chunk.Begin(kValueRotation, 6);
     w.I16(m_rotation);
     records |= kPartRotation;
   }
@@ -187,9 +187,7 @@ int32_t CZrImageProcSet::Write(uint8_t* buffer, int32_t size) {
     if (m_byteBlock.size() + 22 > (size_t)kMaxChunk) {
       m_leftOut |= kPartByteBlock;
     } else {
-      w.Bytes(kByteBlock.data(), 16);
-      w.U16(1);
-      w.U32((uint32_t)m_byteBlock.size() + 4);
+      chunk.Begin(kByteBlock, (uint32_t)m_byteBlock.size() + 4);
       w.Bytes(m_byteBlock.data(), (int32_t)m_byteBlock.size());
       records |= kPartByteBlock;
     }
@@ -200,9 +198,7 @@ int32_t CZrImageProcSet::Write(uint8_t* buffer, int32_t size) {
   maskedHeader(kHeaderRedEye, kPartRedEye, m_redEyeFlag);
   record(m_redEye, kPartRedEye);
   if (RM & kPartOutputOptions) {
-    w.Bytes(kOutputOptions.data(), 16);
-    w.U16(1);
-    w.U32(32);
+    chunk.Begin(kOutputOptions, 32);
     for (uint32_t v : m_outputOptions) w.U32(v);
     records |= kPartOutputOptions;
   }
@@ -212,7 +208,7 @@ int32_t CZrImageProcSet::Write(uint8_t* buffer, int32_t size) {
 }
 
 void CZrImageProcSet::ReadGeometry(const uint8_t* data, int32_t size, int32_t width, int32_t height) {
-  const uint32_t RM = m_recordMask ? m_recordMask : kAll;
+  const uint32_t RM = AllWhenZero(m_recordMask);
   if (!data || !m_geometry || !(RM & kPartGeometry)) return;
   if (m_rotation % 180 == 0)
     m_geometry->ReadSettings(data, size, (uint32_t)width, (uint32_t)height);
@@ -238,8 +234,8 @@ int32_t CZrImageProcSet::ReadSettings(const uint8_t* buffer, int32_t size, int32
 }
 
 int32_t CZrImageProcSet::ReadVersion1(const uint8_t* buffer, int32_t size, int32_t width, int32_t height) {
-  const uint32_t RM = m_recordMask ? m_recordMask : kAll;
-  const uint32_t HM = m_headerMask ? m_headerMask : kAll;
+  const uint32_t RM = AllWhenZero(m_recordMask);
+  const uint32_t HM = AllWhenZero(m_headerMask);
   const int64_t end = size;
 
   // First pass: every part size must be one a chunk could hold.
@@ -325,8 +321,8 @@ int32_t CZrImageProcSet::ReadVersion1(const uint8_t* buffer, int32_t size, int32
 }
 
 int32_t CZrImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t size, int32_t width, int32_t height) {
-  const uint32_t RM = m_recordMask ? m_recordMask : kAll;
-  const uint32_t HM = m_headerMask ? m_headerMask : kAll;
+  const uint32_t RM = AllWhenZero(m_recordMask);
+  const uint32_t HM = AllWhenZero(m_headerMask);
   const int64_t have = size;
   if (have < 22) {
     m_refused = false;
@@ -497,7 +493,7 @@ int32_t CZrImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t size, int32
 }
 
 void CZrImageProcSet::ConvertCurves() {
-  const uint32_t RM = m_recordMask ? m_recordMask : kAll;
+  const uint32_t RM = AllWhenZero(m_recordMask);
   const ZrRGB black = {0, 0, 0}, white = {255, 255, 255};
   const ZrRGB red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
   m_curvesConverted = 0;

@@ -14,9 +14,7 @@ const uint8_t* CZrLEGeneral::StateId() { return kId; }
 
 int32_t CZrLEGeneral::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   for (uint32_t v : m_values) w.U16((uint16_t)v);
   return w.Finish();
 }

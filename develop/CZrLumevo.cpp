@@ -14,9 +14,7 @@ const uint8_t* CZrLumevo::StateId() { return kId; }
 
 int32_t CZrLumevo::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   w.U16(m_a);
   w.U16(m_c);
   w.U16(m_b);

@@ -345,25 +345,10 @@ int32_t CZrLutChannel::Read(const uint8_t* buffer, int32_t size) {
       r.F64(&m_set1.outputBlack);
       r.F64(&m_set1.outputWhite);
     }
-    uint32_t count = 0;
-    if (r.U32(&count)) {
-      // The points are taken only when all that the count names are present;
-      // otherwise the channel keeps its points.
-      const uint8_t* pts = r.Bytes((int64_t)count * 16);
-      if (pts) {
-        std::vector<ZrLutPoint> fresh;
-        try {
-          fresh.resize(count);
-        } catch (const std::bad_alloc&) {
-          fresh.clear();
-        }
-        for (size_t i = 0; i < fresh.size(); ++i) {
-          fresh[i].x = ZrLoadF64(pts + 16 * i);
-          fresh[i].y = ZrLoadF64(pts + 16 * i + 8);
-        }
-        m_set1.points.swap(fresh);
-      }
-    }
+    ReadPoints(r, 16, &m_set1.points, [](const uint8_t* b, ZrLutPoint* p) {
+      p->x = ZrLoadF64(b);
+      p->y = ZrLoadF64(b + 8);
+    });
     r.F64(&m_set1.brightness);
   }
   m_set1.slopesDirty = true;

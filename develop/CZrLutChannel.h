@@ -111,7 +111,8 @@ class CZrLutChannel : public CZrLutChannelBase {
   void Changed();
   void ShowPoint(IZrCurveView* view, int32_t index);
   void ToPixelUnits(IZrCurveView* view, double* x, double* y) const;
-  void MovePointTo(int32_t from, int32_t to);
+  int32_t CurrentPointEdited(IZrCurveView* view);
+  int32_t LevelHandleEdited(double x, double y, int32_t code);
 
   ZrLutParams m_set1;
   int32_t m_maxPoints = 0;

@@ -26,3 +26,17 @@ uint16_t CZrLutChannelBase::ReadVersionMark(CZrStateReader& r) {
   }
   return 0;
 }
+
+int32_t CZrLutChannelBase::StartTracking(IZrCurveView* view, ZrCurvePixel px, int32_t state, int32_t nearest,
+                                         int32_t* tracking) {
+  if (state == kZrHitPoint) {
+    m_currentPoint = nearest;
+    state = kZrHitCurrentPoint;
+  }
+  *tracking = state;
+  if (state) {
+    view->BeginTracking(state);
+    TrackPointer(view, px);
+  }
+  return *tracking;
+}

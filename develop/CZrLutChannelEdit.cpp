@@ -51,15 +51,6 @@ void CZrLutChannel::ShowPoint(IZrCurveView* view, int32_t index) {
   m_shownY = y;
 }
 
-void CZrLutChannel::MovePointTo(int32_t from, int32_t to) {
-  if (from == to) return;
-  std::vector<ZrLutPoint>& pts = m_set1.points;
-  ZrLutPoint p = pts[(size_t)from];
-  pts.erase(pts.begin() + from);
-  pts.insert(pts.begin() + to, p);
-  m_currentPoint = to;
-}
-
 void CZrLutChannel::GetInputHandlePositions(IZrCurveView* view, int32_t* black, int32_t* gamma, int32_t* white) const {
   const ZrViewRect& a = view->curveArea;
   const double w1 = a.right - a.left - 1;
@@ -82,6 +73,22 @@ bool CZrLutChannel::SetGammaFromHandle(double v) {
   return SetGamma(1.0);
 }
 
+// The points changed around the current point, which is shown.
+int32_t CZrLutChannel::CurrentPointEdited(IZrCurveView* view) {
+  m_set1.slopesDirty = true;
+  Changed();
+  if (view) ShowPoint(view, m_currentPoint);
+  return kZrHitCurrentPoint;
+}
+
+// A level handle moved by a key; (x, y) is shown.
+int32_t CZrLutChannel::LevelHandleEdited(double x, double y, int32_t code) {
+  Changed();
+  m_shownX = x;
+  m_shownY = y;
+  return code;
+}
+
 int32_t CZrLutChannel::TrackPointer(IZrCurveView* view, ZrCurvePixel px) {
   if (!view) return 0;
   ZrLutParams& p = m_set1;
@@ -94,15 +101,8 @@ int32_t CZrLutChannel::TrackPointer(IZrCurveView* view, ZrCurvePixel px) {
     int32_t code = kZrHitNothing;
     if (view->curveArea.Contains(px.x, px.y) && c.rawXn >= 0.0 && c.rawXn <= 1.0) {
       code = kZrHitArea;
-      m_nearest = -1;
-      double best = 0.0;
-      for (int32_t i = 0; i < n; ++i) {
-        double dist = std::fabs(p.points[(size_t)i].x - c.xn);
-        if (m_nearest < 0 || dist < best) {
-          m_nearest = i;
-          best = dist;
-        }
-      }
+      double best;
+      m_nearest = NearestPoint(p.points, &ZrLutPoint::x, c.xn, &best);
       const double tol = view->pickTolerance / c.w;
       if (m_nearest >= 0 && best <= tol) {
         code = m_nearest == m_currentPoint ? kZrHitCurrentPoint : kZrHitPoint;
@@ -164,12 +164,11 @@ int32_t CZrLutChannel::TrackPointer(IZrCurveView* view, ZrCurvePixel px) {
     case kZrHitOutputBlack: p.outputBlack = std::min(c.y, p.outputWhite - 2 * d); break;
     case kZrHitOutputWhite: p.outputWhite = std::max(c.y, p.outputBlack + 2 * d); break;
     case kZrHitCurrentPoint: {
+      if (!HasCurrentPoint()) break;
       int32_t cur = m_currentPoint;
-      if (cur < 0 || cur >= n) break;
       if (n > 2 && (c.rawX < -20 * d || c.rawX > 1 + 20 * d || c.rawY < -20 * d || c.rawY > 1 + 20 * d)) {
         // Pulled out of the area: the point goes and tracking ends.
-        p.points.erase(p.points.begin() + cur);
-        m_currentPoint = std::min(cur, n - 2);
+        ErasePoint(p.points, cur);
         p.slopesDirty = true;
         Changed();
         int32_t state = m_tracking;
@@ -178,34 +177,7 @@ int32_t CZrLutChannel::TrackPointer(IZrCurveView* view, ZrCurvePixel px) {
         return 0;
       }
       double xn = c.xn, yn = c.yn;
-      if (cur > 0) {
-        int32_t i = 0;
-        for (int32_t k = cur - 1; k >= 1; --k) {
-          if (p.points[(size_t)k - 1].x - 0.01 <= xn && p.points[(size_t)k].x - p.points[(size_t)k - 1].x >= 0.02) {
-            i = k;
-            break;
-          }
-        }
-        if (p.points[(size_t)i].x - 0.01 > xn) {
-          MovePointTo(cur, i);
-          cur = i;
-        }
-        if (cur > 0) xn = std::max(xn, p.points[(size_t)cur - 1].x + 0.01);
-      }
-      if (cur < n - 1) {
-        int32_t j = n - 1;
-        for (int32_t k = cur + 1; k <= n - 2; ++k) {
-          if (xn <= p.points[(size_t)k + 1].x + 0.01 && p.points[(size_t)k + 1].x - p.points[(size_t)k].x >= 0.02) {
-            j = k;
-            break;
-          }
-        }
-        if (p.points[(size_t)j].x + 0.01 < xn) {
-          MovePointTo(cur, j);
-          cur = j;
-        }
-        if (cur < n - 1) xn = std::min(xn, p.points[(size_t)cur + 1].x - 0.01);
-      }
+      cur = DragPoint(p.points, &ZrLutPoint::x, cur, &xn);
       if (cur > 0 && cur < n - 1 && p.gamma != 1.0) {
         // Place the point so that the curve as drawn, gamma included, passes the pointer.
         double span = p.points.back().x - p.points.front().x;
@@ -240,9 +212,7 @@ int32_t CZrLutChannel::PointerDown(IZrCurveView* view, ZrCurvePixel px) {
       const double w1 = a.right - a.left - 1;
       const double x = ((px.x - a.left) / w1 - m_set1.inputBlack) / (m_set1.inputWhite - m_set1.inputBlack);
       const double y = (a.bottom - 1 - px.y) / w1;
-      int32_t at = 0;
-      if (m_nearest >= 0 && m_nearest < GetPointCount())
-        at = x > m_set1.points[(size_t)m_nearest].x ? m_nearest + 1 : m_nearest;
+      const int32_t at = InsertionIndex(m_set1.points, &ZrLutPoint::x, m_nearest, x);
       ZrLutPoint p;
       p.x = x;
       p.y = y;
@@ -252,16 +222,8 @@ int32_t CZrLutChannel::PointerDown(IZrCurveView* view, ZrCurvePixel px) {
       Changed();
       state = kZrHitCurrentPoint;
     }
-  } else if (state == kZrHitPoint) {
-    m_currentPoint = m_nearest;
-    state = kZrHitCurrentPoint;
   }
-  m_tracking = state;
-  if (state) {
-    view->BeginTracking(state);
-    TrackPointer(view, px);
-  }
-  return m_tracking;
+  return StartTracking(view, px, state, m_nearest, &m_tracking);
 }
 
 int32_t CZrLutChannel::PointerUp(IZrCurveView* view) {
@@ -273,8 +235,8 @@ int32_t CZrLutChannel::PointerUp(IZrCurveView* view) {
 
 int32_t CZrLutChannel::InsertPoint(IZrCurveView* view) {
   const int32_t n = GetPointCount();
+  if (!HasCurrentPoint()) return 0;
   const int32_t cur = m_currentPoint;
-  if (cur < 0 || cur >= n) return 0;
   if (m_maxPoints >= 2 && n >= m_maxPoints) return 0;
   std::vector<ZrLutPoint>& pts = m_set1.points;
   // Gaps (left x, left y, right x, right y, insert index): leftwards, then rightwards.
@@ -296,162 +258,84 @@ int32_t CZrLutChannel::InsertPoint(IZrCurveView* view) {
     p.y = (g.ly + g.ry) / 2;
     pts.insert(pts.begin() + g.at, p);
     m_currentPoint = g.at;
-    m_set1.slopesDirty = true;
-    Changed();
-    if (view) ShowPoint(view, g.at);
-    return kZrHitCurrentPoint;
+    return CurrentPointEdited(view);
   }
   return 0;
 }
 
 int32_t CZrLutChannel::DeleteCurrentPoint(IZrCurveView* view) {
   const int32_t n = GetPointCount();
-  if (n <= 2 || m_currentPoint < 0 || m_currentPoint >= n) return 0;
-  m_set1.points.erase(m_set1.points.begin() + m_currentPoint);
-  m_currentPoint = std::min(m_currentPoint, n - 2);
-  m_set1.slopesDirty = true;
-  Changed();
-  if (view) ShowPoint(view, m_currentPoint);
-  return kZrHitCurrentPoint;
+  if (n <= 2 || !HasCurrentPoint()) return 0;
+  ErasePoint(m_set1.points, m_currentPoint);
+  return CurrentPointEdited(view);
 }
 
 int32_t CZrLutChannel::SelectNextPoint(IZrCurveView* view) {
-  m_currentPoint = std::min(m_currentPoint + 1, GetPointCount() - 1);
+  SelectNext();
   if (view) ShowPoint(view, m_currentPoint);
   return kZrHitCurrentPoint;
 }
 
 int32_t CZrLutChannel::SelectPreviousPoint(IZrCurveView* view) {
-  m_currentPoint = std::max(m_currentPoint - 1, 0);
+  SelectPrevious();
   if (view) ShowPoint(view, m_currentPoint);
   return kZrHitCurrentPoint;
 }
 
 int32_t CZrLutChannel::MovePointUp(IZrCurveView* view) {
-  if (!view || m_currentPoint < 0 || m_currentPoint >= GetPointCount()) return 0;
+  if (!view || !HasCurrentPoint()) return 0;
   double& y = m_set1.points[(size_t)m_currentPoint].y;
   y = std::min(y + view->curveVerticalStep, 1.0);
-  m_set1.slopesDirty = true;
-  Changed();
-  ShowPoint(view, m_currentPoint);
-  return kZrHitCurrentPoint;
+  return CurrentPointEdited(view);
 }
 
 int32_t CZrLutChannel::MovePointDown(IZrCurveView* view) {
-  if (!view || m_currentPoint < 0 || m_currentPoint >= GetPointCount()) return 0;
+  if (!view || !HasCurrentPoint()) return 0;
   double& y = m_set1.points[(size_t)m_currentPoint].y;
   y = std::max(y - view->curveVerticalStep, 0.0);
-  m_set1.slopesDirty = true;
-  Changed();
-  ShowPoint(view, m_currentPoint);
-  return kZrHitCurrentPoint;
+  return CurrentPointEdited(view);
 }
 
 int32_t CZrLutChannel::MovePointLeft(IZrCurveView* view) {
-  const int32_t n = GetPointCount();
-  int32_t cur = m_currentPoint;
-  if (!view || cur < 0 || cur >= n) return 0;
+  if (!view || !HasCurrentPoint()) return 0;
   std::vector<ZrLutPoint>& pts = m_set1.points;
-  double x = std::max(pts[(size_t)cur].x - view->curveHorizontalStep, 0.0);
-  if (cur > 0 && x < pts[(size_t)cur - 1].x + 0.01) {
-    // Pass over the left neighbour into the first gap wide enough.
-    int32_t to = -1;
-    for (int32_t k = cur - 1; k >= 1; --k) {
-      if (pts[(size_t)k].x - pts[(size_t)k - 1].x >= 0.02) {
-        to = k;
-        x = pts[(size_t)k].x - 0.01;
-        break;
-      }
-    }
-    if (to < 0) {
-      if (pts[0].x >= 0.01) {
-        to = 0;
-        x = pts[0].x - 0.01;
-      } else {
-        x = pts[(size_t)cur - 1].x + 0.01;
-      }
-    }
-    if (to >= 0) {
-      MovePointTo(cur, to);
-      cur = to;
-    }
-  }
+  double x = std::max(pts[(size_t)m_currentPoint].x - view->curveHorizontalStep, 0.0);
+  const int32_t cur = KeyPassLeft(pts, &ZrLutPoint::x, m_currentPoint, &x);
   pts[(size_t)cur].x = x;
-  m_set1.slopesDirty = true;
-  Changed();
-  ShowPoint(view, cur);
-  return kZrHitCurrentPoint;
+  return CurrentPointEdited(view);
 }
 
 int32_t CZrLutChannel::MovePointRight(IZrCurveView* view) {
-  const int32_t n = GetPointCount();
-  int32_t cur = m_currentPoint;
-  if (!view || cur < 0 || cur >= n) return 0;
+  if (!view || !HasCurrentPoint()) return 0;
   std::vector<ZrLutPoint>& pts = m_set1.points;
-  double x = std::min(pts[(size_t)cur].x + view->curveHorizontalStep, 1.0);
-  if (cur < n - 1 && x > pts[(size_t)cur + 1].x - 0.01) {
-    int32_t to = -1;
-    for (int32_t k = cur + 1; k <= n - 2; ++k) {
-      if (pts[(size_t)k + 1].x - pts[(size_t)k].x >= 0.02) {
-        to = k;
-        x = pts[(size_t)k].x + 0.01;
-        break;
-      }
-    }
-    if (to < 0) {
-      if (pts[(size_t)n - 1].x < 0.99) {
-        to = n - 1;
-        x = pts[(size_t)n - 1].x + 0.01;
-      } else {
-        x = pts[(size_t)cur + 1].x - 0.01;
-      }
-    }
-    if (to >= 0) {
-      MovePointTo(cur, to);
-      cur = to;
-    }
-  }
+  double x = std::min(pts[(size_t)m_currentPoint].x + view->curveHorizontalStep, 1.0);
+  const int32_t cur = KeyPassRight(pts, &ZrLutPoint::x, m_currentPoint, &x);
   pts[(size_t)cur].x = x;
-  m_set1.slopesDirty = true;
-  Changed();
-  ShowPoint(view, cur);
-  return kZrHitCurrentPoint;
+  return CurrentPointEdited(view);
 }
 
 int32_t CZrLutChannel::DecreaseLowHandle(IZrCurveView* view) {
   if (!view) return 0;
   m_set1.inputBlack = std::max(m_set1.inputBlack - view->curveHorizontalStep, 0.0);
-  Changed();
-  m_shownX = m_set1.inputBlack;
-  m_shownY = 0.0;
-  return kZrHitInputBlack;
+  return LevelHandleEdited(m_set1.inputBlack, 0.0, kZrHitInputBlack);
 }
 
 int32_t CZrLutChannel::IncreaseLowHandle(IZrCurveView* view) {
   if (!view) return 0;
   const double w = view->curveArea.right - view->curveArea.left;
   m_set1.inputBlack = std::min(m_set1.inputBlack + view->curveHorizontalStep, 1.0 - 2.0 / w);
-  Changed();
-  m_shownX = m_set1.inputBlack;
-  m_shownY = 0.0;
-  return kZrHitInputBlack;
+  return LevelHandleEdited(m_set1.inputBlack, 0.0, kZrHitInputBlack);
 }
 
 int32_t CZrLutChannel::DecreaseHighHandle(IZrCurveView* view) {
   if (!view) return 0;
   const double w = view->curveArea.right - view->curveArea.left;
   m_set1.inputWhite = std::max(m_set1.inputWhite - view->curveHorizontalStep, 2.0 / w);
-  Changed();
-  m_shownX = m_set1.inputWhite;
-  m_shownY = 1.0;
-  return kZrHitInputWhite;
+  return LevelHandleEdited(m_set1.inputWhite, 1.0, kZrHitInputWhite);
 }
 
 int32_t CZrLutChannel::IncreaseHighHandle(IZrCurveView* view) {
   if (!view) return 0;
   m_set1.inputWhite = std::min(m_set1.inputWhite + view->curveHorizontalStep, 1.0);
-  Changed();
-  m_shownX = m_set1.inputWhite;
-  m_shownY = 1.0;
-  return kZrHitInputWhite;
+  return LevelHandleEdited(m_set1.inputWhite, 1.0, kZrHitInputWhite);
 }

@@ -87,9 +87,7 @@ void CZrLutGroup::ResetAll(uint8_t flag) {
 
 int32_t CZrLutGroup::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16((uint16_t)(0xFF | (kVersion << 8)));  // the mark 0xFF, then 3
-  w.BeginLength();
+  w.Begin(kId, (uint16_t)(0xFF | (kVersion << 8)));  // the mark 0xFF, then 3
   w.U8((uint8_t)m_groupIndex);
   w.U8((uint8_t)m_channels.size());
   w.U8((uint8_t)m_current);

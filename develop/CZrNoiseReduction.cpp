@@ -14,9 +14,7 @@ const uint8_t* CZrNoiseReduction::StateId() { return kId; }
 
 int32_t CZrNoiseReduction::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   w.U32(m_level);
   w.U8(m_fineEdge ? 1 : 0);
   return w.Finish();

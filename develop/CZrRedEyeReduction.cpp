@@ -20,9 +20,7 @@ bool CZrRedEyeReduction::Add(const Entry& e) {
 
 int32_t CZrRedEyeReduction::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   w.U32(m_value);
   w.U16((uint16_t)m_entries.size());
   for (const Entry& e : m_entries)

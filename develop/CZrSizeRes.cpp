@@ -67,9 +67,7 @@ void CZrSizeRes::Assign(const CZrSizeRes& source) {
 
 int32_t CZrSizeRes::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   w.U32(GetHeuristic());
   uint32_t L = 0;
   if (m_policy) m_policy->WriteState(nullptr, &L);

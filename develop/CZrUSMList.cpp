@@ -20,9 +20,7 @@ bool CZrUSMList::Add(const CZrUSM& pass) {
 
 int32_t CZrUSMList::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   w.U8((uint8_t)m_passes.size());
   for (CZrUSM& pass : m_passes) w.Nested(pass);
   return w.Finish();

@@ -14,9 +14,7 @@ const uint8_t* CZrVignette::StateId() { return kId; }
 
 int32_t CZrVignette::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   w.I16(m_amount);
   return w.Finish();
 }

@@ -24,9 +24,7 @@ void CZrWBAdjustment::Reset() {
 
 int32_t CZrWBAdjustment::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
-  w.Bytes(kId, 16);
-  w.U16(kVersion);
-  w.BeginLength();
+  w.Begin(kId, kVersion);
   w.F64(m_red);
   w.F64(m_blue);
   w.U32(m_mode);

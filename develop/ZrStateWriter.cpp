@@ -54,6 +54,12 @@ void CZrStateWriter::F64(double v) {
   Put(b, 8);
 }
 
+void CZrStateWriter::Begin(const uint8_t* stateId, uint16_t version) {
+  Bytes(stateId, 16);
+  U16(version);
+  BeginLength();
+}
+
 void CZrStateWriter::BeginLength() {
   if (Fits(4)) {
     m_length = m_pos;

@@ -19,6 +19,9 @@ class CZrStateWriter {
   void I16(int16_t v) { U16((uint16_t)v); }
   void I32(int32_t v) { U32((uint32_t)v); }
   void F64(double v);
+  // The head of a record: the 16-byte state id, the u16 version and the
+  // length field to be patched by Finish.
+  void Begin(const uint8_t* stateId, uint16_t version);
   // Skips the 4 bytes of the length field and remembers where it is.
   void BeginLength();
   // Writes a nested record: its size counts; it writes itself when the total fits.

@@ -240,3 +240,144 @@ TEST(CurveEditing, HuePointsAndHandles) {
   EXPECT_EQ(h.InsertPoint(&v), 4);
   EXPECT_DOUBLE_EQ(h.Points()[0].position, 0.5);
 }
+
+namespace {
+
+// Both channels with the same positions, the current point given.
+void SetPositions(CZrLutChannel& c, const std::vector<double>& xs, int current) {
+  c.Reset(0, 0);
+  for (double x : xs) c.AddPoint(x, x);
+  for (int i = 0; i < current; ++i) c.SelectNextPoint(nullptr);
+}
+
+void SetPositions(CZrHueChannel& h, const std::vector<double>& xs, int current) {
+  h.Reset(0, 0);
+  for (double x : xs) h.Points().push_back({x, 0.0, 0.1});
+  for (int i = 0; i <= current; ++i) h.SelectNextPoint(nullptr);
+}
+
+std::vector<double> Positions(const CZrLutChannel& c) {
+  std::vector<double> xs;
+  for (int i = 0; i < c.GetPointCount(); ++i) xs.push_back(PointX(c, i));
+  return xs;
+}
+
+std::vector<double> Positions(const CZrHueChannel& h) {
+  std::vector<double> xs;
+  for (const ZrHuePoint& p : h.Points()) xs.push_back(p.position);
+  return xs;
+}
+
+void ExpectPositions(const std::vector<double>& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << "point " << i;
+}
+
+// A key move: the points, the current one, the step (negative: left), and
+// the current point and positions afterwards.
+struct KeyMove {
+  std::vector<double> xs;
+  int current;
+  double step;
+  int after;
+  std::vector<double> expected;
+};
+
+const KeyMove kKeyMoves[] = {
+    // Right past a neighbour into the first gap of 0.02 beyond it.
+    {{0, 0.3, 0.31, 0.6, 1}, 1, 0.05, 2, {0, 0.31, 0.32, 0.6, 1}},
+    // Right with no such gap: to the far end while there is room below 0.99.
+    {{0, 0.9, 0.91, 0.92}, 1, 0.05, 3, {0, 0.91, 0.92, 0.93}},
+    // Right with no room at the end either: it stops beside the neighbour.
+    {{0, 0.5, 0.995}, 1, 0.6, 1, {0, 0.985, 0.995}},
+    // Left past a neighbour into the first wide gap.
+    {{0, 0.3, 0.31, 0.6, 1}, 3, -0.3, 1, {0, 0.29, 0.3, 0.31, 1}},
+    // Left with no gap: in front of the first point, which lies above 0.01.
+    {{0.05, 0.06, 0.07, 1}, 2, -0.05, 0, {0.04, 0.05, 0.06, 1}},
+};
+
+}  // namespace
+
+TEST(CurveEditing, KeyMovesPassNeighboursTheSameOnBothChannels) {
+  for (const KeyMove& m : kKeyMoves) {
+    SCOPED_TRACE(m.step);
+    TestView v;
+    v.curveHorizontalStep = std::fabs(m.step);
+    v.hueHorizontalStep = std::fabs(m.step);
+    CZrLutChannel c(nullptr, 0, kBlack, kBlack, kBlack);
+    SetPositions(c, m.xs, m.current);
+    EXPECT_EQ(m.step < 0 ? c.MovePointLeft(&v) : c.MovePointRight(&v), 4);
+    EXPECT_EQ(c.GetCurrentPoint(), m.after);
+    ExpectPositions(Positions(c), m.expected);
+    EXPECT_TRUE(c.Params().slopesDirty);
+
+    CZrHueChannel h(nullptr, 4);
+    SetPositions(h, m.xs, m.current);
+    EXPECT_EQ(m.step < 0 ? h.MovePointLeft(&v) : h.MovePointRight(&v), 4);
+    EXPECT_EQ(h.GetCurrentPoint(), m.after);
+    ExpectPositions(Positions(h), m.expected);
+  }
+}
+
+TEST(CurveEditing, DraggingReordersTheSameOnBothChannels) {
+  // Pressed on the point at 0.2, dragged to 0.6 (into the gap after 0.53),
+  // then back to 0.1 (in front of the first point).
+  const std::vector<double> xs = {0.2, 0.5, 0.53, 0.8};
+  TestView v;
+  CZrLutChannel c(nullptr, 0, kBlack, kBlack, kBlack);
+  std::vector<double> withEnds = {0};
+  withEnds.insert(withEnds.end(), xs.begin(), xs.end());
+  withEnds.push_back(1);
+  SetPositions(c, withEnds, 0);
+  EXPECT_EQ(c.PointerDown(&v, {20, 80}), 4);
+  EXPECT_EQ(c.GetCurrentPoint(), 1);
+  c.TrackPointer(&v, {60, 40});
+  EXPECT_EQ(c.GetCurrentPoint(), 3);
+  ExpectPositions(Positions(c), {0, 0.5, 0.53, 0.6, 0.8, 1});
+  c.TrackPointer(&v, {10, 40});
+  EXPECT_EQ(c.GetCurrentPoint(), 1);
+  ExpectPositions(Positions(c), {0, 0.1, 0.5, 0.53, 0.8, 1});
+  c.PointerUp(&v);
+
+  CZrHueChannel h(nullptr, 4);
+  SetPositions(h, xs, 1);
+  EXPECT_EQ(h.PointerDown(&v, {20, 249}), 4);
+  EXPECT_EQ(h.GetCurrentPoint(), 0);
+  h.TrackPointer(&v, {60, 249});
+  EXPECT_EQ(h.GetCurrentPoint(), 2);
+  ExpectPositions(Positions(h), {0.5, 0.53, 0.6, 0.8});
+  h.TrackPointer(&v, {10, 249});
+  EXPECT_EQ(h.GetCurrentPoint(), 0);
+  ExpectPositions(Positions(h), {0.1, 0.5, 0.53, 0.8});
+  h.PointerUp(&v);
+}
+
+TEST(CurveEditing, SelectionAndVerticalKeysStayInRange) {
+  TestView v;
+  CZrLutChannel c(nullptr, 0, kBlack, kBlack, kBlack);
+  SetPoints(c, {{0, 0.02}, {1, 1}});
+  EXPECT_EQ(c.SelectPreviousPoint(&v), 4);
+  EXPECT_EQ(c.GetCurrentPoint(), 0);
+  EXPECT_EQ(c.MovePointDown(&v), 4);
+  double y;
+  c.GetPoint(0, nullptr, &y);
+  EXPECT_EQ(y, 0.0);  // held at the bottom
+  EXPECT_EQ(c.IncreaseLowHandle(&v), 0x10);
+  EXPECT_DOUBLE_EQ(c.Params().inputBlack, 0.05);
+  EXPECT_DOUBLE_EQ(c.ShownX(), 0.05);
+
+  CZrHueChannel h(nullptr, 4);
+  SetPositions(h, {0.2, 0.6}, 0);
+  EXPECT_EQ(h.SelectNextPoint(&v), 4);
+  EXPECT_EQ(h.SelectNextPoint(&v), 4);
+  EXPECT_EQ(h.GetCurrentPoint(), 1);
+  EXPECT_EQ(h.SelectPreviousPoint(&v), 4);
+  EXPECT_EQ(h.SelectPreviousPoint(&v), 4);
+  EXPECT_EQ(h.GetCurrentPoint(), 0);
+  h.Points()[0].value = 0.95;
+  EXPECT_EQ(h.MovePointUp(&v), 4);
+  EXPECT_EQ(h.Points()[0].value, 1.0);
+  EXPECT_EQ(h.MovePointDown(&v), 4);
+  EXPECT_DOUBLE_EQ(h.Points()[0].value, 0.9);
+  EXPECT_TRUE(h.IsChanged());
+}

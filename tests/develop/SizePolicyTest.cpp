@@ -265,3 +265,120 @@ TEST(PolicyFactories, ReplaceTheSlot) {
   EXPECT_EQ(empty->m_W, 1.0);
   delete empty;
 }
+
+TEST(LockCropPolicy, HeightSamplingAndOutputHeight) {
+  CHDevSetup d = Image2000x1500();
+  // The print height gives the width by the aspect, then as a print width.
+  CHLockCrop p(d);
+  ZrMeasure h75(7.5, 0);
+  EXPECT_EQ(p.SetPrintHeight(&h75), 0);
+  ExpectValues(p, {10, 7.5, 600, 200, 3, 2000, 1500});
+  EXPECT_FALSE(p.OutputInPixels());
+
+  // Sampling: the resolution follows at the same scale; clamped to Smax.
+  CHLockCrop s(d);
+  ZrMeasure s150(150, 1), s1000(1000, 1);
+  EXPECT_EQ(s.SetSampling(&s150), 0);
+  ExpectValues(s, {2000.0 / 600, 2.5, 150, 150, 1, 500, 375});
+  EXPECT_EQ(s.SetSampling(&s1000), 1);
+  ExpectValues(s, {2000.0 / 600, 2.5, 600, 600, 1, 2000, 1500});
+  EXPECT_EQ(s.Validate(0), 0);
+
+  // Output height: into [crop height at the lowest sampling, crop height].
+  CHLockCrop o(d);
+  EXPECT_EQ(o.SetOutputHeight(3000), 1);
+  ExpectValues(o, {2000.0 / 300, 5, 600, 300, 2, 2000, 1500});
+  EXPECT_TRUE(o.OutputInPixels());
+  EXPECT_EQ(o.Validate(0), 0);
+  EXPECT_EQ(o.SetOutputHeight(1), 1);
+  EXPECT_NEAR(o.m_oh, 1500.0 / 600, 1e-12);
+  EXPECT_EQ(o.Validate(0), 0);
+}
+
+namespace {
+
+// A size-locking policy printing 2 x 1.5 inches at 300 ppi from a 1200 x 900
+// crop at (400, 300), which is also the previous crop.
+CHLockSize SizeLockedAt400x300(const CHDevSetup& d) {
+  CHLockSize s(d);
+  ZrMeasure two(2, 0), oneHalf(1.5, 0);
+  s.SetPrintWidth(&two);
+  s.SetPrintHeight(&oneHalf);
+  s.MoveCrop(400, 300);
+  s.KeepPreviousCrop();
+  return s;
+}
+
+struct CropCase {
+  ZrDoubleRect rect;
+  uint32_t flags;
+  int32_t result;
+  ZrDoubleRect crop;
+  double S;
+};
+
+}  // namespace
+
+TEST(LockSizePolicy, SetCropKeepsTheAspectAnchorsAndBounds) {
+  const CropCase cases[] = {
+      // Same size: only moved back inside the bounds.
+      {ZrDoubleRect::LTRB(1000, 800, 2200, 1700), 0, 0, ZrDoubleRect::LTRB(800, 600, 2000, 1500), 300},
+      // Bits 2 and 3 hold the right and bottom edges.
+      {ZrDoubleRect::LTRB(400, 300, 2000, 1500), 12, 0, ZrDoubleRect::LTRB(400, 300, 2000, 1500), 225},
+      // Mode 1 follows the width and centres vertically on the previous crop.
+      {ZrDoubleRect::LTRB(100, 0, 1700, 1000), 1, 0, ZrDoubleRect::LTRB(100, 150, 1700, 1350), 225},
+      // Mode 2 follows the height and centres horizontally.
+      {ZrDoubleRect::LTRB(0, 100, 1000, 1300), 2, 0, ZrDoubleRect::LTRB(200, 100, 1800, 1300), 225},
+      // Smaller than the output: raised to it, which is reported.
+      {ZrDoubleRect::LTRB(0, 0, 100, 75), 0, 1, ZrDoubleRect::LTRB(0, 0, 600, 450), 600},
+  };
+  CHDevSetup d = Image2000x1500();
+  for (const CropCase& c : cases) {
+    SCOPED_TRACE(c.flags);
+    CHLockSize s = SizeLockedAt400x300(d);
+    EXPECT_EQ(s.SetCrop(&c.rect, c.flags), c.result);
+    ExpectRect(s.m_crop, c.crop.left, c.crop.top, c.crop.right, c.crop.bottom);
+    EXPECT_NEAR(s.m_S.value, c.S, 1e-9);
+    EXPECT_NEAR(s.m_K, c.S / 300, 1e-12);
+    EXPECT_NEAR(s.m_ow, 600, 1e-9);  // the output stays
+    EXPECT_EQ(s.Validate(0), 0);
+  }
+}
+
+TEST(LockSizePolicy, SamplingOutputHeightAndRescale) {
+  CHDevSetup d = Image2000x1500();
+  // Sampling: the resolution falls to what the bounds allow, the crop follows.
+  CHLockSize s = SizeLockedAt400x300(d);
+  ZrMeasure s150(150, 1), s1000(1000, 1);
+  EXPECT_EQ(s.SetSampling(&s150), 0);
+  ExpectValues(s, {2, 1.5, 150, 250, 0.6, 500, 375});
+  ExpectRect(s.m_crop, 0, 0, 2000, 1500);
+  EXPECT_EQ(s.SetSampling(&s1000), 1);
+  ExpectValues(s, {2, 1.5, 600, 300, 2, 600, 450});
+  EXPECT_NEAR(s.m_crop.Width(), 600, 1e-9);
+  EXPECT_EQ(s.Validate(0), 0);
+
+  CHLockSize o(d);
+  EXPECT_EQ(o.SetOutputHeight(600), 0);
+  EXPECT_NEAR(o.m_oh, 600, 1e-9);
+  EXPECT_NEAR(o.m_ph.value, 2, 1e-12);
+  EXPECT_NEAR(o.m_crop.Height(), 1200, 1e-9);
+  EXPECT_NEAR(o.m_A, (1000.0 / 300) / 2, 1e-12);
+  EXPECT_TRUE(o.OutputInPixels());
+
+  // A smaller image lowers the output at the same print size.
+  const ZrMeasure mn(1, 1), mx(600, 1);
+  CHLockSize w = SizeLockedAt400x300(d);
+  EXPECT_EQ(w.Rescale(500, 400, &mn, &mx), 1);
+  ExpectValues(w, {2, 1.5, 600, 250, 2.4, 500, 375});
+  ExpectRect(w.m_crop, 0, 25, 500, 400);  // pushed back inside the new extent
+  ExpectRect(w.m_bounds, 0, 0, 500, 400);
+  EXPECT_EQ(w.m_W, 500.0);
+  EXPECT_EQ(w.m_H, 400.0);
+  EXPECT_EQ(w.Validate(0), 0);
+  CHLockSize h = SizeLockedAt400x300(d);
+  EXPECT_EQ(h.Rescale(4000, 300, &mn, &mx), 1);
+  ExpectValues(h, {2, 1.5, 600, 200, 3, 400, 300});
+  ExpectRect(h.m_crop, 400, 0, 800, 300);
+  EXPECT_EQ(h.Validate(0), 0);
+}
