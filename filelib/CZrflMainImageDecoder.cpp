@@ -57,8 +57,9 @@ void CZrflMainImageDecoder::ReleaseOutputFilters() {
 
 void CZrflMainImageDecoder::FreeDecodedImage(const ZrflSessionView& view) {
   if (view.head && *view.head) {
-    ZrflResult r = m_chain.Detach(*view.head);
-    (void)r;
+    // The image goes whether or not the chain let go of it cleanly:
+    // destroying a source drops it from the graph in any case.
+    m_chain.Detach(*view.head);
     (*view.head)->Destroy();
     *view.head = nullptr;
   }

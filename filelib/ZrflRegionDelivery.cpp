@@ -40,6 +40,10 @@ int32_t ZrflDeliverRegion(const IPlavexDataSource* source, const PlavexRect& reg
                           uint32_t* tileCount) {
   *written = 0;
   if (tileCount) *tileCount = 0;
+  if (region.right <= region.left || region.bottom <= region.top || pixelBytes == 0) return kZrflBadParameter;
+  // The region's bytes must be addressable in one buffer of this process.
+  const uint64_t stride = static_cast<uint64_t>(region.right - region.left) * pixelBytes;
+  if (stride * static_cast<uint64_t>(region.bottom - region.top) > 0xFFFFFFFFull) return kZrflBadParameter;
   GridHolder holder;
   IPlavexError* err = source->MapRect(&holder.grid, region);
   if (err) return TakeMappedError(&err);
@@ -49,7 +53,6 @@ int32_t ZrflDeliverRegion(const IPlavexDataSource* source, const PlavexRect& reg
   const long rows = grid->GetRows();
   const uint32_t count = static_cast<uint32_t>(columns * rows);
   if (tileCount) *tileCount = count;
-  const uint64_t stride = static_cast<uint64_t>(region.right - region.left) * pixelBytes;
   uint32_t k = 0;
   for (long row = 0; row < rows; ++row) {
     for (long column = 0; column < columns; ++column, ++k) {

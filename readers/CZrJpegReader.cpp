@@ -1,5 +1,6 @@
 // JPEG reader: object, sniffer, marker walk, table, frame and scan headers.
 #include "readers/CZrJpegReader.h"
+#include "readers/CZrTiffReader.h"
 
 #include <cstring>
 #include <new>
@@ -45,6 +46,7 @@ CZrJpegReader::~CZrJpegReader() {
   }
   delete m_exifReader;
   delete m_exifWindow;
+  if (m_fillError) m_fillError->Release();
 }
 
 void CZrJpegReader::Reset() {
@@ -346,6 +348,7 @@ IPlavexError* CZrJpegReader::ReadHuffmanTables() {
     b.cursor = 0;
     std::memcpy(b.counts, head, 17);
     if (total > 0) BuildHuffmanTree(0, &b);
+    BuildLookahead(&t);
     m_huffman.push_back(std::move(t));
   }
   return Skip(remaining);
@@ -534,15 +537,25 @@ IPlavexError* CZrJpegReader::CheckImageDataRecord() {
   return nullptr;
 }
 
+// With an Exif block the orientation and resolution are the Exif block's
+// (its first directory), size and pixel format the frame header's.
 IPlavexError* CZrJpegReader::WriteMainImageKeys() {
-  if (!m_store || m_exifReader) return nullptr;
+  if (!m_store) return nullptr;
+  int32_t mirror = m_mirror;
+  double rotation = m_rotation, resolution = m_resolution;
+  if (m_exifReader) {
+    const CZrTiffImageRecord& exif = m_exifReader->GetMainRecord();
+    mirror = exif.mirror ? 1 : 0;
+    rotation = exif.rotation;
+    resolution = exif.resolution;
+  }
   IPlavexError* err = nullptr;
   if ((err = SetIntKey(m_store, 0x10000, m_width))) return JADD(err);
   if ((err = SetIntKey(m_store, 0x10001, m_height))) return JADD(err);
-  if ((err = SetIntKey(m_store, 0x10004, m_mirror))) return JADD(err);
-  if ((err = SetDoubleKey(m_store, 0x10005, m_rotation))) return JADD(err);
+  if ((err = SetIntKey(m_store, 0x10004, mirror))) return JADD(err);
+  if ((err = SetDoubleKey(m_store, 0x10005, rotation))) return JADD(err);
   if ((err = SetIntKey(m_store, 0x10002, m_pixelFormat))) return JADD(err);
-  if ((err = SetDoubleKey(m_store, 0x10003, m_resolution))) return JADD(err);
+  if ((err = SetDoubleKey(m_store, 0x10003, resolution))) return JADD(err);
   return nullptr;
 }
 

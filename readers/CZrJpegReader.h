@@ -11,6 +11,7 @@
 
 class CZrImageInfo;
 class CZrSubStream;
+class CZrTiffReader;
 class CZrProgressiveJpegDecoder;
 struct ZrImageInfoBlock;
 
@@ -74,6 +75,14 @@ class CZrJpegReader : public IZrImageReader {
     uint32_t id = 0;             // class << 4 | number
     std::vector<uint16_t> left;  // child for bit 0 of node 256 + i
     std::vector<uint16_t> right; // child for bit 1
+    // Lookahead over the next 9 bits: length << 8 | symbol for codes of up
+    // to 9 bits, else 0 (then lookNode is the tree node reached after the 9
+    // bits, or 0 where the walk must start again from the root).
+    uint16_t look[512] = {};
+    uint16_t lookNode[512] = {};
+    // AC codes whose value bits fit in the same 9 bits: value << 16 |
+    // run << 8 | bits used; 0 where the code or its value is longer.
+    int32_t acFast[512] = {};
   };
   struct QuantTable {
     uint32_t id = 0;
@@ -139,6 +148,16 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* ReadEntropyByte(uint32_t* byte);
   IPlavexError* ReadBit(uint32_t* bit);
   IPlavexError* ReadBits(int32_t n, uint32_t* value);
+  // Tops the bit buffer up to at least 25 bits where the data allows.
+  void FillBits();
+  // Drops the whole bytes read ahead into the bit buffer, so that the entropy
+  // position is that of the next unread byte.
+  void SyncEntropy();
+  uint32_t LookaheadBytes(uint32_t* partialByte) const;
+  void RecordState(McuRowState* state) const;
+  void RestoreState(const McuRowState& state);
+  IPlavexError* TakeFillError();
+  static void BuildLookahead(HuffmanTable* table);
   IPlavexError* DecodeSymbol(const HuffmanTable* table, uint32_t* symbol);
   IPlavexError* DecodeDcSymbol(uint32_t scanComponent, uint32_t* symbol);
   IPlavexError* DecodeAcSymbol(uint32_t scanComponent, uint32_t* symbol);
@@ -160,6 +179,7 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* DecodeMcuH2V2() { return DecodeMcuYcc<2, 2, 1>(); }
   // Luminance 2 x 2 with chroma 1 x 2 (sampling code 0x221212).
   IPlavexError* DecodeMcuH2V2C12() { return DecodeMcuYcc<2, 2, 2>(); }
+  // Transforms the MCU's blocks in place (their coefficients dequantised).
   void TransformBlocks(uint32_t count, const uint32_t* components);
 
   // Band decoding.
@@ -190,7 +210,7 @@ class CZrJpegReader : public IZrImageReader {
   CZrImageInfo* m_store;
   IPlavexImage* m_destination = nullptr;
   CZrSubStream* m_exifWindow = nullptr;
-  IZrImageReader* m_exifReader = nullptr;
+  CZrTiffReader* m_exifReader = nullptr;
   std::vector<uint8_t> m_exifBlock;
   uint32_t m_exifOffset = 0;
   std::vector<std::string> m_comments;
@@ -213,6 +233,9 @@ class CZrJpegReader : public IZrImageReader {
   uint32_t m_samplingCode = 0;
   uint32_t m_mcuWidth = 0, m_mcuHeight = 0, m_blocksPerMcu = 0;
   std::vector<int32_t> m_blocks;
+  // Per block of the MCU: set when the block decoded to its DC coefficient
+  // only, which the transforms turn into one flat value.
+  uint8_t m_dcOnly[16] = {};
   McuRoutine m_mcuRoutine = nullptr;
   uint32_t m_rowBytes = 0;
   uint32_t m_idctMode = 1;
@@ -231,7 +254,11 @@ class CZrJpegReader : public IZrImageReader {
   uint32_t m_mcuColumn = 0, m_mcuRow = 0;
   uint32_t m_rowPosition = 0, m_rowsTotal = 0;
   uint32_t m_restartCounter = 0;
-  uint32_t m_bitsLeft = 0, m_bitByte = 0;
+  // Bit buffer: the low m_bitCount bits of m_bitBuffer are the next bits of
+  // the entropy-coded data, most significant first.
+  uint32_t m_bitBuffer = 0, m_bitCount = 0;
+  bool m_entropyExhausted = false;
+  IPlavexError* m_fillError = nullptr;  // why the read-ahead stopped
   std::vector<McuRowState> m_index;
   bool m_indexBuilt = false;
   CZrProgressiveJpegDecoder* m_progressiveDecoder = nullptr;

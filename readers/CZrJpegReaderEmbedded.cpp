@@ -8,6 +8,7 @@
 #include "filelib/CZrSubStream.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
+#include "readers/CZrTiffReader.h"
 #include "readers/ZrJpegErrors.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))

@@ -33,14 +33,14 @@ class OpenedFile {
   OpenedFile& operator=(const OpenedFile&) = delete;
 
   // Opens bytes (kept here) and fills the view; false on any failure.
-  bool Open(const std::vector<uint8_t>& data) {
+  bool Open(const std::vector<uint8_t>& data, uint32_t decodeScale = 1) {
     bytes = data;
     if (!manager || Fails(CZrMemoryStream::Create(&stream)) || Fails(stream->SetBuffer(bytes.data(), bytes.size())))
       return false;
     if (Fails(CZrImageInfo::Create(&store)) || Fails(CZrImageFile::Create(&file))) return false;
     if (Fails(file->Open(stream, store, 0, 0)) || Fails(file->Parse())) return false;
     if (Fails(manager->CreateImage(&head, IPlavexImage::kUsagePlain)) || !head) return false;
-    if (Fails(file->BeginDecodeScaled(head, 1, nullptr))) return false;
+    if (Fails(file->BeginDecodeScaled(head, decodeScale, nullptr))) return false;
     long code = 0;
     if (Fails(head->GetColorSpace(&code))) return false;
     view.manager = manager;
@@ -49,6 +49,7 @@ class OpenedFile {
     view.head = &head;
     view.decodePending = &pending;
     view.colourSpace = static_cast<uint32_t>(code);
+    view.decodeScale = decodeScale;
     int32_t w = 0, h = 0;
     if (Fails(store->GetValue(kZrKeyWidth, kZrTypeInts, 4, &w, 0)) ||
         Fails(store->GetValue(kZrKeyHeight, kZrTypeInts, 4, &h, 0)))
