@@ -7,27 +7,27 @@
 
 namespace {
 
-// Every command of the set; a command without a worker yet answers 3.
+// Every command of the set with its worker.
 const ZrflCommandEntry kCommands[] = {
     {kZrflStart, 0, nullptr, nullptr, false},
     {kZrflStop, 0, nullptr, nullptr, false},
     {kZrflOpen, 0, ZrflOpenFile, nullptr, false},
     {kZrflClose, 0, nullptr, ZrflCloseFile, true},
     {kZrflFileKind, 0, nullptr, ZrflFileKind, true},
-    {kZrflPrepareOutput, 0, nullptr, nullptr, true},
-    {kZrflDecode, 0, nullptr, nullptr, true},
+    {kZrflPrepareOutput, 0, nullptr, ZrflPrepareOutput, true},
+    {kZrflDecode, 0, nullptr, ZrflDecode, true},
     {kZrflGetSettings, 0, nullptr, ZrflGetSettings, true},
-    {kZrflEmbeddedInfo, 0, nullptr, nullptr, true},
-    {kZrflEmbeddedDecode, 0, nullptr, nullptr, true},
-    {kZrflEmbeddedCount, 0, nullptr, nullptr, true},
-    {kZrflMainImageInfo, 0, nullptr, nullptr, true},
+    {kZrflEmbeddedInfo, 0, nullptr, ZrflEmbeddedInfo, true},
+    {kZrflEmbeddedDecode, 0, nullptr, ZrflEmbeddedDecode, true},
+    {kZrflEmbeddedCount, 0, nullptr, ZrflEmbeddedCount, true},
+    {kZrflMainImageInfo, 0, nullptr, ZrflMainImageInfo, true},
     {kZrflHostTableSize, 16, nullptr, ZrflHostTableSize, true},
     {kZrflHostTableCell, 28, nullptr, ZrflHostTableCell, true},
     {kZrflPropertyIds, 0, nullptr, ZrflPropertyIds, true},
     {kZrflPropertyValue, 0, nullptr, ZrflPropertyValue, true},
     {kZrflOutputGeometry, 0, nullptr, ZrflOutputGeometry, true},
     {kZrflSetSettings, 0, nullptr, ZrflSetSettings, true},
-    {kZrflEmbeddedGeometry, 0, nullptr, nullptr, true},
+    {kZrflEmbeddedGeometry, 0, nullptr, ZrflEmbeddedGeometry, true},
 };
 
 // Holds the command lock for the life of a command.

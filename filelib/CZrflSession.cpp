@@ -10,6 +10,7 @@
 #include "filelib/CZrHostInfoTable.h"
 #include "filelib/CZrImageFile.h"
 #include "filelib/CZrImageInfo.h"
+#include "filelib/CZrflOutputDescription.h"
 #include "filelib/CZrMemoryStream.h"
 #include "filelib/CameraModelCode.h"
 #include "filelib/MapPlavexError.h"
@@ -37,6 +38,9 @@ CZrflSession::CZrflSession()
 }
 
 CZrflSession::~CZrflSession() {
+  // The output filters and the processed image go before the head image
+  // they are connected to.
+  m_decoder.ReleaseOutputFilters();
   if (m_head) m_head->Destroy();
   m_head = nullptr;
   if (m_store) m_store->Release();
@@ -93,6 +97,36 @@ ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
   v.imageProfile = m_profiles.GetImageProfile();
   v.outputProfile = m_outputProfile;
   return v;
+}
+
+ZrflResult CZrflSession::PrepareOutputImage(IPlavexManager* manager, uint32_t* block) {
+  return CZrflOutputDescription::PrepareOutputImage(MakeView(manager), block);
+}
+
+ZrflResult CZrflSession::GetImageInfo(IPlavexManager* manager, uint32_t* block) {
+  return CZrflOutputDescription::GetImageInfo(MakeView(manager), block);
+}
+
+int32_t CZrflSession::DecodeImage(IPlavexManager* manager, uint32_t* block, bool largeMemory) {
+  ZrflSessionView v = MakeView(manager);
+  v.largeMemory = largeMemory;
+  return m_decoder.DecodeImage(v, block, &m_profiles);
+}
+
+ZrflResult CZrflSession::CountSubImages(IPlavexManager* manager, uint32_t* block) {
+  return m_embedded.Count(MakeView(manager), block);
+}
+
+ZrflResult CZrflSession::GetSubImageInfo(IPlavexManager* manager, uint32_t* block) {
+  return m_embedded.GetInfo(MakeView(manager), block);
+}
+
+ZrflResult CZrflSession::SetSubImageGeometry(uint32_t* block) {
+  return m_embedded.SetGeometry(MakeView(nullptr), block);
+}
+
+ZrflResult CZrflSession::DecodeSubImage(IPlavexManager* manager, uint32_t* block) {
+  return m_embedded.Decode(MakeView(manager), block);
 }
 
 ZrflResult CZrflSession::OpenPath(IPlavexManager* manager, const char* path) {
@@ -276,5 +310,7 @@ void CZrflSession::DeleteDummyProfile() {
 void CZrflSession::PrepareClose() {
   DeleteDummyProfile();
   m_hostTable.reset();
+  // The output filters hold the profiles open; they go first.
+  m_decoder.ReleaseOutputFilters();
   m_profiles.DeleteTempFiles();
 }

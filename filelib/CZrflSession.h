@@ -7,6 +7,8 @@
 #include <string>
 
 #include "filelib/CZrPropertyTable.h"
+#include "filelib/CZrflEmbeddedImages.h"
+#include "filelib/CZrflMainImageDecoder.h"
 #include "filelib/CZrflSessionProfiles.h"
 #include "filelib/ZrflSessionView.h"
 #include "filelib/ZrInfoTypes.h"
@@ -70,6 +72,18 @@ class CZrflSession {
   ZrflResult SetSettings(uint32_t* block, IPlavexManager* manager);
   // Command 273: words 3 width, 4 height, 5 bytes per sample, 7 orientation.
   ZrflResult SetOutputGeometry(uint32_t* block, IPlavexManager* manager);
+  // Commands 17 and 49: the output image prepared and described, or the
+  // main image described without building the output.
+  ZrflResult PrepareOutputImage(IPlavexManager* manager, uint32_t* block);
+  ZrflResult GetImageInfo(IPlavexManager* manager, uint32_t* block);
+  // Command 18: the buffer size, or the main image decoded into the host's
+  // buffer; a non-zero answer of the host's callback is returned unchanged.
+  int32_t DecodeImage(IPlavexManager* manager, uint32_t* block, bool largeMemory);
+  // Commands 37, 33, 289 and 34: the embedded images.
+  ZrflResult CountSubImages(IPlavexManager* manager, uint32_t* block);
+  ZrflResult GetSubImageInfo(IPlavexManager* manager, uint32_t* block);
+  ZrflResult SetSubImageGeometry(uint32_t* block);
+  ZrflResult DecodeSubImage(IPlavexManager* manager, uint32_t* block);
   // Reads the development-settings record the file may carry.
   ZrflResult LoadDevelopmentSettings(IPlavexManager* manager);
 
@@ -130,6 +144,9 @@ class CZrflSession {
 
   CZrPropertyTable m_properties;
   CZrflSessionProfiles m_profiles;
+  CZrflEmbeddedImages m_embedded;
+  // The output chain, the processed image and the progress reporting.
+  CZrflMainImageDecoder m_decoder;
   std::unique_ptr<CZrSizeRes> m_sizeSettings;
   int32_t m_outputOrientation = 0;
   int32_t m_debayerQuality = 4;
@@ -161,6 +178,5 @@ class CZrflSession {
   bool m_settingsPresent = false;
   bool m_flipState = false;
   int32_t m_rotationState = 0;
-  bool m_outputChainBuilt = false;
   std::unique_ptr<CZrHostInfoTable> m_hostTable;
 };

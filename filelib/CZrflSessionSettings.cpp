@@ -168,15 +168,14 @@ ZrflResult CZrflSession::SetDecodeOptions(const uint8_t* record, uint8_t* writab
     if (mode == 2) stale = true;
   }
   if (stale) DiscardDecodedImage();
-  m_outputChainBuilt = false;
+  m_decoder.GetOutputChain().Invalidate();
   return kZrflOk;
 }
 
 void CZrflSession::DiscardDecodedImage() {
-  if (m_head) m_head->Destroy();
-  m_head = nullptr;
-  m_decodePending = true;
-  m_outputChainBuilt = false;
+  // Detaches the output chain from the head image, destroys it and the
+  // processed image, and marks the decode pending.
+  m_decoder.FreeDecodedImage(MakeView(nullptr));
   m_debayerMethod = 0;
 }
 
@@ -202,7 +201,7 @@ ZrflResult CZrflSession::SetColourOptions(const uint8_t* record) {
   m_cmsMode = static_cast<int32_t>(mode);
   std::memset(m_outputProfile, 0, sizeof m_outputProfile);
   std::memcpy(m_outputProfile, path, length);
-  m_outputChainBuilt = false;
+  m_decoder.GetOutputChain().Invalidate();
   return kZrflOk;
 }
 
@@ -235,7 +234,7 @@ ZrflResult CZrflSession::SetOutputGeometry(uint32_t* block, IPlavexManager*) {
   } else {
     m_requestWidth = m_requestHeight = 0;
   }
-  m_outputChainBuilt = false;
+  m_decoder.GetOutputChain().Invalidate();
   return kZrflOk;
 }
 

@@ -95,3 +95,32 @@ ZrflResult ZrflOutputGeometry(CZrflLibrary& library, CZrflSession& session, uint
   return session.SetOutputGeometry(block, library.GetManager());
 }
 
+
+ZrflResult ZrflPrepareOutput(CZrflLibrary& library, CZrflSession& session, uint32_t* block) {
+  return session.PrepareOutputImage(library.GetManager(), block);
+}
+
+ZrflResult ZrflMainImageInfo(CZrflLibrary& library, CZrflSession& session, uint32_t* block) {
+  return session.GetImageInfo(library.GetManager(), block);
+}
+
+ZrflResult ZrflDecode(CZrflLibrary& library, CZrflSession& session, uint32_t* block) {
+  // A result code, or the host callback's non-zero answer passed on as it is.
+  return static_cast<ZrflResult>(session.DecodeImage(library.GetManager(), block, library.IsLargeMemory()));
+}
+
+ZrflResult ZrflEmbeddedCount(CZrflLibrary& library, CZrflSession& session, uint32_t* block) {
+  return session.CountSubImages(library.GetManager(), block);
+}
+
+ZrflResult ZrflEmbeddedInfo(CZrflLibrary& library, CZrflSession& session, uint32_t* block) {
+  return session.GetSubImageInfo(library.GetManager(), block);
+}
+
+ZrflResult ZrflEmbeddedGeometry(CZrflLibrary&, CZrflSession& session, uint32_t* block) {
+  return session.SetSubImageGeometry(block);
+}
+
+ZrflResult ZrflEmbeddedDecode(CZrflLibrary& library, CZrflSession& session, uint32_t* block) {
+  return session.DecodeSubImage(library.GetManager(), block);
+}

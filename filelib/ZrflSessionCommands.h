@@ -24,3 +24,13 @@ ZrflResult ZrflHostTableCell(CZrflLibrary& library, CZrflSession& session, uint3
 // Commands 81 and 82.
 ZrflResult ZrflPropertyIds(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
 ZrflResult ZrflPropertyValue(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
+
+// Main-image output: 17, 49, 18.
+ZrflResult ZrflPrepareOutput(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
+ZrflResult ZrflMainImageInfo(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
+ZrflResult ZrflDecode(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
+// Embedded images: 37, 33, 289, 34.
+ZrflResult ZrflEmbeddedCount(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
+ZrflResult ZrflEmbeddedInfo(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
+ZrflResult ZrflEmbeddedGeometry(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
+ZrflResult ZrflEmbeddedDecode(CZrflLibrary& library, CZrflSession& session, uint32_t* block);
