@@ -324,13 +324,12 @@ int32_t CZrImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t size, int32
   const uint32_t RM = AllWhenZero(m_recordMask);
   const uint32_t HM = AllWhenZero(m_headerMask);
   const int64_t have = size;
-  if (have < 22) {
-    m_refused = false;
-    return 18;
-  }
-  const uint32_t storedLength = ZrLoadU32(buffer + 18);
-  if (storedLength < 4) return 0;
-  const int64_t end = 18 + (int64_t)storedLength;  // end of the record by its own length
+  // Without its length field the record holds no chunks; the header still
+  // counts 22 bytes and the checks after the chunks still run.
+  const bool haveLength = have >= 22;
+  const uint32_t storedLength = haveLength ? ZrLoadU32(buffer + 18) : 0;
+  if (haveLength && storedLength < 4) return 0;
+  const int64_t end = haveLength ? 18 + (int64_t)storedLength : 22;  // end of the record by its own length
 
   // First pass: every chunk that is there must frame itself inside the
   // record and within a 16-bit size; a record that lies is refused before
@@ -489,6 +488,7 @@ int32_t CZrImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t size, int32
     m_whiteBalance->m_blue = 1.0;
   }
   m_refused = false;
+  if (!haveLength) return 22;
   return (int32_t)(at < have ? at : have);
 }
 

@@ -72,7 +72,8 @@ int32_t CZrSizeRes::Write(uint8_t* buffer, int32_t size) {
   uint32_t L = 0;
   if (m_policy) m_policy->WriteState(nullptr, &L);
   w.U32(L);
-  if (uint8_t* at = w.Reserve((int32_t)L)) {
+  uint8_t* at = w.Reserve((int32_t)L);
+  if (at && m_policy) {
     uint32_t cap = L;
     m_policy->WriteState(at, &cap);
   }

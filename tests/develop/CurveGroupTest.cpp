@@ -152,3 +152,27 @@ TEST(HueChannel, FlagsResetAndRecordRange) {
   EXPECT_EQ(h.m_range, 3);
   EXPECT_EQ(h.GetCurrentPoint(), -1);
 }
+
+// A group record cut anywhere inside its channels is refused as a whole: the
+// group keeps its channels, their objects and their values.
+TEST(CurveGroup, CutInsideTheChannelsKeepsTheChannels) {
+  CZrLutGroup source;
+  source.SetGroupIndex(1);
+  source.CreateChannel(1, {255, 0, 0}, kBlack, {255, 0, 0})->AddPoint(0.5, 0.25);
+  source.CreateChannel(2, kBlack, kBlack, kBlack);
+  const std::vector<uint8_t> gold = WriteAll(source);
+  for (size_t n = 33; n < gold.size(); ++n) {
+    SCOPED_TRACE(n);
+    CZrLutGroup target;
+    static_cast<CZrLutChannel*>(target.GetChannel(0))->SetBrightness(0.5);
+    const CZrLutChannelBase* master = target.GetChannel(0);
+    std::vector<uint8_t> channelBefore = WriteAll(*target.GetChannel(0));
+    EXPECT_EQ(target.Read(gold.data(), (int32_t)n), 0);
+    EXPECT_EQ(target.GetChannelCount(), 1);
+    EXPECT_EQ(target.GetChannel(0), master);
+    EXPECT_EQ(WriteAll(*target.GetChannel(0)), channelBefore);
+  }
+  CZrLutGroup whole;
+  EXPECT_EQ(whole.Read(gold.data(), (int32_t)gold.size()), (int32_t)gold.size());
+  EXPECT_EQ(WriteAll(whole), gold);
+}

@@ -419,6 +419,32 @@ TEST(ImageProcSet, OtherVersionsGiveTheHeaderSize) {
   EXPECT_EQ(s.ReadSettings(r.data(), (int32_t)r.size(), 0, 0), 0);
 }
 
+// A version 2 record that ends inside its length field holds no chunks, yet
+// its header counts 22 bytes and the checks after the chunks still run.
+TEST(ImageProcSet, VersionTwoWithoutItsLengthStillRunsTheChecks) {
+  TestBytes r;
+  r.guid(kContainer).u16(2).u16(0x1234);  // 20 bytes: half a length field
+  for (int32_t n : {18, 20}) {
+    SCOPED_TRACE(n);
+    Development d;
+    d.curves1.SetGroupIndex(1);
+    static_cast<CZrLutChannel*>(d.curves1.GetChannel(0))->SetBrightness(1.0);
+    d.wb.m_red = 0.0;
+    d.wb.m_blue = 2.0;
+    d.wb.m_mode = 1;
+    EXPECT_EQ(d.set.ReadSettings(r.data(), n, 0, 0), 22);
+    EXPECT_EQ(d.set.m_recordsDone, 0u);
+    // Curve group 1 is reset and brought to master plus red, green and blue.
+    EXPECT_EQ(d.curves1.GetChannelCount(), 4);
+    EXPECT_EQ(d.curves1.GetModifiedFlags(0xFFFFFFFFu), 0u);
+    EXPECT_EQ(d.set.m_curvesConverted, 0);
+    // A zero multiplier falls back to the camera's white balance.
+    EXPECT_EQ(d.wb.m_mode, 2u);
+    EXPECT_EQ(d.wb.m_red, 1.0);
+    EXPECT_EQ(d.wb.m_blue, 1.0);
+  }
+}
+
 TEST(ImageProcSet, ReadsVersionOne) {
   Development a;
   a.Fill();
@@ -490,4 +516,37 @@ TEST(ImageProcSet, WholeDevelopmentInVersionOne) {
   EXPECT_EQ(WriteAll(b.curves2), c2);
   EXPECT_EQ(WriteAll(b.geometry), geo);
   EXPECT_EQ(b.set.m_flip, 1);
+}
+
+// Every byte of a whole development set to 0x00 and to 0xFF in turn: each
+// such record is read within its bytes (the sanitizer build checks the
+// reads), and whatever it holds, reading it again gives the same result.
+TEST(ImageProcSet, EveryByteSpoiltReadsWithinTheRecord) {
+  Development a;
+  a.Fill();
+  TestBytes v1;  // the same development in the fixed layout of version 1
+  v1.guid(kContainer).u16(1);
+  v1.u8(1).u32((uint32_t)a.usm.GetSize()).raw(WriteAll(a.usm));
+  v1.u8(1).u32((uint32_t)a.curves1.GetSize()).raw(WriteAll(a.curves1));
+  v1.u8(1).u32((uint32_t)a.curves2.GetSize()).raw(WriteAll(a.curves2));
+  v1.u32((uint32_t)a.geometry.GetSize()).raw(WriteAll(a.geometry));
+  v1.u8(1).i16(90).f64(1.5).f64(0.5);
+  for (const std::vector<uint8_t>& good : {WriteAll(a.set), v1.b}) {
+    for (size_t i = 0; i < good.size(); ++i) {
+      for (uint8_t v : {0x00, 0xFF}) {
+        std::vector<uint8_t> bad = good;
+        if (bad[i] == v) continue;
+        bad[i] = v;
+        // An exactly sized heap copy, so that any read past it is seen.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[bad.size()]);
+        std::memcpy(exact.get(), bad.data(), bad.size());
+        Development b;
+        const int32_t r = b.set.ReadSettings(exact.get(), (int32_t)bad.size(), 1000, 750);
+        ASSERT_GE(r, 0) << i;
+        ASSERT_LE(r, (int32_t)bad.size()) << i;
+        Development c;
+        ASSERT_EQ(c.set.ReadSettings(exact.get(), (int32_t)bad.size(), 1000, 750), r) << i;
+      }
+    }
+  }
 }

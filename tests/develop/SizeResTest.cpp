@@ -381,3 +381,37 @@ TEST(SizeRes, GoldenRecordRoundTrips) {
   ASSERT_EQ(r.ReadSettings(g.data(), (int32_t)g.size(), 0, 0), 259);
   EXPECT_EQ(Hex(WriteAll(r)), Hex(g.b));
 }
+
+// A record cut at every byte reads into a fresh record: what the data holds
+// whole is taken and everything else keeps its default; the stored policy
+// code is taken, and the geometry carried into the record's orientation,
+// only once the whole record is there.
+TEST(SizeRes, EveryCutKeepsTheDefaultsOfTheMissingFields) {
+  const TestBytes g = GeometryRecord(5, kSize, 1, 180, 7);
+  ASSERT_EQ(g.size(), 259u);
+  for (int32_t n = 22; n <= 259; ++n) {
+    SCOPED_TRACE(n);
+    CZrSizeRes r(1000, 750, nullptr, 300.0);
+    // The policy length is needed to know where the record ends.
+    EXPECT_EQ(r.ReadSettings(g.data(), n, 0, 0), n >= 30 ? 259 : 36);
+    EXPECT_EQ(r.GetReadVersion(), 5);
+    if (n == 259) {
+      // Whole: carried from mirrored and turned by 180 degrees to the record's
+      // own unrotated orientation, a mirror about y = 750.
+      ExpectCrop(r, 100, 1000, 600, 1300);
+      EXPECT_EQ(r.GetMirror(), 0u);
+      EXPECT_EQ(r.GetRotation(), 0);
+    } else {
+      // Cut: the stored geometry stays in the orientation stored with it.
+      if (n >= 253)
+        ExpectCrop(r, 100, 200, 600, 500);
+      else
+        ExpectCrop(r, 0, 0, 1, 1);
+      EXPECT_EQ(r.GetMirror(), n >= 254 ? 1u : 0u);
+      EXPECT_EQ(r.GetRotation(), n >= 258 ? 180 : 0);
+    }
+    EXPECT_EQ(r.GetHeuristic(), n == 259 ? kSize : kCrop);
+    EXPECT_EQ(r.m_option, n >= 259 ? 7 : 0);
+    EXPECT_EQ(r.GetLastError(), 0);
+  }
+}

@@ -8,6 +8,8 @@
 #include "DevelopTestBytes.h"
 #include "develop/CZrExposureAdjustment.h"
 #include "develop/CZrFisheye.h"
+#include "develop/CZrHueChannel.h"
+#include "develop/CHeuristic.h"
 #include "develop/CZrImageProcSet.h"
 #include "develop/CZrLEGeneral.h"
 #include "develop/CZrLumevo.h"
@@ -156,4 +158,47 @@ TEST(StateFraming, ReadRejectsShortForeignAndNullBuffers) {
     EXPECT_EQ(target.Read(changed.data(), 48), 0) << i;
   }
   EXPECT_EQ(target.m_hueStep, 9u);
+}
+
+// A null buffer with a non-zero size is refused by every reader, and nothing
+// of the target changes.
+TEST(StateFraming, EveryReaderRefusesANullBufferWithASize) {
+  Records r;
+  CZrHueChannel hue(&r.curves, 2);
+  CZrLutChannel* master = static_cast<CZrLutChannel*>(r.curves.GetChannel(0));
+  master->AddPoint(0.25, 0.5);
+  struct Reader {
+    const char* name;
+    std::function<int32_t(int32_t)> readNull;  // reads (nullptr, size)
+    std::function<std::vector<uint8_t>()> bytes;
+  };
+  auto state = [](IZrState& s) {
+    return Reader{"", [&s](int32_t n) { return s.Read(nullptr, n); }, [&s] { return WriteAll(s); }};
+  };
+  auto named = [](const char* name, Reader rd) {
+    rd.name = name;
+    return rd;
+  };
+  std::vector<Reader> readers = {
+      named("exposure", state(r.exposure)),   named("white balance", state(r.wb)),
+      named("usm list", state(r.usm)),        named("usm pass", state(r.pass)),
+      named("noise", state(r.noise)),         named("le general", state(r.le)),
+      named("vignette", state(r.vignette)),   named("red eye", state(r.redEye)),
+      named("lumevo", state(r.lumevo)),       named("fisheye", state(r.fisheye)),
+      named("curve group", state(r.curves)),  named("curve channel", state(*master)),
+      named("hue channel", state(hue)),
+      {"geometry", [&](int32_t n) { return r.geometry.ReadSettings(nullptr, n, 1000, 750); },
+       [&] { return WriteAll(r.geometry); }},
+      {"policy record", [&](int32_t n) { return r.geometry.GetPolicy()->ReadState(nullptr, (uint32_t)n); },
+       [&] { return WriteAll(r.geometry); }},
+      {"container", [&](int32_t n) { return r.container.ReadSettings(nullptr, n, 1000, 750); },
+       [&] { return WriteAll(r.container); }},
+  };
+  for (const Reader& rd : readers) {
+    SCOPED_TRACE(rd.name);
+    const std::vector<uint8_t> before = rd.bytes();
+    for (int32_t n : {16, 22, 300, 4096}) EXPECT_EQ(rd.readNull(n), 0) << n;
+    EXPECT_EQ(rd.bytes(), before);
+  }
+  EXPECT_EQ(r.container.m_readMarker, 0u);
 }

@@ -327,3 +327,55 @@ TEST(ToneCurve, IntegerTablesOfTheSpline) {
   EXPECT_DOUBLE_EQ(sub[0], 0.3875);
   EXPECT_DOUBLE_EQ(sub[2], 0.8875);
 }
+
+// A channel record cut at every byte: the curve records read straight into
+// the channel, so every field the data holds whole is taken and every other
+// field keeps the value it had. The points come as one block with their count.
+TEST(ToneCurveRecord, EveryCutKeepsTheValuesOfTheMissingFields) {
+  TestBytes gold;
+  gold.hex(kChannelId).u32(1).u8(0xFF).u16(3);
+  gold.u32(255).u32(0).u32(0).u32(0).u32(0).u32(0).u32(255).u32(255).u32(255);
+  gold.f64(0.125).f64(0.875).f64(1.5).f64(0.25).f64(0.75).u32(3);
+  gold.f64(0).f64(0).f64(0.5).f64(0.6).f64(1).f64(1).f64(-0.5);
+  struct Field {
+    size_t offset, width;
+  };
+  // channel id, nine colour words, five levels, count with its points, brightness.
+  std::vector<Field> fields = {{16, 4}};
+  for (size_t i = 0; i < 9; ++i) fields.push_back({23 + 4 * i, 4});
+  for (size_t i = 0; i < 5; ++i) fields.push_back({59 + 8 * i, 8});
+  fields.push_back({99, 4 + 48});
+  fields.push_back({151, 8});
+  auto fresh = [] { return CZrLutChannel(nullptr, 7, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}); };
+  CZrLutChannel f = fresh();
+  f.SetBrightness(0.375);
+  f.SetLevels(0.0625, 0.9375, 0.125, 0.875);
+  const std::vector<uint8_t> before = WriteAll(f);
+  // Old points are a different count, so the count travels with the block.
+  ASSERT_EQ(before.size(), 111u + 16 * 2);
+  for (size_t n = 23; n <= gold.size(); ++n) {
+    SCOPED_TRACE(n);
+    CZrLutChannel c = fresh();
+    c.SetBrightness(0.375);
+    c.SetLevels(0.0625, 0.9375, 0.125, 0.875);
+    // Until the point count is there, the record counts no points.
+    EXPECT_EQ(c.Read(gold.data(), (int32_t)n), n >= 103 ? (int32_t)gold.size() : 111);
+    TestBytes expect;
+    expect.raw(std::vector<uint8_t>(gold.b.begin(), gold.b.begin() + 23));  // id, channel id, mark
+    for (size_t i = 1; i < fields.size(); ++i) {
+      const Field& fd = fields[i];
+      const bool take = fd.offset + fd.width <= n;
+      if (fd.offset == 99) {
+        if (take) expect.raw(std::vector<uint8_t>(gold.b.begin() + 99, gold.b.begin() + 151));
+        else expect.raw(std::vector<uint8_t>(before.begin() + 99, before.begin() + 99 + 4 + 32));
+        continue;
+      }
+      // Offsets after the points differ between the two records.
+      const size_t from = fd.offset == 151 ? before.size() - 8 : fd.offset;
+      const std::vector<uint8_t>& src = take ? gold.b : before;
+      const size_t at = take ? fd.offset : from;
+      expect.raw(std::vector<uint8_t>(src.begin() + at, src.begin() + at + fd.width));
+    }
+    EXPECT_EQ(Hex(WriteAll(c)), Hex(expect.b));
+  }
+}
