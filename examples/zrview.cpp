@@ -308,9 +308,10 @@ int main(int argc, char** argv) {
   }
   // The library finds its profile folder through CommonFilesDir; point it at
   // the build's generated folder unless the caller chose one.
-  if (!std::getenv("ZRFL_COMMON_FILES_DIR")) {
+  const char* common = std::getenv("ZRFL_COMMON_FILES_DIR");
+  if (!common || !*common) {
 #ifdef ZR_DEFAULT_COMMON_FILES_DIR
-    setenv("ZRFL_COMMON_FILES_DIR", ZR_DEFAULT_COMMON_FILES_DIR, 0);
+    setenv("ZRFL_COMMON_FILES_DIR", ZR_DEFAULT_COMMON_FILES_DIR, 1);
 #endif
   }
 
