@@ -69,7 +69,7 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
   m_write = m_band.data();
   m_mcuColumn = m_mcuRow = 0;
   m_rowPosition = 0;
-  m_bitsLeft = 0;
+  m_bitBuffer = m_bitCount = 0;
   m_restartCounter = 0;
   m_rowsTotal = outH;
   for (ScanComponent& s : m_scan) s.predictor = 0;
@@ -157,16 +157,11 @@ IPlavexError* CZrJpegReader::DecodeMcuRows(uint32_t firstRow, uint32_t endRow, b
   IPlavexError* err = nullptr;
   if (firstRow == 0) {
     SeekEntropy(static_cast<uint32_t>(m_scanStart));
-    m_bitsLeft = m_bitByte = 0;
+    m_bitBuffer = m_bitCount = 0;
     m_restartCounter = 0;
     for (ScanComponent& s : m_scan) s.predictor = 0;
   } else {
-    const McuRowState& st = m_index[firstRow];
-    SeekEntropy(st.position);
-    m_bitsLeft = st.bitsLeft;
-    m_bitByte = st.bitByte;
-    m_restartCounter = st.restartCounter;
-    for (int i = 0; i < 3; ++i) m_scan[i].predictor = st.predictors[i];
+    RestoreState(m_index[firstRow]);
   }
   const uint32_t mcus = (m_width + m_mcuWidth - 1) / m_mcuWidth;
   const uint32_t outMcuH = m_mcuHeight / m_scale;
@@ -175,18 +170,14 @@ IPlavexError* CZrJpegReader::DecodeMcuRows(uint32_t firstRow, uint32_t endRow, b
   const uint32_t outH = OutputHeight();
   uint32_t bufferFirst = firstRow, inBuffer = 0;
   for (uint32_t c = firstRow; c < endRow; ++c) {
-    if (recordIndex) {
-      McuRowState& st = m_index[c];
-      st.position = TellEntropy();
-      st.bitsLeft = m_bitsLeft;
-      st.bitByte = m_bitByte;
-      st.restartCounter = m_restartCounter;
-      for (int i = 0; i < 3; ++i) st.predictors[i] = m_scan[i].predictor;
-    }
+    if (recordIndex) RecordState(&m_index[c]);
     m_write = m_band.data() + static_cast<size_t>(inBuffer) * rowBytes;
     m_mcuRow = c;
     for (uint32_t col = 0; col < mcus; ++col) {
       if (m_restartInterval != 0 && m_restartCounter == m_restartInterval) {
+        // The marker follows the last whole byte of the interval; bits left
+        // of that byte are padding.
+        SyncEntropy();
         uint8_t marker[2];
         for (int i = 0; i < 2; ++i) {
           if (m_entropyPos >= m_entropyFill && (err = FillEntropyBuffer())) return err;
@@ -196,7 +187,7 @@ IPlavexError* CZrJpegReader::DecodeMcuRows(uint32_t firstRow, uint32_t endRow, b
           return JERR(zrjpg::kNoRestartMarker);
         }
         m_restartCounter = 0;
-        m_bitsLeft = 0;
+        m_bitBuffer = m_bitCount = 0;
         for (ScanComponent& s : m_scan) s.predictor = 0;
       }
       m_mcuColumn = col;
@@ -212,14 +203,7 @@ IPlavexError* CZrJpegReader::DecodeMcuRows(uint32_t firstRow, uint32_t endRow, b
       inBuffer = 0;
     }
   }
-  if (recordIndex) {
-    McuRowState& st = m_index[endRow];
-    st.position = TellEntropy();
-    st.bitsLeft = m_bitsLeft;
-    st.bitByte = m_bitByte;
-    st.restartCounter = m_restartCounter;
-    for (int i = 0; i < 3; ++i) st.predictors[i] = m_scan[i].predictor;
-  }
+  if (recordIndex) RecordState(&m_index[endRow]);
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // routines that write pixels into the band buffer.
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "readers/CZrJpegReader.h"
 #include "readers/ZrJpegErrors.h"
@@ -35,6 +36,8 @@ inline int32_t Dequant(int32_t c, uint32_t q) {
   const int32_t v = c * static_cast<int32_t>(q);
   return std::min(std::max(v, -kCoefLimit), kCoefLimit);
 }
+
+inline int32_t LimitSample(int32_t v) { return std::min(std::max(v, -kSampleLimit - 1), kSampleLimit); }
 
 inline int32_t LimitSample(int64_t v) {
   return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, -kSampleLimit - 1), kSampleLimit));
@@ -83,17 +86,34 @@ void IdctRows(const int32_t* ws, int32_t* block, uint32_t scale) {
   if (scale == 1) {
     for (int r = 0; r < 8; ++r) {
       const int32_t* w = ws + 8 * r;
+      if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+        // Only the first input: every output is its even-part term.
+        const int32_t v = LimitSample(static_cast<T>((static_cast<T>(w[0]) * 8192 + half) >> 18));
+        for (int i = 0; i < 8; ++i) block[8 * r + i] = v;
+        continue;
+      }
       T o[8];
-      Idct8<T>(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
-      for (int i = 0; i < 8; ++i) block[8 * r + i] = LimitSample((o[i] + half) >> 18);
+      if ((w[4] | w[5] | w[6] | w[7]) == 0) {
+        // The same sums with the zero terms folded away.
+        Idct8<T>(w[0], w[1], w[2], w[3], 0, 0, 0, 0, o);
+      } else {
+        Idct8<T>(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
+      }
+      for (int i = 0; i < 8; ++i) block[8 * r + i] = LimitSample(static_cast<T>((o[i] + half) >> 18));
     }
   } else {
     for (int r = 0; r < 4; ++r) {
       const int32_t* w = ws + 16 * r;  // column-pass rows 0, 2, 4, 6
+      int32_t* dst = block + 8 * r;
+      if ((w[1] | w[2] | w[3]) == 0) {
+        const int32_t v = LimitSample(static_cast<T>((static_cast<T>(w[0]) * 8192 + half) >> 18));
+        dst[0] = dst[1] = dst[2] = dst[3] = v;
+        dst[4] = dst[5] = dst[6] = dst[7] = 0;
+        continue;
+      }
       T o[8];
       Idct8<T>(w[0], w[1], w[2], w[3], 0, 0, 0, 0, o);
-      int32_t* dst = block + 8 * r;
-      for (int i = 0; i < 4; ++i) dst[i] = LimitSample((o[2 * i] + half) >> 18);
+      for (int i = 0; i < 4; ++i) dst[i] = LimitSample(static_cast<T>((o[2 * i] + half) >> 18));
       dst[4] = dst[5] = dst[6] = dst[7] = 0;
     }
   }
@@ -107,6 +127,11 @@ void CZrJpegReader::SeekEntropy(uint32_t position) {
   m_entropyBase = position;
   m_entropyPos = 0;
   m_entropyFill = 0;
+  m_entropyExhausted = false;
+  if (m_fillError) {
+    m_fillError->Release();
+    m_fillError = nullptr;
+  }
 }
 
 IPlavexError* CZrJpegReader::FillEntropyBuffer() {
@@ -143,35 +168,178 @@ IPlavexError* CZrJpegReader::ReadEntropyByte(uint32_t* byte) {
   return nullptr;
 }
 
-inline IPlavexError* CZrJpegReader::ReadBit(uint32_t* bit) {
-  if (m_bitsLeft == 0) {
-    IPlavexError* err = ReadEntropyByte(&m_bitByte);
-    if (err) return err;
-    m_bitsLeft = 8;
+// Whole bytes are added while the buffer has room for them. Reading ahead
+// stops at the end of the data (or a stream error), which is kept and only
+// reported once bits beyond it are needed.
+void CZrJpegReader::FillBits() {
+  uint32_t acc = m_bitBuffer, count = m_bitCount;
+  const uint8_t* data = m_entropy.data();
+  uint32_t pos = m_entropyPos;
+  // Fast: enough bytes in the buffer for any byte pair.
+  while (count <= 24 && pos + 1 < m_entropyFill) {
+    const uint32_t b = data[pos];
+    pos += b == 0xFF ? 2 : 1;
+    acc = acc << 8 | b;
+    count += 8;
   }
-  --m_bitsLeft;
-  *bit = m_bitByte & (1u << m_bitsLeft);
+  m_entropyPos = pos;
+  while (count <= 24 && !m_entropyExhausted) {
+    if (m_entropyPos >= m_entropyFill) {
+      if ((m_fillError = FillEntropyBuffer())) {
+        m_entropyExhausted = true;
+        break;
+      }
+    }
+    const uint32_t b = m_entropy[m_entropyPos++];
+    if (b == 0xFF && m_entropyPos >= m_entropyFill) {
+      if ((m_fillError = FillEntropyBuffer())) {
+        // The 0xFF is not delivered: the position stays on it.
+        m_entropyBase -= 1;
+        m_entropyExhausted = true;
+        break;
+      }
+    }
+    if (b == 0xFF) ++m_entropyPos;
+    acc = acc << 8 | b;
+    count += 8;
+  }
+  m_bitBuffer = acc;
+  m_bitCount = count;
+}
+
+IPlavexError* CZrJpegReader::TakeFillError() {
+  IPlavexError* err = m_fillError;
+  m_fillError = nullptr;
+  return err ? err : PLAVEX_NEW(m_source, 0, 1103);
+}
+
+// Number of whole bytes read ahead into the bit buffer and their size in the
+// stream (a 0xFF takes two bytes there); partialByte gets the byte whose
+// remaining bits come first.
+uint32_t CZrJpegReader::LookaheadBytes(uint32_t* partialByte) const {
+  const uint32_t whole = m_bitCount / 8;
+  uint32_t streamBytes = 0;
+  for (uint32_t i = 0; i < whole; ++i) {
+    streamBytes += ((m_bitBuffer >> (8 * i)) & 0xFF) == 0xFF ? 2 : 1;
+  }
+  if (partialByte) *partialByte = whole < 4 ? (m_bitBuffer >> (8 * whole)) & 0xFF : 0;
+  return streamBytes;
+}
+
+void CZrJpegReader::SyncEntropy() {
+  const uint32_t whole = m_bitCount / 8;
+  if (whole == 0 && !m_entropyExhausted) return;
+  const uint32_t position = TellEntropy() - LookaheadBytes(nullptr);
+  m_bitBuffer = whole < 4 ? m_bitBuffer >> (8 * whole) : 0;
+  m_bitCount %= 8;
+  if (position >= m_entropyBase && !m_entropyExhausted) {
+    m_entropyPos = position - m_entropyBase;
+  } else {
+    SeekEntropy(position);
+  }
+}
+
+void CZrJpegReader::RecordState(McuRowState* st) const {
+  uint32_t partial = 0;
+  st->position = TellEntropy() - LookaheadBytes(&partial);
+  st->bitsLeft = m_bitCount % 8;
+  st->bitByte = partial;
+  st->restartCounter = m_restartCounter;
+  for (int i = 0; i < 3; ++i) st->predictors[i] = m_scan[i].predictor;
+}
+
+void CZrJpegReader::RestoreState(const McuRowState& st) {
+  SeekEntropy(st.position);
+  m_bitBuffer = st.bitByte;
+  m_bitCount = st.bitsLeft;
+  m_restartCounter = st.restartCounter;
+  for (int i = 0; i < 3; ++i) m_scan[i].predictor = st.predictors[i];
+}
+
+inline IPlavexError* CZrJpegReader::ReadBit(uint32_t* bit) {
+  if (m_bitCount == 0) {
+    FillBits();
+    if (m_bitCount == 0) return TakeFillError();
+  }
+  --m_bitCount;
+  *bit = (m_bitBuffer >> m_bitCount) & 1;
   return nullptr;
 }
 
-IPlavexError* CZrJpegReader::ReadBits(int32_t n, uint32_t* value) {
-  uint32_t v = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    uint32_t bit;
-    IPlavexError* err = ReadBit(&bit);
-    if (err) return err;
-    v = v << 1 | (bit ? 1u : 0u);
+inline IPlavexError* CZrJpegReader::ReadBits(int32_t n, uint32_t* value) {
+  const uint32_t un = static_cast<uint32_t>(n);
+  if (m_bitCount < un) {
+    FillBits();
+    if (m_bitCount < un) return TakeFillError();
   }
-  *value = v;
+  m_bitCount -= un;
+  *value = (m_bitBuffer >> m_bitCount) & ((1u << un) - 1);
   return nullptr;
+}
+
+namespace {
+inline int32_t Extend(uint32_t v, uint32_t s) {
+  return (v & (1u << (s - 1))) ? static_cast<int32_t>(v)
+                               : static_cast<int32_t>(v) + 1 - (static_cast<int32_t>(1) << s);
+}
+}  // namespace
+
+// Walks the tree for every 9-bit prefix.
+void CZrJpegReader::BuildLookahead(HuffmanTable* t) {
+  for (uint32_t p = 0; p < 512; ++p) {
+    t->look[p] = 0;
+    t->lookNode[p] = 0;
+    t->acFast[p] = 0;
+    if (t->left.empty()) continue;
+    uint32_t node = 256, len = 0;
+    bool bad = false;
+    while (node >= 256 && len < 9) {
+      const uint32_t i = node - 256;
+      if (i >= t->left.size()) {
+        bad = true;
+        break;
+      }
+      node = ((p >> (8 - len)) & 1) ? t->right[i] : t->left[i];
+      ++len;
+    }
+    if (bad) continue;
+    if (node >= 256) {
+      t->lookNode[p] = static_cast<uint16_t>(node);
+      continue;
+    }
+    t->look[p] = static_cast<uint16_t>(len << 8 | node);
+    const uint32_t s = node & 15;
+    if (s > 0 && len + s <= 9) {
+      const uint32_t v = (p >> (9 - len - s)) & ((1u << s) - 1);
+      t->acFast[p] = static_cast<int32_t>(static_cast<uint32_t>(Extend(v, s)) << 16) |
+                     static_cast<int32_t>((node >> 4) << 8 | (len + s));
+    }
+  }
 }
 
 IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* symbol) {
   if (!table || table->left.empty()) return JERR(zrjpg::kNoHuffmanTable);
   uint32_t node = 256;
-  // The tree is at most 16 levels deep.
-  for (int depth = 0; depth < 17 && node >= 256; ++depth) {
-    uint32_t bit;
+  int depth = 0;
+  if (m_bitCount < 9) FillBits();
+  if (m_bitCount >= 9) {
+    const uint32_t p = (m_bitBuffer >> (m_bitCount - 9)) & 511;
+    const uint32_t e = table->look[p];
+    if (e) {
+      m_bitCount -= e >> 8;
+      *symbol = e & 255;
+      return nullptr;
+    }
+    if (table->lookNode[p]) {
+      m_bitCount -= 9;
+      node = table->lookNode[p];
+      depth = 9;
+    }
+  }
+  // Codes longer than the lookahead, and the last bits of the data: one bit
+  // at a time. The tree is at most 16 levels deep.
+  for (; depth < 17 && node >= 256; ++depth) {
+    uint32_t bit = 0;
     IPlavexError* err = ReadBit(&bit);
     if (err) return err;
     const uint32_t i = node - 256;
@@ -191,13 +359,6 @@ IPlavexError* CZrJpegReader::DecodeAcSymbol(uint32_t c, uint32_t* symbol) {
   return DecodeSymbol(m_scan[c].ac, symbol);
 }
 
-namespace {
-inline int32_t Extend(uint32_t v, uint32_t s) {
-  return (v & (1u << (s - 1))) ? static_cast<int32_t>(v)
-                               : static_cast<int32_t>(v) + 1 - (static_cast<int32_t>(1) << s);
-}
-}  // namespace
-
 IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
   int32_t* block = m_blocks.data() + 64 * blockIndex;
   uint32_t s = 0;
@@ -206,65 +367,244 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
   int32_t v = 0;
   if (s > 0) {
     if (s > 15) return JERR(zrjpg::kCorruptData);
-    uint32_t bits;
-    if ((err = ReadBits(s, &bits))) return err;
+    uint32_t bits = 0;
+    if ((err = ReadBits(static_cast<int32_t>(s), &bits))) return err;
     v = Extend(bits, s);
   }
   // Wrap rather than overflow on corrupt data.
   m_scan[c].predictor = static_cast<int32_t>(static_cast<uint32_t>(m_scan[c].predictor) +
                                              static_cast<uint32_t>(v));
-  block[0] = m_scan[c].predictor;
+  // Coefficients are stored dequantised: only the non-zero ones cost a
+  // multiplication.
+  const uint32_t* q = m_scan[c].quant->values;
+  std::memset(block, 0, 64 * sizeof(int32_t));
+  block[0] = Dequant(m_scan[c].predictor, q[0]);
+  const HuffmanTable* ac = m_scan[c].ac;
+  if (!ac || ac->left.empty()) return JERR(zrjpg::kNoHuffmanTable);
   uint32_t k = 1;
+  bool dcOnly = true;
   while (k < 64) {
+    if (m_bitCount < 16) FillBits();
     uint32_t rs;
-    if ((err = DecodeAcSymbol(c, &rs))) return err;
+    if (m_bitCount >= 9) {
+      const uint32_t p = (m_bitBuffer >> (m_bitCount - 9)) & 511;
+      const int32_t f = ac->acFast[p];
+      if (f) {
+        // Code and value bits in one step.
+        k += (static_cast<uint32_t>(f) >> 8) & 15;
+        if (k > 63) return JERR(zrjpg::kCorruptData);
+        m_bitCount -= static_cast<uint32_t>(f) & 255;
+        const uint32_t at = kZrJpegZigZag[k];
+        block[at] = Dequant(f >> 16, q[at]);
+        dcOnly = false;
+        ++k;
+        continue;
+      }
+      const uint32_t e = ac->look[p];
+      if (e) {
+        m_bitCount -= e >> 8;
+        rs = e & 255;
+      } else if ((err = DecodeSymbol(ac, &rs))) {
+        return err;
+      }
+    } else if ((err = DecodeSymbol(ac, &rs))) {
+      return err;
+    }
     const uint32_t r = rs >> 4;
     s = rs & 15;
     if (s > 0) {
       if (k + r > 63) return JERR(zrjpg::kCorruptData);
-      for (uint32_t i = 0; i < r; ++i) block[kZrJpegZigZag[k + i]] = 0;
       k += r;
-      uint32_t bits;
-      if ((err = ReadBits(s, &bits))) return err;
-      block[kZrJpegZigZag[k]] = Extend(bits, s);
+      uint32_t bits = 0;
+      if ((err = ReadBits(static_cast<int32_t>(s), &bits))) return err;
+      const uint32_t at = kZrJpegZigZag[k];
+      block[at] = Dequant(Extend(bits, s), q[at]);
+      dcOnly = false;
     } else if (r == 0) {
-      for (; k < 64; ++k) block[kZrJpegZigZag[k]] = 0;
       break;
     } else {
       if (k + r > 63) return JERR(zrjpg::kCorruptData);
-      for (uint32_t i = 0; i <= r; ++i) block[kZrJpegZigZag[k + i]] = 0;
       k += r;
     }
     ++k;
   }
+  if (blockIndex < sizeof m_dcOnly) m_dcOnly[blockIndex] = dcOnly ? 1 : 0;
   return nullptr;
 }
 
 // --- inverse DCTs -----------------------------------------------------------
 
+namespace {
+
+// The accurate transform on eight lanes at once with SSE2. Inputs and the
+// values between the passes fit 16 bits whenever the 32-bit scalar form
+// applies (magnitudes up to the coefficient limit), and every product of a
+// 16-bit value and a 13-bit constant is formed exactly in 32 bits, so the
+// sums are the scalar ones term by term.
+struct V32 {
+  __m128i lo, hi;
+};
+inline V32 operator+(V32 a, V32 b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+inline V32 operator-(V32 a, V32 b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+inline V32 Mul(__m128i a, int16_t k) {
+  const __m128i kk = _mm_set1_epi16(k);
+  const __m128i l = _mm_mullo_epi16(a, kk), h = _mm_mulhi_epi16(a, kk);
+  return {_mm_unpacklo_epi16(l, h), _mm_unpackhi_epi16(l, h)};
+}
+inline V32 Widen(__m128i a) {
+  return {_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16), _mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16)};
+}
+inline V32 Shl13(V32 a) { return {_mm_slli_epi32(a.lo, 13), _mm_slli_epi32(a.hi, 13)}; }
+// (x + round) >> shift, packed to 16 bits with saturation.
+template <int kShift>
+inline __m128i Descale(V32 a) {
+  const __m128i r = _mm_set1_epi32(1 << (kShift - 1));
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(a.lo, r), kShift),
+                         _mm_srai_epi32(_mm_add_epi32(a.hi, r), kShift));
+}
+
+template <int kShift>
+inline void Idct8Lanes(const __m128i c[8], __m128i out[8]) {
+  const V32 z1 = Mul(c[2], 4433) + Mul(c[6], 4433);
+  const V32 t2 = z1 - Mul(c[6], 15137);
+  const V32 t3 = z1 + Mul(c[2], 6270);
+  const V32 w0 = Widen(c[0]), w4 = Widen(c[4]);
+  const V32 t0 = Shl13(w0 + w4), t1 = Shl13(w0 - w4);
+  const V32 t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+  const __m128i a = c[7], b = c[5], cc = c[3], d = c[1];
+  const V32 z5 = Mul(a, 9633) + Mul(b, 9633) + Mul(cc, 9633) + Mul(d, 9633);
+  const V32 oz1 = Mul(a, -7373) + Mul(d, -7373);
+  const V32 oz2 = Mul(b, -20995) + Mul(cc, -20995);
+  const V32 oz3 = Mul(a, -16069) + Mul(cc, -16069) + z5;
+  const V32 oz4 = Mul(b, -3196) + Mul(d, -3196) + z5;
+  const V32 ra = Mul(a, 2446) + oz1 + oz3;
+  const V32 rb = Mul(b, 16819) + oz2 + oz4;
+  const V32 rc = Mul(cc, 25172) + oz2 + oz3;
+  const V32 rd = Mul(d, 12299) + oz1 + oz4;
+  out[0] = Descale<kShift>(t10 + rd);
+  out[7] = Descale<kShift>(t10 - rd);
+  out[1] = Descale<kShift>(t11 + rc);
+  out[6] = Descale<kShift>(t11 - rc);
+  out[2] = Descale<kShift>(t12 + rb);
+  out[5] = Descale<kShift>(t12 - rb);
+  out[3] = Descale<kShift>(t13 + ra);
+  out[4] = Descale<kShift>(t13 - ra);
+}
+
+inline void Transpose8(__m128i r[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Dequantised coefficients in, samples out (the layout of the scalar form
+// at scale 1 or 2). False, with the block untouched, when a value between
+// the passes exceeds the coefficient limit: the 64-bit scalar form applies.
+bool IdctAccurateLanes(const int32_t* in, int32_t* block, uint32_t scale) {
+  __m128i v[8];
+  const __m128i zero = _mm_setzero_si128();
+  const int rows = scale == 1 ? 8 : 4;
+  for (int r = 0; r < 8; ++r) {
+    if (r >= rows) {
+      v[r] = zero;
+      continue;
+    }
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * r));
+    const __m128i hi = scale == 1 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * r + 4)) : zero;
+    v[r] = _mm_packs_epi32(lo, hi);
+  }
+  __m128i ws[8];
+  Idct8Lanes<11>(v, ws);  // lanes: columns; ws[y]: row y
+  __m128i mx = ws[0], mn = ws[0];
+  for (int r = 1; r < 8; ++r) {
+    mx = _mm_max_epi16(mx, ws[r]);
+    mn = _mm_min_epi16(mn, ws[r]);
+  }
+  const __m128i limit = _mm_set1_epi16(kCoefLimit);
+  const __m128i over = _mm_or_si128(_mm_cmpgt_epi16(mx, limit),
+                                    _mm_cmplt_epi16(mn, _mm_sub_epi16(zero, limit)));
+  if (_mm_movemask_epi8(over) != 0) return false;
+  Transpose8(ws);  // ws[x]: column x, lanes: rows
+  __m128i out[8];
+  Idct8Lanes<18>(ws, out);  // out[i]: sample i of every row
+  const __m128i lowest = _mm_set1_epi16(-kSampleLimit - 1), highest = _mm_set1_epi16(kSampleLimit);
+  for (int i = 0; i < 8; ++i) out[i] = _mm_min_epi16(_mm_max_epi16(out[i], lowest), highest);
+  Transpose8(out);  // out[r]: row r
+  if (scale == 1) {
+    for (int r = 0; r < 8; ++r) {
+      const V32 w = Widen(out[r]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * r), w.lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * r + 4), w.hi);
+    }
+  } else {
+    // The even samples of the even rows.
+    alignas(16) int16_t s[8];
+    for (int r = 0; r < 4; ++r) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(s), out[2 * r]);
+      int32_t* dst = block + 8 * r;
+      dst[0] = s[0];
+      dst[1] = s[2];
+      dst[2] = s[4];
+      dst[3] = s[6];
+      dst[4] = dst[5] = dst[6] = dst[7] = 0;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// Both transforms take q null for a block whose coefficients are already
+// dequantised (as the block decoder leaves them).
 void CZrJpegReader::IdctAccurate(int32_t* block, const uint32_t* q) const {
+  int32_t dequantised[64];
+  const int32_t* in = block;
+  if (q) {
+    for (int i = 0; i < 64; ++i) dequantised[i] = Dequant(block[i], q[i]);
+    in = dequantised;
+  }
+  if (!m_plainTransforms && IdctAccurateLanes(in, block, m_scale)) return;
   int32_t ws[64];
   const int cols = m_scale == 1 ? 8 : 4;
   const int rows = m_scale == 1 ? 8 : 4;
   int32_t peak = 0;
   for (int x = 0; x < cols; ++x) {
-    int32_t c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    bool acZero = true;
-    for (int y = 0; y < rows; ++y) {
-      c[y] = Dequant(block[8 * y + x], q[8 * y + x]);
-      if (y > 0 && c[y] != 0) acZero = false;
-    }
+    const int32_t* col = in + x;
+    // Zero AC coefficients give the DC term in every row; the full transform
+    // would give the same ((c0 * 8192 + 1024) >> 11 = c0 * 4).
+    const bool acZero = rows == 8 ? (col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0
+                                  : (col[8] | col[16] | col[24]) == 0;
     if (acZero) {
-      const int32_t dc = c[0] * 4;
+      const int32_t dc = col[0] * 4;
       for (int y = 0; y < 8; ++y) ws[8 * y + x] = dc;
       peak = std::max(peak, std::abs(dc));
       continue;
     }
+    int32_t c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int y = 0; y < rows; ++y) c[y] = col[8 * y];
     int32_t o[8];
-    Idct8<int32_t>(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], o);
+    if ((c[4] | c[5] | c[6] | c[7]) == 0) {
+      Idct8<int32_t>(c[0], c[1], c[2], c[3], 0, 0, 0, 0, o);
+    } else {
+      Idct8<int32_t>(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], o);
+    }
     for (int y = 0; y < 8; ++y) {
-      ws[8 * y + x] = (o[y] + 1024) >> 11;
-      peak = std::max(peak, std::abs(ws[8 * y + x]));
+      const int32_t v = (o[y] + 1024) >> 11;
+      ws[8 * y + x] = v;
+      peak = std::max(peak, std::abs(v));
     }
   }
   for (int x = cols; x < 8; ++x) {
@@ -280,34 +620,54 @@ void CZrJpegReader::IdctAccurate(int32_t* block, const uint32_t* q) const {
 }
 
 void CZrJpegReader::IdctReduced(int32_t* block, const uint32_t* q) const {
+  int32_t dequantised[64];
+  const int32_t* in = block;
+  if (q) {
+    for (int i = 0; i < 64; ++i) dequantised[i] = Dequant(block[i], q[i]);
+    in = dequantised;
+  }
   const bool four = m_scale == 4;
-  int64_t w[2][8] = {};
+  // Coefficients within the limit keep the column sums inside 32 bits; the
+  // row sums too while the column values stay below kRowLimit (85759 is the
+  // sum of the constants' magnitudes), else they are formed in 64 bits.
+  constexpr int32_t kRowLimit = 25000;
+  int32_t w[2][8] = {};
+  int32_t peak = 0;
   static const int kCols[5] = {0, 1, 3, 5, 7};
   for (int ci = 0; ci < 5; ++ci) {
     const int x = kCols[ci];
-    const int64_t c0 = Dequant(block[x], q[x]);
-    const int64_t c1 = Dequant(block[8 + x], q[8 + x]);
-    const int64_t c3 = Dequant(block[24 + x], q[24 + x]);
-    const int64_t c5 = Dequant(block[40 + x], q[40 + x]);
-    const int64_t c7 = Dequant(block[56 + x], q[56 + x]);
-    if (c1 == 0 && c3 == 0 && c5 == 0 && c7 == 0) {
+    const int32_t c0 = in[x];
+    const int32_t c1 = in[8 + x];
+    const int32_t c3 = in[24 + x];
+    const int32_t c5 = in[40 + x];
+    const int32_t c7 = in[56 + x];
+    if ((c1 | c3 | c5 | c7) == 0) {
       w[0][x] = c0 * 4;
       w[1][x] = four ? c0 * 4 : 0;
-      continue;
+    } else {
+      const int32_t t10 = c0 * 32768;
+      const int32_t t0 = c7 * -5906 + c5 * 6967 + c3 * -10426 + c1 * 29692;
+      w[0][x] = (t10 + t0 + 4096) >> 13;
+      w[1][x] = four ? (t10 - t0 + 4096) >> 13 : 0;
     }
-    const int64_t t10 = c0 * 32768;
-    const int64_t t0 = c7 * -5906 + c5 * 6967 + c3 * -10426 + c1 * 29692;
-    w[0][x] = (t10 + t0 + 4096) >> 13;
-    w[1][x] = four ? (t10 - t0 + 4096) >> 13 : 0;
+    peak = std::max({peak, std::abs(w[0][x]), std::abs(w[1][x])});
   }
   const int rows = four ? 2 : 1;
   int32_t out[2][2] = {{0, 0}, {0, 0}};
   for (int r = 0; r < rows; ++r) {
-    const int64_t* v = w[r];
-    const int64_t t10 = v[0] * 32768;
-    const int64_t t0 = v[7] * -5906 + v[5] * 6967 + v[3] * -10426 + v[1] * 29692;
-    out[r][0] = LimitSample((t10 + t0 + 524288) >> 20);
-    out[r][1] = four ? LimitSample((t10 - t0 + 524288) >> 20) : 0;
+    const int32_t* v = w[r];
+    if (peak <= kRowLimit) {
+      const int32_t t10 = v[0] * 32768;
+      const int32_t t0 = v[7] * -5906 + v[5] * 6967 + v[3] * -10426 + v[1] * 29692;
+      out[r][0] = LimitSample((t10 + t0 + 524288) >> 20);
+      out[r][1] = four ? LimitSample((t10 - t0 + 524288) >> 20) : 0;
+    } else {
+      const int64_t t10 = static_cast<int64_t>(v[0]) * 32768;
+      const int64_t t0 = static_cast<int64_t>(v[7]) * -5906 + static_cast<int64_t>(v[5]) * 6967 +
+                         static_cast<int64_t>(v[3]) * -10426 + static_cast<int64_t>(v[1]) * 29692;
+      out[r][0] = LimitSample((t10 + t0 + 524288) >> 20);
+      out[r][1] = four ? LimitSample((t10 - t0 + 524288) >> 20) : 0;
+    }
   }
   block[0] = out[0][0];
   block[1] = out[0][1];
@@ -315,13 +675,35 @@ void CZrJpegReader::IdctReduced(int32_t* block, const uint32_t* q) const {
   block[9] = out[1][1];
 }
 
-void CZrJpegReader::TransformBlocks(uint32_t count, const uint32_t* components) {
+void CZrJpegReader::TransformBlocks(uint32_t count, const uint32_t*) {
   for (uint32_t b = 0; b < count; ++b) {
-    const uint32_t* q = m_scan[components[b]].quant->values;
+    int32_t* block = m_blocks.data() + 64 * b;
+    if (b < sizeof m_dcOnly && m_dcOnly[b]) {
+      // The transforms of a block with only its DC coefficient give one
+      // value everywhere: the same arithmetic, done once.
+      const int64_t w0 = static_cast<int64_t>(block[0]) * 4;
+      if (m_idctMode == 1) {
+        const int32_t v = LimitSample((w0 * 8192 + (1 << 17)) >> 18);
+        const int n = m_scale == 1 ? 8 : 4;
+        for (int y = 0; y < n; ++y) {
+          int32_t* row = block + 8 * y;
+          for (int x = 0; x < n; ++x) row[x] = v;
+          for (int x = n; x < 8; ++x) row[x] = 0;
+        }
+      } else {
+        const int32_t v = LimitSample((w0 * 32768 + 524288) >> 20);
+        const bool four = m_scale == 4;
+        block[0] = v;
+        block[1] = four ? v : 0;
+        block[8] = four ? v : 0;
+        block[9] = four ? v : 0;
+      }
+      continue;
+    }
     if (m_idctMode == 1) {
-      IdctAccurate(m_blocks.data() + 64 * b, q);
+      IdctAccurate(block, nullptr);
     } else {
-      IdctReduced(m_blocks.data() + 64 * b, q);
+      IdctReduced(block, nullptr);
     }
   }
 }
@@ -404,14 +786,25 @@ IPlavexError* CZrJpegReader::DecodeMcuYcc() {
     const uint32_t cOff = 64 * (cy / bs) + 8 * (cy % bs);
     const int32_t* cbRow = cbPlane + cOff;
     const int32_t* crRow = crPlane + cOff;
+    // ((y + 128) * 256 + t) >> 8 is y + 128 + (t >> 8): the chroma terms are
+    // worked out once per chroma sample.
+    int32_t rOff[8], gOff[8], bOff[8];
+    for (uint32_t ci = 0; ci < bs; ++ci) {
+      const int32_t cb = cbRow[ci], cr = crRow[ci];
+      rOff[ci] = ((359 * cr + 128) >> 8) + 128;
+      gOff[ci] = ((-88 * cb - 183 * cr + 128) >> 8) + 128;
+      bOff[ci] = ((454 * cb + 128) >> 8) + 128;
+    }
     uint8_t* p = out;
-    for (uint32_t x = 0; x < H * bs; ++x, p += 3) {
-      const int32_t yy = (yRow[64 * (x / bs) + x % bs] + 128) * 256;
-      const int32_t cb = cbRow[x / H];
-      const int32_t cr = crRow[x / H];
-      p[0] = Clamp((yy + 359 * cr + 128) >> 8);
-      p[1] = Clamp((yy - 88 * cb - 183 * cr + 128) >> 8);
-      p[2] = Clamp((yy + 454 * cb + 128) >> 8);
+    for (uint32_t bx = 0; bx < H; ++bx, yRow += 64) {
+      const uint32_t x0 = bx * bs;
+      for (uint32_t i = 0; i < bs; ++i, p += 3) {
+        const int32_t yy = yRow[i];
+        const uint32_t ci = (x0 + i) / H;
+        p[0] = Clamp(yy + rOff[ci]);
+        p[1] = Clamp(yy + gOff[ci]);
+        p[2] = Clamp(yy + bOff[ci]);
+      }
     }
   }
   return nullptr;

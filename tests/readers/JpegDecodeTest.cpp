@@ -176,3 +176,29 @@ TEST(JpegDjpeg, InOrderDecodeMatchesDjpeg) {
 }
 
 }  // namespace
+
+namespace {
+
+// The older fixture names encode through the same encoder: sampling and
+// restart rows reach the file.
+TEST(JpegFixtureWrappers, ZrtestNamesEncodeAndDecode) {
+  zrtest::JpegOptions o;
+  o.width = 40;
+  o.height = 32;
+  o.restartRows = 1;
+  const std::vector<uint8_t> jpeg = zrtest::EncodeJpeg(zrtest::MakeTestPicture(40, 32, 3), o);
+  ASSERT_FALSE(jpeg.empty());
+  MemFile file(jpeg);
+  CZrJpegReader reader(file.stream(), nullptr);
+  ASSERT_OK(reader.Open());
+  EXPECT_EQ(0x221111u, reader.GetSamplingCode());
+  EXPECT_EQ(3u, reader.GetRestartInterval());  // one MCU row of 16-pixel MCUs
+  std::vector<uint8_t> px;
+  int w = 0, h = 0, ch = 0;
+  ASSERT_TRUE(zrtest::DecodeJpegReference(jpeg, 2, &px, &w, &h, &ch));
+  EXPECT_EQ(20, w);
+  EXPECT_EQ(16, h);
+  EXPECT_EQ(3, ch);
+}
+
+}  // namespace

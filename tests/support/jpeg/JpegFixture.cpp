@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <jpeglib.h>
@@ -44,6 +45,7 @@ bool EncodeInto(const EncodeOptions& o, const uint8_t* pixels, unsigned char** o
   c.write_JFIF_header = o.jfif ? TRUE : FALSE;
   c.optimize_coding = o.optimize ? TRUE : FALSE;
   c.restart_interval = static_cast<unsigned>(o.restartInterval);
+  if (o.restartRows > 0) c.restart_in_rows = o.restartRows;
   for (int i = 0; i < o.components; ++i) {
     c.comp_info[i].h_samp_factor = o.hSamp[i];
     c.comp_info[i].v_samp_factor = o.vSamp[i];
@@ -246,21 +248,6 @@ double Psnr(const uint8_t* a, long aRow, const uint8_t* b, long bRow, int w, int
 }  // namespace jpegfix
 
 namespace zrtest {
-namespace {
-
-struct ErrorExit {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void OnError(j_common_ptr cinfo) {
-  ErrorExit* e = reinterpret_cast<ErrorExit*>(cinfo->err);
-  longjmp(e->jump, 1);
-}
-
-void Silent(j_common_ptr) {}
-
-}  // namespace
 
 std::vector<uint8_t> MakeTestPicture(int width, int height, int components) {
   std::vector<uint8_t> out(static_cast<size_t>(width) * height * components);
@@ -279,79 +266,28 @@ std::vector<uint8_t> MakeTestPicture(int width, int height, int components) {
 }
 
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& pixels, const JpegOptions& o) {
-  jpeg_compress_struct cinfo;
-  ErrorExit err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnError;
-  err.mgr.output_message = Silent;
-  unsigned char* mem = nullptr;
-  unsigned long memSize = 0;
-  std::vector<uint8_t> result;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(mem);
-    return {};
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &mem, &memSize);
-  cinfo.image_width = o.width;
-  cinfo.image_height = o.height;
-  cinfo.input_components = o.components;
-  cinfo.in_color_space = o.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, o.quality, TRUE);
+  jpegfix::EncodeOptions e;
+  e.width = o.width;
+  e.height = o.height;
+  e.components = o.components;
   if (o.components == 3) {
-    cinfo.comp_info[0].h_samp_factor = o.hSamp;
-    cinfo.comp_info[0].v_samp_factor = o.vSamp;
-    cinfo.comp_info[1].h_samp_factor = cinfo.comp_info[1].v_samp_factor = 1;
-    cinfo.comp_info[2].h_samp_factor = cinfo.comp_info[2].v_samp_factor = 1;
+    e.hSamp[0] = o.hSamp;
+    e.vSamp[0] = o.vSamp;
   }
-  cinfo.restart_in_rows = o.restartRows;
-  if (o.progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  const size_t stride = static_cast<size_t>(o.width) * o.components;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&pixels[cinfo.next_scanline * stride]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  result.assign(mem, mem + memSize);
-  jpeg_destroy_compress(&cinfo);
-  std::free(mem);
-  return result;
+  e.quality = o.quality;
+  e.restartRows = o.restartRows;
+  e.progressive = o.progressive;
+  return jpegfix::Encode(e, pixels);
 }
 
 bool DecodeJpegReference(const std::vector<uint8_t>& file, int scale, std::vector<uint8_t>* pixels,
                          int* width, int* height, int* components) {
-  jpeg_decompress_struct cinfo;
-  ErrorExit err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnError;
-  err.mgr.output_message = Silent;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, const_cast<unsigned char*>(file.data()), file.size());
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = scale;
-  cinfo.dct_method = JDCT_ISLOW;
-  cinfo.do_fancy_upsampling = FALSE;
-  cinfo.do_block_smoothing = FALSE;
-  jpeg_start_decompress(&cinfo);
-  *width = cinfo.output_width;
-  *height = cinfo.output_height;
-  *components = cinfo.output_components;
-  const size_t stride = static_cast<size_t>(*width) * *components;
-  pixels->assign(stride * *height, 0);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = &(*pixels)[cinfo.output_scanline * stride];
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
+  jpegfix::Decoded d = jpegfix::DecodeReference(file, scale);
+  if (!d.ok) return false;
+  *width = d.width;
+  *height = d.height;
+  *components = d.components;
+  *pixels = std::move(d.pixels);
   return true;
 }
 

@@ -1,7 +1,7 @@
-// JPEG test fixtures made with libjpeg. zrtest: synthetic pictures encoded
-// with chosen sampling, restart interval and progression. jpegfix: an encoder with sampling, restart and
+// JPEG test fixtures made with libjpeg: an encoder with sampling, restart and
 // progressive options, a reference decoder without smoothing at 1/1 to 1/8,
-// segment builders and image comparisons.
+// segment builders and image comparisons (jpegfix), and the older zrtest
+// names, kept as thin wrappers over the same encoder and decoder.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,6 +17,7 @@ struct EncodeOptions {
   int vSamp[3] = {1, 1, 1};
   int quality = 90;
   int restartInterval = 0; // MCUs between restart markers, 0 = none
+  int restartRows = 0;     // else MCU rows between restart markers, 0 = none
   bool progressive = false;
   // Progressive only: one DC scan per component instead of an interleaved one.
   bool separateDcScans = false;
