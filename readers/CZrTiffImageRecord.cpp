@@ -73,43 +73,48 @@ void CZrTiffImageRecord::Reset() {
   ClearFields();
 }
 
+// The fields that describe the image and own nothing.
+void CZrTiffImageRecord::CopyValueFields(const CZrTiffImageRecord& other) {
+  width = other.width;
+  height = other.height;
+  mirror = other.mirror;
+  rotation = other.rotation;
+  std::memcpy(bitsPerSample, other.bitsPerSample, sizeof bitsPerSample);
+  compression = other.compression;
+  photometric = other.photometric;
+  samplesPerPixel = other.samplesPerPixel;
+  rawMode = other.rawMode;
+  predictor = other.predictor;
+  rowsPerStrip = other.rowsPerStrip;
+  stripCount = other.stripCount;
+  resolution = other.resolution;
+  planarConfiguration = other.planarConfiguration;
+  jpegOffset = other.jpegOffset;
+  jpegLength = other.jpegLength;
+  lengthFieldPosition = other.lengthFieldPosition;
+  offsetFieldPosition = other.offsetFieldPosition;
+  colorSpace = other.colorSpace;
+  std::memcpy(cfaPattern, other.cfaPattern, sizeof cfaPattern);
+  offsetBase = other.offsetBase;
+  sampleFieldPosition = other.sampleFieldPosition;
+}
+
 void CZrTiffImageRecord::MoveFrom(CZrTiffImageRecord* other) {
   if (!other || other == this) return;
   Reset();
-  width = other->width;
-  height = other->height;
-  mirror = other->mirror;
-  rotation = other->rotation;
-  std::memcpy(bitsPerSample, other->bitsPerSample, sizeof bitsPerSample);
-  compression = other->compression;
-  photometric = other->photometric;
-  samplesPerPixel = other->samplesPerPixel;
-  rawMode = other->rawMode;
+  CopyValueFields(*other);
   stripByteCounts = other->stripByteCounts;
   stripOffsets = other->stripOffsets;
+  stripOffsetCount = other->stripOffsetCount;
+  stripByteCountCount = other->stripByteCountCount;
   rawParams = other->rawParams;
   rawParamRecord = other->rawParamRecord;
   rawParamRecordLength = other->rawParamRecordLength;
-  predictor = other->predictor;
-  rowsPerStrip = other->rowsPerStrip;
-  stripCount = other->stripCount;
-  stripOffsetCount = other->stripOffsetCount;
-  stripByteCountCount = other->stripByteCountCount;
-  resolution = other->resolution;
-  planarConfiguration = other->planarConfiguration;
-  jpegOffset = other->jpegOffset;
-  jpegLength = other->jpegLength;
-  lengthFieldPosition = other->lengthFieldPosition;
-  offsetFieldPosition = other->offsetFieldPosition;
-  colorSpace = other->colorSpace;
   subStream = other->subStream;
   embeddedReader = other->embeddedReader;
   imageStore = other->imageStore;
-  std::memcpy(cfaPattern, other->cfaPattern, sizeof cfaPattern);
-  offsetBase = other->offsetBase;
   jpegTables = other->jpegTables;
   jpegTablesLength = other->jpegTablesLength;
-  sampleFieldPosition = other->sampleFieldPosition;
   // The other record owns nothing any more.
   other->ClearFields();
 }
@@ -131,15 +136,7 @@ bool CZrTiffImageRecord::CopyFrom(const CZrTiffImageRecord& other) {
   if (&other == this) return true;
   Reset();
   bool ok = true;
-  width = other.width;
-  height = other.height;
-  mirror = other.mirror;
-  rotation = other.rotation;
-  std::memcpy(bitsPerSample, other.bitsPerSample, sizeof bitsPerSample);
-  compression = other.compression;
-  photometric = other.photometric;
-  samplesPerPixel = other.samplesPerPixel;
-  rawMode = other.rawMode;
+  CopyValueFields(other);
   stripOffsets = CopyTable(other.stripOffsets, other.stripOffsetCount, &ok);
   stripByteCounts = CopyTable(other.stripByteCounts, other.stripByteCountCount, &ok);
   stripOffsetCount = stripOffsets ? other.stripOffsetCount : 0;
@@ -148,19 +145,6 @@ bool CZrTiffImageRecord::CopyFrom(const CZrTiffImageRecord& other) {
     rawParams = new (std::nothrow) ZrRawDecodeParams();
     if (!rawParams || !rawParams->CopyFrom(*other.rawParams)) ok = false;
   }
-  predictor = other.predictor;
-  rowsPerStrip = other.rowsPerStrip;
-  stripCount = other.stripCount;
-  resolution = other.resolution;
-  planarConfiguration = other.planarConfiguration;
-  jpegOffset = other.jpegOffset;
-  jpegLength = other.jpegLength;
-  lengthFieldPosition = other.lengthFieldPosition;
-  offsetFieldPosition = other.offsetFieldPosition;
-  colorSpace = other.colorSpace;
-  std::memcpy(cfaPattern, other.cfaPattern, sizeof cfaPattern);
-  offsetBase = other.offsetBase;
-  sampleFieldPosition = other.sampleFieldPosition;
   return ok;
 }
 

@@ -72,4 +72,5 @@ class CZrTiffImageRecord {
 
  private:
   void ClearFields();
+  void CopyValueFields(const CZrTiffImageRecord& other);
 };

@@ -347,43 +347,42 @@ uint32_t CZrTiffReader::GetEmbeddedImageCount() {
   return count;
 }
 
-IPlavexError* CZrTiffReader::GetEmbeddedImageFormat(uint32_t n, int32_t* colorSpace) {
-  if (!colorSpace || n < 1) return Fail(kErrBadArgument);
-  IPlavexError* err = Open();
-  if (err) {
-    err->Release();
+CZrTiffImageRecord* CZrTiffReader::QueriedRecord(uint32_t n, const int32_t* out, IPlavexError** err) {
+  *err = nullptr;
+  if (!out || n < 1) {
+    *err = Fail(kErrBadArgument);
+    return nullptr;
+  }
+  if (IPlavexError* openErr = Open()) {
+    openErr->Release();
     return nullptr;
   }
   CZrTiffImageRecord* r = Record(n);
-  if (!r || (!r->embeddedReader && !r->stripOffsets)) return Fail(kErrNoEmbedded);
-  *colorSpace = static_cast<int32_t>(r->colorSpace);
-  return nullptr;
+  if (!r || (!r->embeddedReader && !r->stripOffsets)) {
+    *err = Fail(kErrNoEmbedded);
+    return nullptr;
+  }
+  return r;
+}
+
+IPlavexError* CZrTiffReader::GetEmbeddedImageFormat(uint32_t n, int32_t* colorSpace) {
+  IPlavexError* err;
+  if (const CZrTiffImageRecord* r = QueriedRecord(n, colorSpace, &err)) {
+    *colorSpace = static_cast<int32_t>(r->colorSpace);
+  }
+  return err;
 }
 
 IPlavexError* CZrTiffReader::GetEmbeddedImageWidth(uint32_t n, int32_t* width) {
-  if (!width || n < 1) return Fail(kErrBadArgument);
-  IPlavexError* err = Open();
-  if (err) {
-    err->Release();
-    return nullptr;
-  }
-  CZrTiffImageRecord* r = Record(n);
-  if (!r || (!r->embeddedReader && !r->stripOffsets)) return Fail(kErrNoEmbedded);
-  *width = static_cast<int32_t>(r->width);
-  return nullptr;
+  IPlavexError* err;
+  if (const CZrTiffImageRecord* r = QueriedRecord(n, width, &err)) *width = static_cast<int32_t>(r->width);
+  return err;
 }
 
 IPlavexError* CZrTiffReader::GetEmbeddedImageHeight(uint32_t n, int32_t* height) {
-  if (!height || n < 1) return Fail(kErrBadArgument);
-  IPlavexError* err = Open();
-  if (err) {
-    err->Release();
-    return nullptr;
-  }
-  CZrTiffImageRecord* r = Record(n);
-  if (!r || (!r->embeddedReader && !r->stripOffsets)) return Fail(kErrNoEmbedded);
-  *height = static_cast<int32_t>(r->height);
-  return nullptr;
+  IPlavexError* err;
+  if (const CZrTiffImageRecord* r = QueriedRecord(n, height, &err)) *height = static_cast<int32_t>(r->height);
+  return err;
 }
 
 IPlavexError* CZrTiffReader::GetEmbeddedImageData(uint32_t n, ZrEmbeddedImageRequest* request) {

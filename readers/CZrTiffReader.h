@@ -75,6 +75,10 @@ class CZrTiffReader : public IZrImageReader {
   IPlavexError* KeepOpaqueMakerNote();
   // Record n (1 to 3) or null.
   CZrTiffImageRecord* Record(uint32_t n);
+  // The record that the format, width and height queries of image n answer
+  // from: null with *err set for a bad argument or a missing image, and null
+  // without an error when the file does not open.
+  CZrTiffImageRecord* QueriedRecord(uint32_t n, const int32_t* out, IPlavexError** err);
   bool HasImage(const CZrTiffImageRecord& r) const;
 
   IZrByteStream* m_stream;

@@ -15,13 +15,6 @@ using namespace zrtiff;
 namespace {
 const long kSrc = kSrcDirectories;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
-IPlavexError* Tolerate(IPlavexError* err) {
-  if (err && err->GetCode() == kErrEntryForm) {
-    err->Release();
-    return nullptr;
-  }
-  return err;
-}
 
 enum : uint8_t { kSpecial = 0, kSkip = 0xFF };
 struct ExifTag {
@@ -99,7 +92,7 @@ IPlavexError* CZrExifIfd::Read(CZrTiffImageRecord* record) {
     } else {
       err = ReadIntegers(&interopDirectory, 1);
     }
-    if ((err = Tolerate(err))) return PLAVEX_ADD(kSrc, err);
+    if ((err = TolerateEntryForm(err))) return PLAVEX_ADD(kSrc, err);
   }
   return nullptr;
 }
@@ -133,9 +126,8 @@ IPlavexError* CZrExifIfd::ReadMakerNoteEntry() {
 IPlavexError* CZrExifIfd::ReadUserComment() {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   if (type != kUndefined || count < 8 || !m_store) return nullptr;
   if (!InsideStream(offset, count)) return nullptr;
   std::vector<uint8_t> data(count);
@@ -161,10 +153,7 @@ IPlavexError* CZrExifIfd::ReadUserComment() {
 IPlavexError* CZrExifIfd::Write(CZrTiffImageRecord* record) {
   if (!m_store) return nullptr;
   uint32_t p;
-  IPlavexError* err = m_stream.Tell(&p);
-  if (!err) err = m_stream.SeekTo(directoryOffset);
-  if (!err) err = m_stream.WriteLong(&p);
-  if (!err) err = m_stream.SeekTo(p);
+  IPlavexError* err = PointHere(directoryOffset, 0, &p);
   if (err) return PLAVEX_ADD(kSrc, err);
   ZrInfoKeyType* keys = nullptr;
   uint32_t unknownCount = 0;
@@ -246,11 +235,7 @@ IPlavexError* CZrExifIfd::Write(CZrTiffImageRecord* record) {
     }
   }
   while (!err && nextUnknown < unknownCount) err = WriteUnknown(keys[nextUnknown++].key, 2);
-  const uint32_t zero = 0;
-  if (!err) err = m_stream.WriteLong(&zero);
-  if (!err) err = FlushOutOfLine();
-  m_outOfLine.Free();
-  return PLAVEX_ADD(kSrc, err);
+  return PLAVEX_ADD(kSrc, FinishDirectory(err));
 }
 
 IPlavexError* CZrExifIfd::WriteExifVersion() {

@@ -62,10 +62,7 @@ IPlavexError* CZrGpsIfd::Read() {
     } else {
       err = ReadKey(key, kGpsTags[tag].kind);
     }
-    if (err && err->GetCode() == kErrEntryForm) {
-      err->Release();
-      err = nullptr;
-    }
+    err = TolerateEntryForm(err);
     if (err) return PLAVEX_ADD(kSrc, err);
   }
   return nullptr;
@@ -76,12 +73,7 @@ IPlavexError* CZrGpsIfd::ReadRef(uint32_t key) {
   uint32_t count;
   IPlavexError* err = ReadTypeCount(&type, &count);
   if (err) return err;
-  if ((err = m_store->DeclareKey(key))) {
-    if (err->GetCode() != kErrKeyRefused) return PLAVEX_ADD(kSrc, err);
-    err->Release();
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
-  }
+  if ((err = DeclareForEntry(key, kSrc))) return err;
   char field[4];
   if ((err = m_stream.ReadBytes(field, 4))) return PLAVEX_ADD(kSrc, err);
   int32_t code;
@@ -101,12 +93,7 @@ IPlavexError* CZrGpsIfd::ReadCoordinate(uint32_t key) {
   uint32_t count;
   IPlavexError* err = ReadTypeCount(&type, &count);
   if (err) return err;
-  if ((err = m_store->DeclareKey(key))) {
-    if (err->GetCode() != kErrKeyRefused) return PLAVEX_ADD(kSrc, err);
-    err->Release();
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
-  }
+  if ((err = DeclareForEntry(key, kSrc))) return err;
   if ((type != kRational && type != kSRational) || count == 0) {
     if ((err = SkipValueField())) return err;
     return Fail(kErrEntryForm);
@@ -146,10 +133,7 @@ IPlavexError* CZrGpsIfd::WriteRef(uint32_t key) {
 IPlavexError* CZrGpsIfd::Write() {
   if (!m_store || directoryOffset == 0) return nullptr;
   uint32_t p;
-  IPlavexError* err = m_stream.Tell(&p);
-  if (!err) err = m_stream.SeekTo(directoryOffset);
-  if (!err) err = m_stream.WriteLong(&p);
-  if (!err) err = m_stream.SeekTo(p);
+  IPlavexError* err = PointHere(directoryOffset, 0, &p);
   if (err) return PLAVEX_ADD(kSrc, err);
   ZrInfoKeyType* keys = nullptr;
   uint32_t unknownCount = 0;
@@ -169,9 +153,5 @@ IPlavexError* CZrGpsIfd::Write() {
     err = (key == 0x30001 || key == 0x30003) ? WriteRef(key) : WriteKey(key, GpsTagType(key));
   }
   while (!err && next < unknownCount) err = WriteUnknown(keys[next++].key, 6);
-  const uint32_t zero = 0;
-  if (!err) err = m_stream.WriteLong(&zero);
-  if (!err) err = FlushOutOfLine();
-  m_outOfLine.Free();
-  return PLAVEX_ADD(kSrc, err);
+  return PLAVEX_ADD(kSrc, FinishDirectory(err));
 }

@@ -9,6 +9,7 @@
 
 #include "filelib/CZrImageInfo.h"
 #include "filelib/ZrInfoTypes.h"
+#include "readers/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
 
@@ -47,6 +48,52 @@ IPlavexError* CZrIfd::ReadTypeCount(uint16_t* type, uint32_t* count) {
   return PLAVEX_ADD(kSrc, err);
 }
 
+IPlavexError* CZrIfd::ReadEntryOffset(uint16_t* type, uint32_t* count, uint32_t* offset, long source) {
+  IPlavexError* err = ReadTypeCount(type, count);
+  if (!err) err = m_stream.ReadLong(offset);
+  return PLAVEX_ADD(source, err);
+}
+
+IPlavexError* CZrIfd::ReadEntryField(uint16_t* type, uint32_t* count, uint8_t* field, long source) {
+  IPlavexError* err = ReadTypeCount(type, count);
+  if (!err) err = m_stream.ReadBytes(field, 4);
+  return PLAVEX_ADD(source, err);
+}
+
+IPlavexError* CZrIfd::PointHere(uint32_t pointerPosition, uint32_t base, uint32_t* position) {
+  IPlavexError* err = m_stream.Tell(position);
+  const uint32_t value = *position - base;
+  if (!err) err = m_stream.SeekTo(pointerPosition);
+  if (!err) err = m_stream.WriteLong(&value);
+  if (!err) err = m_stream.SeekTo(*position);
+  return err;
+}
+
+IPlavexError* CZrIfd::FinishDirectory(IPlavexError* err) {
+  const uint32_t zero = 0;
+  if (!err) err = m_stream.WriteLong(&zero);
+  if (!err) err = FlushOutOfLine();
+  m_outOfLine.Free();
+  return err;
+}
+
+IPlavexError* CZrIfd::TolerateEntryForm(IPlavexError* err) {
+  if (err && err->GetCode() == kErrEntryForm) {
+    err->Release();
+    return nullptr;
+  }
+  return err;
+}
+
+IPlavexError* CZrIfd::DeclareForEntry(uint32_t key, long source) {
+  IPlavexError* err = m_store->DeclareKey(key);
+  if (!err) return nullptr;
+  if (err->GetCode() != kErrKeyRefused) return PLAVEX_ADD(source, err);
+  err->Release();
+  if ((err = SkipValueField())) return err;
+  return PLAVEX_NEW(source, 0, kErrEntryForm);
+}
+
 IPlavexError* CZrIfd::SkipValueField() { return PLAVEX_ADD(kSrc, m_stream.Seek(4, 1)); }
 
 bool CZrIfd::InsideStream(uint32_t offset, uint64_t bytes) {
@@ -83,27 +130,32 @@ IPlavexError* CZrIfd::ReadLongsAt(uint32_t offset, uint32_t* out, uint32_t count
 }
 
 IPlavexError* CZrIfd::ReadIntegers(uint32_t* out, uint32_t max) {
+  return ReadIntegerValues(out, max, kSrc, kErrEntryForm, kErrEntryForm);
+}
+
+IPlavexError* CZrIfd::ReadIntegerValues(uint32_t* out, uint32_t max, long source, long tooManyCode,
+                                        long badTypeCode) {
   uint16_t type;
   uint32_t count;
   IPlavexError* err = ReadTypeCount(&type, &count);
   if (err) return err;
   if (count > max) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
+    return PLAVEX_NEW(source, 0, tooManyCode);
   }
   if (type == kShort) {
     if (count == 0) return SkipValueField();
     if (count <= 2) {
       uint16_t v;
-      if ((err = m_stream.ReadShort(&v))) return PLAVEX_ADD(kSrc, err);
+      if ((err = m_stream.ReadShort(&v))) return PLAVEX_ADD(source, err);
       out[0] = v;
-      if (count == 1) return PLAVEX_ADD(kSrc, m_stream.Seek(2, 1));
-      if ((err = m_stream.ReadShort(&v))) return PLAVEX_ADD(kSrc, err);
+      if (count == 1) return PLAVEX_ADD(source, m_stream.Seek(2, 1));
+      if ((err = m_stream.ReadShort(&v))) return PLAVEX_ADD(source, err);
       out[1] = v;
       return nullptr;
     }
     uint32_t offset;
-    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
+    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(source, err);
     FixOffset(&offset);
     std::vector<uint16_t> tmp(count);
     if ((err = ReadShortsAt(offset, tmp.data(), count))) return err;
@@ -112,33 +164,38 @@ IPlavexError* CZrIfd::ReadIntegers(uint32_t* out, uint32_t max) {
   }
   if (type == kLong) {
     if (count == 0) return SkipValueField();
-    if (count == 1) return PLAVEX_ADD(kSrc, m_stream.ReadLong(out));
+    if (count == 1) return PLAVEX_ADD(source, m_stream.ReadLong(out));
     uint32_t offset;
-    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
+    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(source, err);
     FixOffset(&offset);
     return ReadLongsAt(offset, out, count);
   }
   if ((err = SkipValueField())) return err;
-  return Fail(kErrEntryForm);
+  return PLAVEX_NEW(source, 0, badTypeCode);
 }
 
 IPlavexError* CZrIfd::ReadShortArray(uint16_t* out, uint32_t max) {
+  return ReadShortValuesOf(out, max, kSrc, kErrEntryForm, kErrEntryForm);
+}
+
+IPlavexError* CZrIfd::ReadShortValuesOf(uint16_t* out, uint32_t max, long source, long tooManyCode,
+                                        long badTypeCode) {
   uint16_t type;
   uint32_t count;
   IPlavexError* err = ReadTypeCount(&type, &count);
   if (err) return err;
   if (count > max || type != kShort) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
+    return PLAVEX_NEW(source, 0, count > max ? tooManyCode : badTypeCode);
   }
   if (count == 0) return SkipValueField();
   if (count <= 2) {
-    if ((err = m_stream.ReadShort(&out[0]))) return PLAVEX_ADD(kSrc, err);
-    if (count == 1) return PLAVEX_ADD(kSrc, m_stream.Seek(2, 1));
-    return PLAVEX_ADD(kSrc, m_stream.ReadShort(&out[1]));
+    if ((err = m_stream.ReadShort(&out[0]))) return PLAVEX_ADD(source, err);
+    if (count == 1) return PLAVEX_ADD(source, m_stream.Seek(2, 1));
+    return PLAVEX_ADD(source, m_stream.ReadShort(&out[1]));
   }
   uint32_t offset;
-  if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
+  if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(source, err);
   FixOffset(&offset);
   return ReadShortsAt(offset, out, count);
 }
@@ -167,36 +224,98 @@ IPlavexError* CZrIfd::ReadRationals(double* out, uint32_t max) {
 }
 
 IPlavexError* CZrIfd::ReadByteValue(uint8_t** out, uint32_t* count) {
+  return ReadValueBlock(out, count, kSrc, kErrEntryForm, kErrEntryForm);
+}
+
+IPlavexError* CZrIfd::ReadValueBlock(uint8_t** out, uint32_t* count, long source, long badTypeCode,
+                                     long outsideCode) {
   uint16_t type;
   uint32_t n;
   IPlavexError* err = ReadTypeCount(&type, &n);
   if (err) return err;
   if (type != kAscii && type != kUndefined) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
+    return PLAVEX_NEW(source, 0, badTypeCode);
   }
   uint8_t* block;
   if (n > 4) {
     uint32_t offset;
-    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
+    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(source, err);
     FixOffset(&offset);
-    if (!InsideStream(offset, n)) return Fail(kErrEntryForm);
+    if (!InsideStream(offset, n)) return PLAVEX_NEW(source, 0, outsideCode);
     block = static_cast<uint8_t*>(std::malloc(n));
-    if (!block) return Fail(kErrOutOfMemory);
+    if (!block) return PLAVEX_NEW(source, 0, kErrOutOfMemory);
     if ((err = ReadAt(offset, block, n))) {
       std::free(block);
       return err;
     }
   } else {
     block = static_cast<uint8_t*>(std::malloc(4));
-    if (!block) return Fail(kErrOutOfMemory);
+    if (!block) return PLAVEX_NEW(source, 0, kErrOutOfMemory);
     if ((err = m_stream.ReadBytes(block, 4))) {
       std::free(block);
-      return PLAVEX_ADD(kSrc, err);
+      return PLAVEX_ADD(source, err);
     }
   }
   *out = block;
   if (count) *count = n;
+  return nullptr;
+}
+
+IPlavexError* CZrIfd::ReadStripTableEntry(uint32_t tag, CZrTiffImageRecord* record, long source) {
+  uint16_t type;
+  uint32_t count;
+  IPlavexError* err = ReadTypeCount(&type, &count);
+  if (err) return err;
+  if (tag != 273 && tag != 279) {
+    if ((err = SkipValueField())) return err;
+    return PLAVEX_NEW(source, 0, kErrNotSupported);
+  }
+  if (type != kShort && type != kLong) {
+    if ((err = SkipValueField())) return err;
+    return PLAVEX_NEW(source, 0, kErrBadType);
+  }
+  uint32_t unit = type == kShort ? 2 : 4;
+  uint8_t field[4];
+  if ((err = m_stream.ReadBytes(field, 4))) return PLAVEX_ADD(source, err);
+  uint32_t* table = nullptr;
+  if (count) {
+    uint64_t bytes = static_cast<uint64_t>(count) * unit;
+    uint32_t offset = 0;
+    if (bytes > 4) {
+      std::memcpy(&offset, field, 4);
+      SwapLong(&offset, &offset);
+      FixOffset(&offset);
+      // A table must lie inside the stream before anything is allocated.
+      if (!InsideStream(offset, bytes)) return PLAVEX_NEW(source, 0, kErrBadData);
+    }
+    table = static_cast<uint32_t*>(std::calloc(count, 4));
+    if (!table) return PLAVEX_NEW(source, 0, kErrOutOfMemory);
+    if (bytes <= 4) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if (unit == 2) {
+          uint16_t v;
+          std::memcpy(&v, field + 2 * i, 2);
+          SwapShort(&v, &v);
+          table[i] = v;
+        } else {
+          std::memcpy(&table[i], field, 4);
+          SwapLong(&table[i], &table[i]);
+        }
+      }
+    } else if (unit == 4) {
+      err = ReadLongsAt(offset, table, count);
+    } else {
+      std::vector<uint16_t> tmp(count);
+      err = ReadShortsAt(offset, tmp.data(), count);
+      for (uint32_t i = 0; !err && i < count; ++i) table[i] = tmp[i];
+    }
+    if (err) {
+      std::free(table);
+      return err;
+    }
+  }
+  record->SetStripTable(tag == 273, table, count);
   return nullptr;
 }
 
@@ -209,12 +328,7 @@ IPlavexError* CZrIfd::ReadKey(uint32_t key, uint32_t kind) {
     if ((err = SkipValueField())) return err;
     return Fail(kErrEntryForm);
   }
-  if ((err = m_store->DeclareKey(key))) {
-    if (err->GetCode() != kErrKeyRefused) return PLAVEX_ADD(kSrc, err);
-    err->Release();
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
-  }
+  if ((err = DeclareForEntry(key, kSrc))) return err;
   return ReadKeyBytes(key, kind, type, count);
 }
 
@@ -512,17 +626,27 @@ IPlavexError* CZrIfd::WriteKey(uint32_t key, uint16_t type) {
   }
 }
 
-IPlavexError* CZrIfd::ConvertForWrite(uint32_t key, int32_t* values) {
-  if (key != 0x80092 || !m_store) return nullptr;
+IPlavexError* CZrIfd::ModelConvertsTag92(bool* converts, long source) {
+  *converts = false;
   uint32_t size = m_store->GetValueSize(kZrKeyModel, 0);
   std::vector<char> model(size + 1, 0);
   IPlavexError* err = m_store->GetValue(kZrKeyModel, kZrTypeText, size, model.data(), 0);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  if (err) return PLAVEX_ADD(source, err);
   if (model.size() > 257) model[256] = 0;
   const char* m = model.data();
-  if (strcasecmp(m, "ZERIN R7Q") == 0 || strcasecmp(m, "ZERIN R7S") == 0) {
-    values[0] = static_cast<int32_t>((static_cast<int64_t>(values[0]) + 9) / 3);
-  }
+  *converts = strcasecmp(m, "ZERIN R7Q") == 0 || strcasecmp(m, "ZERIN R7S") == 0 ||
+              strcasecmp(m, "Mod ZERIN R7S") == 0;
+  return nullptr;
+}
+
+IPlavexError* CZrIfd::ConvertForWrite(uint32_t key, int32_t* values) {
+  if (key != 0x80092 || !m_store) return nullptr;
+  // The inverse of the reader's conversion, for every model the reader
+  // converts, so that a rewrite keeps the value.
+  bool converts = false;
+  IPlavexError* err = ModelConvertsTag92(&converts, kSrc);
+  if (err) return err;
+  if (converts) values[0] = static_cast<int32_t>((static_cast<int64_t>(values[0]) + 9) / 3);
   return nullptr;
 }
 

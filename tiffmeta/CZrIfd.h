@@ -9,6 +9,7 @@
 #include "tiffmeta/CZrByteOrderStream.h"
 
 class CZrImageInfo;
+class CZrTiffImageRecord;
 
 class CZrIfd {
  public:
@@ -40,6 +41,10 @@ class CZrIfd {
   IPlavexError* WriteKey(uint32_t key, uint16_t type);
   IPlavexError* WriteUnknown(uint32_t key, uint32_t directory);
   IPlavexError* ConvertForWrite(uint32_t key, int32_t* values);
+  // Whether the store's Model (at most 256 bytes compared, case ignored) is
+  // one whose maker-note tag 0x92 is converted; a failed read of the Model
+  // is returned, raised with source.
+  IPlavexError* ModelConvertsTag92(bool* converts, long source);
 
   CZrByteOrderStream& GetEntryStream() { return m_stream; }
   CZrImageInfo* GetStore() const { return m_store; }
@@ -49,6 +54,18 @@ class CZrIfd {
 
  protected:
   IPlavexError* ReadTypeCount(uint16_t* type, uint32_t* count);
+  // ReadIntegers and ReadShortArray with the error codes and source of the
+  // calling directory: more values than max fail with tooManyCode, another
+  // type with badTypeCode.
+  IPlavexError* ReadIntegerValues(uint32_t* out, uint32_t max, long source, long tooManyCode,
+                                  long badTypeCode);
+  IPlavexError* ReadShortValuesOf(uint16_t* out, uint32_t max, long source, long tooManyCode,
+                                  long badTypeCode);
+  // Type, count and the value field taken as an offset (not yet passed
+  // through FixOffset); stream errors are raised with source.
+  IPlavexError* ReadEntryOffset(uint16_t* type, uint32_t* count, uint32_t* offset, long source);
+  // Type, count and the 4 bytes of the value field as they stand.
+  IPlavexError* ReadEntryField(uint16_t* type, uint32_t* count, uint8_t* field, long source);
   IPlavexError* SkipValueField();
   // True when bytes at offset lie inside the stream.
   bool InsideStream(uint32_t offset, uint64_t bytes);
@@ -60,12 +77,34 @@ class CZrIfd {
   IPlavexError* ReadLongsAt(uint32_t offset, uint32_t* out, uint32_t count);
   // Writes the out-of-line data at the stream position and frees it.
   IPlavexError* FlushOutOfLine();
+  // Writing: takes the output position into *position and writes it, less
+  // base, as the u32 at pointerPosition; the stream returns to the position.
+  IPlavexError* PointHere(uint32_t pointerPosition, uint32_t base, uint32_t* position);
+  // Writing, after the entries: the next-directory offset 0 and the
+  // out-of-line data (freed in every case); nothing is written after err.
+  IPlavexError* FinishDirectory(IPlavexError* err);
   // Appends bytes to the out-of-line data; the offset advances by advance.
   IPlavexError* AppendOutOfLine(const void* bytes, uint32_t size, uint32_t advance,
                                 uint32_t* fieldOffset);
   // Sorted keys of store directory dir; the caller frees with delete[].
   IPlavexError* ListDirectory(uint32_t dir, ZrInfoKeyType** keys, uint32_t* count);
   IPlavexError* EntryFormError();
+  // Releases an error of an entry of the wrong form (1800), which has been
+  // consumed whole, so that a tolerant reader goes on; other errors pass.
+  static IPlavexError* TolerateEntryForm(IPlavexError* err);
+  // Declares key for the current entry (stream just past type and count);
+  // a key the store refuses skips the value field and fails with 1800.
+  IPlavexError* DeclareForEntry(uint32_t key, long source);
+  // The ASCII or UNDEFINED value of the entry as a new block (malloc) of
+  // count bytes, or of the 4-byte field when count is at most 4. Errors are
+  // raised with source; a type other than ASCII or UNDEFINED fails with
+  // badTypeCode, a value outside the stream with outsideCode.
+  IPlavexError* ReadValueBlock(uint8_t** out, uint32_t* count, long source, long badTypeCode,
+                               long outsideCode);
+  // The StripOffsets (273) or StripByteCounts (279) table of the entry into
+  // the record; out-of-line tables go through FixOffset. Errors are raised
+  // with source.
+  IPlavexError* ReadStripTableEntry(uint32_t tag, CZrTiffImageRecord* record, long source);
 
   CZrByteOrderStream m_stream;
   uint32_t m_nextOffset = 0;

@@ -14,14 +14,6 @@ using namespace zrtiff;
 namespace {
 const long kSrc = kSrcDirectories;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
-// A tolerant handler goes on after an entry of the wrong form.
-IPlavexError* Tolerate(IPlavexError* err) {
-  if (err && err->GetCode() == kErrEntryForm) {
-    err->Release();
-    return nullptr;
-  }
-  return err;
-}
 uint32_t Be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
@@ -91,7 +83,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
       case 259: err = ReadIntegers(&record->compression, 1); break;
       case 262: err = ReadIntegers(&record->photometric, 1); break;
       case 270: case 271: case 272: case 305: case 306: case 315: case 33432:
-        err = Tolerate(ReadKey(tag, 2));
+        err = TolerateEntryForm(ReadKey(tag, 2));
         break;
       case 273: case 279: err = ReadStripTable(tag, record); break;
       case 274:
@@ -101,14 +93,14 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
       case 278: err = ReadIntegers(&record->rowsPerStrip, 1); break;
       case 282: err = ReadRationals(&record->resolution, 1); break;
       case 284:
-        if (!(err = Tolerate(ReadShortArray(s, 1)))) record->planarConfiguration = s[0] ? s[0] : record->planarConfiguration;
+        if (!(err = TolerateEntryForm(ReadShortArray(s, 1)))) record->planarConfiguration = s[0] ? s[0] : record->planarConfiguration;
         break;
       case 296:
         if (!(err = ReadShortArray(s, 1))) resolutionUnit = s[0];
         break;
       case 317:
         s[0] = record->predictor;
-        if (!(err = Tolerate(ReadShortArray(s, 1)))) record->predictor = s[0];
+        if (!(err = TolerateEntryForm(ReadShortArray(s, 1)))) record->predictor = s[0];
         break;
       case 330:
         if (!(err = ReadLongArray(v))) {
@@ -124,16 +116,16 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
         break;
       case 33421: err = ReadShortArray(s, 2); break;
       case 33422: err = ReadCfaPattern(record->cfaPattern); break;
-      case 33723: err = Tolerate(ReadIptcEntry()); break;
+      case 33723: err = TolerateEntryForm(ReadIptcEntry()); break;
       case 34377:
         photoshopEntryPosition = m_stream.GetPosition();
         err = m_stream.Seek(10, 1);
         break;
       case 34665: err = ReadIntegers(&exifDirectory, 1); break;
-      case 34675: err = Tolerate(ReadKey(tag, 1)); break;
+      case 34675: err = TolerateEntryForm(ReadKey(tag, 1)); break;
       case 34853: err = ReadIntegers(&gpsDirectory, 1); break;
-      case 37398: err = Tolerate(ReadKey(tag, 1)); break;
-      default: err = Tolerate(ReadUnknown(tag, directoryNumber)); break;
+      case 37398: err = TolerateEntryForm(ReadKey(tag, 1)); break;
+      default: err = TolerateEntryForm(ReadUnknown(tag, directoryNumber)); break;
     }
     if (err) return PLAVEX_ADD(kSrc, err);
   }
@@ -162,63 +154,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
 }
 
 IPlavexError* CZrImageIfd::ReadStripTable(uint32_t tag, CZrTiffImageRecord* record) {
-  uint16_t type;
-  uint32_t count;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (err) return err;
-  if (tag != 273 && tag != 279) {
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrNotSupported);
-  }
-  if (type != kShort && type != kLong) {
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrBadType);
-  }
-  uint32_t unit = type == kShort ? 2 : 4;
-  uint32_t* table = nullptr;
-  if (count > 0) {
-    uint64_t bytes = static_cast<uint64_t>(count) * unit;
-    bool inlineValue = bytes <= 4;
-    uint32_t offset = 0;
-    uint8_t field[4];
-    if ((err = m_stream.ReadBytes(field, 4))) return PLAVEX_ADD(kSrc, err);
-    if (!inlineValue) {
-      std::memcpy(&offset, field, 4);
-      SwapLong(&offset, &offset);
-      FixOffset(&offset);
-      // A table must lie inside the stream before anything is allocated.
-      if (!InsideStream(offset, bytes)) return Fail(kErrBadData);
-    }
-    table = static_cast<uint32_t*>(std::calloc(count, 4));
-    if (!table) return Fail(kErrOutOfMemory);
-    if (inlineValue) {
-      for (uint32_t i = 0; i < count; ++i) {
-        if (unit == 2) {
-          uint16_t v;
-          std::memcpy(&v, field + 2 * i, 2);
-          SwapShort(&v, &v);
-          table[i] = v;
-        } else {
-          std::memcpy(&table[i], field, 4);
-          SwapLong(&table[i], &table[i]);
-        }
-      }
-    } else if (unit == 4) {
-      err = ReadLongsAt(offset, table, count);
-    } else {
-      std::vector<uint16_t> tmp(count);
-      err = ReadShortsAt(offset, tmp.data(), count);
-      for (uint32_t i = 0; !err && i < count; ++i) table[i] = tmp[i];
-    }
-    if (err) {
-      std::free(table);
-      return err;
-    }
-  } else if ((err = SkipValueField())) {
-    return err;
-  }
-  record->SetStripTable(tag == 273, table, count);
-  return nullptr;
+  return ReadStripTableEntry(tag, record, kSrc);
 }
 
 IPlavexError* CZrImageIfd::ReadLongArray(uint32_t* out) {
@@ -240,9 +176,8 @@ IPlavexError* CZrImageIfd::ReadLongArray(uint32_t* out) {
 IPlavexError* CZrImageIfd::ReadUndefinedBlock(uint8_t** block, uint32_t* size) {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   if (type != kUndefined || count == 0) return nullptr;
   FixOffset(&offset);
   if (!InsideStream(offset, count)) return Fail(kErrBadData);
@@ -261,9 +196,8 @@ IPlavexError* CZrImageIfd::ReadUndefinedBlock(uint8_t** block, uint32_t* size) {
 IPlavexError* CZrImageIfd::ReadIptcEntry() {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   if (type != kLong || !m_store || count == 0) return nullptr;
   if ((err = m_store->DeclareKey(33723))) {
     err->Release();

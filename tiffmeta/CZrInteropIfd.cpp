@@ -36,10 +36,7 @@ IPlavexError* CZrInteropIfd::Read() {
     } else {
       err = ReadUnknown(tag, 10);
     }
-    if (err && err->GetCode() == kErrEntryForm) {
-      err->Release();
-      err = nullptr;
-    }
+    err = TolerateEntryForm(err);
     if (err) return PLAVEX_ADD(kSrc, err);
   }
   return nullptr;
@@ -48,10 +45,7 @@ IPlavexError* CZrInteropIfd::Read() {
 IPlavexError* CZrInteropIfd::Write() {
   if (!m_store || fileKind != 32) return nullptr;
   uint32_t p;
-  IPlavexError* err = m_stream.Tell(&p);
-  if (!err) err = m_stream.SeekTo(directoryOffset);
-  if (!err) err = m_stream.WriteLong(&p);
-  if (!err) err = m_stream.SeekTo(p);
+  IPlavexError* err = PointHere(directoryOffset, 0, &p);
   if (err) return PLAVEX_ADD(kSrc, err);
   ZrInfoKeyType* keys = nullptr;
   uint32_t unknownCount = 0;
@@ -67,11 +61,7 @@ IPlavexError* CZrInteropIfd::Write() {
     if (!err) err = tag == 1 ? WriteIndex() : WriteVersion();
   }
   while (!err && next < unknownCount) err = WriteUnknown(keys[next++].key, 10);
-  const uint32_t zero = 0;
-  if (!err) err = m_stream.WriteLong(&zero);
-  if (!err) err = FlushOutOfLine();
-  m_outOfLine.Free();
-  return PLAVEX_ADD(kSrc, err);
+  return PLAVEX_ADD(kSrc, FinishDirectory(err));
 }
 
 IPlavexError* CZrInteropIfd::WriteIndex() {

@@ -151,102 +151,15 @@ IPlavexError* CZrMakerNote::Read(CZrTiffImageRecord* mainRecord, CZrTiffImageRec
 }
 
 IPlavexError* CZrMakerNote::ReadText(uint8_t** text, uint32_t* count) {
-  uint16_t type;
-  uint32_t n;
-  IPlavexError* err = ReadTypeCount(&type, &n);
-  if (err) return err;
-  if (type != kAscii && type != kUndefined) {
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrBadType);
-  }
-  uint8_t* block;
-  if (n > 4) {
-    uint32_t offset;
-    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
-    FixOffset(&offset);
-    if (!InsideStream(offset, n)) return Fail(kErrBadData);
-    block = static_cast<uint8_t*>(std::malloc(n));
-    if (!block) return Fail(kErrOutOfMemory);
-    if ((err = ReadAt(offset, block, n))) {
-      std::free(block);
-      return PLAVEX_ADD(kSrc, err);
-    }
-  } else {
-    block = static_cast<uint8_t*>(std::malloc(4));
-    if (!block) return Fail(kErrOutOfMemory);
-    if ((err = m_stream.ReadBytes(block, 4))) {
-      std::free(block);
-      return PLAVEX_ADD(kSrc, err);
-    }
-  }
-  *text = block;
-  if (count) *count = n;
-  return nullptr;
+  return ReadValueBlock(text, count, kSrc, kErrBadType, kErrBadData);
 }
 
 IPlavexError* CZrMakerNote::ReadLongValues(uint32_t* out, uint32_t max) {
-  uint16_t type;
-  uint32_t count;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (err) return err;
-  if (count > max) {
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrBadArgument);
-  }
-  if (type == kShort) {
-    if (count <= 2) {
-      uint16_t v[2] = {0, 0};
-      if ((err = m_stream.ReadShort(&v[0])) || (err = m_stream.ReadShort(&v[1]))) {
-        return PLAVEX_ADD(kSrc, err);
-      }
-      for (uint32_t i = 0; i < count; ++i) out[i] = v[i];
-      return nullptr;
-    }
-    uint32_t offset;
-    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
-    FixOffset(&offset);
-    std::vector<uint16_t> tmp(count);
-    if ((err = ReadShortsAt(offset, tmp.data(), count))) return PLAVEX_ADD(kSrc, err);
-    for (uint32_t i = 0; i < count; ++i) out[i] = tmp[i];
-    return nullptr;
-  }
-  if (type == kLong) {
-    if (count <= 1) {
-      uint32_t v = 0;
-      if ((err = m_stream.ReadLong(&v))) return PLAVEX_ADD(kSrc, err);
-      if (count) out[0] = v;
-      return nullptr;
-    }
-    uint32_t offset;
-    if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
-    FixOffset(&offset);
-    return PLAVEX_ADD(kSrc, ReadLongsAt(offset, out, count));
-  }
-  if ((err = SkipValueField())) return err;
-  return Fail(kErrBadType);
+  return ReadIntegerValues(out, max, kSrc, kErrBadArgument, kErrBadType);
 }
 
 IPlavexError* CZrMakerNote::ReadShortValues(uint16_t* out, uint32_t max) {
-  uint16_t type;
-  uint32_t count;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (err) return err;
-  if (count > max || type != kShort) {
-    if ((err = SkipValueField())) return err;
-    return Fail(count > max ? kErrBadArgument : kErrBadType);
-  }
-  if (count <= 2) {
-    uint16_t v[2] = {0, 0};
-    if ((err = m_stream.ReadShort(&v[0])) || (err = m_stream.ReadShort(&v[1]))) {
-      return PLAVEX_ADD(kSrc, err);
-    }
-    for (uint32_t i = 0; i < count; ++i) out[i] = v[i];
-    return nullptr;
-  }
-  uint32_t offset;
-  if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
-  FixOffset(&offset);
-  return PLAVEX_ADD(kSrc, ReadShortsAt(offset, out, count));
+  return ReadShortValuesOf(out, max, kSrc, kErrBadArgument, kErrBadType);
 }
 
 IPlavexError* CZrMakerNote::ReadTypedEntry(uint32_t key, uint32_t valueKind) {
@@ -269,10 +182,7 @@ IPlavexError* CZrMakerNote::ReadTypedEntry(uint32_t key, uint32_t valueKind) {
   }
   err = ReadKeyBytes(key, valueKind, type, count, true);
   // An odd entry (outside the block, empty) does not end the maker note.
-  if (err && err->GetCode() == kErrEntryForm) {
-    err->Release();
-    err = nullptr;
-  }
+  err = TolerateEntryForm(err);
   return PLAVEX_ADD(kSrc, err);
 }
 
@@ -384,10 +294,7 @@ IPlavexError* CZrMakerNote::ReadTag(uint16_t tag, CZrTiffImageRecord* mainRecord
     }
     default: {
       IPlavexError* err = ReadUnknown(tag, 3);
-      if (err && err->GetCode() == kErrEntryForm) {
-        err->Release();
-        err = nullptr;
-      }
+      err = TolerateEntryForm(err);
       return err;
     }
   }

@@ -82,6 +82,9 @@ class CZrMakerNote : public CZrIfd {
   IPlavexError* WriteWordBlock();
   IPlavexError* ReadFlagByte(uint16_t tag);
   IPlavexError* WriteFlagByte(uint16_t tag);
+  // The pairs of a RATIONAL entry of exactly n values; *taken stays false
+  // for another type or count or values outside the stream.
+  IPlavexError* ReadRationalPairs(uint32_t n, uint32_t* pairs, bool* taken);
   IPlavexError* ReadFourRationals();
   IPlavexError* WriteFourRationals();
   IPlavexError* ReadOneRational();

@@ -48,11 +48,16 @@ uint16_t EncodeFixed(double x) {
   return static_cast<uint16_t>(((i & 7) << 8) | (Trunc((x - i) * 256) & 0xFF));
 }
 uint16_t EncodeNineA(double x) {
-  double a = x < 0 ? -x : x;
-  int i = Trunc(a);
-  uint32_t u = static_cast<uint32_t>(((i & 1) << 8) | (Trunc((a - i) * 256) & 0xFF));
-  if (x >= 0) return static_cast<uint16_t>(u);
-  return static_cast<uint16_t>((0u - u) | 0x100);
+  if (x >= 0) {
+    int i = Trunc(x);
+    return static_cast<uint16_t>(((i & 1) << 8) | (Trunc((x - i) * 256) & 0xFF));
+  }
+  // The inverse of DecodeNineA's negative form: n = 0x100 | f stands for
+  // f / 255 - 1 and is stored negated, so a value read back is itself
+  // (values below -1 are held as -1).
+  double t = x < -1 ? 0.0 : x + 1;
+  uint32_t n = 0x100u | static_cast<uint32_t>(Trunc(t * 256) & 0xFF);
+  return static_cast<uint16_t>(0u - n);
 }
 uint16_t EncodeNineB(double x) {
   bool negative = x < 0;
@@ -76,9 +81,8 @@ bool CZrMakerNote::ColourBalanceWritable() {
 IPlavexError* CZrMakerNote::ReadColourBalance() {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   FixOffset(&offset);
   uint8_t f[264];
   if (!InsideStream(offset, 4)) return nullptr;
@@ -278,9 +282,8 @@ IPlavexError* CZrMakerNote::ReadRawParams(CZrTiffImageRecord* record, uint32_t o
 IPlavexError* CZrMakerNote::ReadRawParamTag(CZrTiffImageRecord* record) {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   FixOffset(&offset);
   return ReadRawParams(record, offset, count);
 }
@@ -301,9 +304,8 @@ IPlavexError* CZrMakerNote::ReadRawMode(CZrTiffImageRecord* record) {
 IPlavexError* CZrMakerNote::ReadToneCurve(CZrTiffImageRecord* record) {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   if (type != kUndefined || (count != 2112 && count != 3290 && count != 4160)) return nullptr;
   FixOffset(&offset);
   uint32_t curveSize = count == 4160 ? 4160 : 2112;

@@ -61,9 +61,8 @@ IPlavexError* CZrMakerNote::ReadRatio(uint32_t key) {
   uint16_t type;
   uint32_t count;
   uint8_t b[4];
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadBytes(b, 4);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryField(&type, &count, b, kSrc);
+  if (err) return err;
   if (type != kUndefined || count > 4) return nullptr;
   int16_t rec[3] = {static_cast<int8_t>(b[0]), b[1], b[2]};
   return SetRecord(key, kZrTypeSRationalAdj, rec, 6);
@@ -81,11 +80,12 @@ IPlavexError* CZrMakerNote::WriteRatio(uint32_t key) {
 IPlavexError* CZrMakerNote::ReadWordBlock() {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   FixOffset(&offset);
   if (count < 4) return nullptr;
+  // Checked against the stream before the block is allocated.
+  if (!InsideStream(offset, count)) return PLAVEX_NEW(kSrc, 0, kErrBadData);
   std::vector<uint8_t> block(count);
   if ((err = ReadBlockAt(offset, block.data(), count))) return err;
   // The levels are read only where the block holds them.
@@ -124,9 +124,8 @@ IPlavexError* CZrMakerNote::ReadFlagByte(uint16_t tag) {
   uint16_t type;
   uint32_t count;
   uint8_t field[4];
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadBytes(field, 4);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryField(&type, &count, field, kSrc);
+  if (err) return err;
   if (type != kByte || count != 1) return nullptr;
   uint8_t b = field[0];
   uint8_t rec[8] = {0};
@@ -202,17 +201,25 @@ IPlavexError* CZrMakerNote::WriteFlagByte(uint16_t tag) {
   return WriteEntry(tag, kByte, 1, &b);
 }
 
-IPlavexError* CZrMakerNote::ReadFourRationals() {
+IPlavexError* CZrMakerNote::ReadRationalPairs(uint32_t n, uint32_t* pairs, bool* taken) {
+  *taken = false;
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  if (type != kRational || count != 4) return nullptr;
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
+  if (type != kRational || count != n) return nullptr;
   FixOffset(&offset);
-  if (!InsideStream(offset, 32)) return nullptr;
+  if (!InsideStream(offset, 8ull * n)) return nullptr;
+  if ((err = ReadLongsAt(offset, pairs, 2 * n))) return PLAVEX_ADD(kSrc, err);
+  *taken = true;
+  return nullptr;
+}
+
+IPlavexError* CZrMakerNote::ReadFourRationals() {
   uint32_t pairs[8];
-  if ((err = ReadLongsAt(offset, pairs, 8))) return PLAVEX_ADD(kSrc, err);
+  bool taken;
+  IPlavexError* err = ReadRationalPairs(4, pairs, &taken);
+  if (err || !taken) return err;
   double values[4];
   for (int i = 0; i < 8; ++i) {
     if (pairs[i] == 0) return nullptr;
@@ -231,16 +238,10 @@ IPlavexError* CZrMakerNote::WriteFourRationals() {
 }
 
 IPlavexError* CZrMakerNote::ReadOneRational() {
-  uint16_t type;
-  uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  if (type != kRational || count != 1) return nullptr;
-  FixOffset(&offset);
-  if (!InsideStream(offset, 8)) return nullptr;
   uint32_t pair[2];
-  if ((err = ReadLongsAt(offset, pair, 2))) return PLAVEX_ADD(kSrc, err);
+  bool taken;
+  IPlavexError* err = ReadRationalPairs(1, pair, &taken);
+  if (err || !taken) return err;
   double v = pair[1] ? static_cast<double>(pair[0]) / pair[1] : (pair[0] ? -1.0 : 0.0);
   return SetRecord(0x80085, kZrTypeDoubles, &v, 8);
 }
@@ -262,9 +263,8 @@ IPlavexError* CZrMakerNote::ReadFourBytes() {
   uint16_t type;
   uint32_t count;
   uint8_t b[4];
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadBytes(b, 4);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryField(&type, &count, b, kSrc);
+  if (err) return err;
   if (type != kUndefined || count != 4) return nullptr;
   uint8_t rec[20] = {0};
   uint32_t v0 = b[0], v1 = b[1], five = 5;
@@ -287,9 +287,8 @@ IPlavexError* CZrMakerNote::WriteFourBytes() {
 IPlavexError* CZrMakerNote::ReadLensData() {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   FixOffset(&offset);
   if (count > 31 || count == 0) return nullptr;
   uint8_t data[31];
@@ -324,9 +323,8 @@ bool CZrMakerNote::VersionRecordWritable() {
 IPlavexError* CZrMakerNote::ReadVersionRecord() {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   if (type != kUndefined) return nullptr;
   FixOffset(&offset);
   if (count < 20 || !InsideStream(offset, 20)) return nullptr;
@@ -405,12 +403,12 @@ IPlavexError* CZrMakerNote::WriteOrientation() {
 IPlavexError* CZrMakerNote::ReadImageInfoRecord() {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   if (type != kUndefined) return nullptr;
   FixOffset(&offset);
   if (count < 15) return nullptr;
+  if (!InsideStream(offset, count)) return PLAVEX_NEW(kSrc, 0, kErrBadData);
   std::vector<uint8_t> bytes(count);
   if ((err = ReadBlockAt(offset, bytes.data(), count))) return err;
   ZrImageInfoBlock rec = {};
@@ -448,9 +446,8 @@ IPlavexError* CZrMakerNote::WriteImageInfoRecord() {
 IPlavexError* CZrMakerNote::ReadPrintIm() {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   FixOffset(&offset);
   if (type != kUndefined || count < 16 || !InsideStream(offset, count)) return nullptr;
   uint32_t back = m_stream.GetPosition();

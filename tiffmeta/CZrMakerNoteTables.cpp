@@ -272,16 +272,10 @@ IPlavexError* CZrMakerNote::WriteTextTag(uint16_t tag) {
 }
 
 IPlavexError* CZrMakerNote::ReadModelInteger() {
-  uint32_t size = m_store->GetValueSize(kZrKeyModel, 0);
-  std::vector<char> model(size + 1, 0);
-  IPlavexError* err = m_store->GetValue(kZrKeyModel, kZrTypeText, size, model.data(), 0);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  if (model.size() > 257) model[256] = 0;
-  const char* m = model.data();
-  if (strcasecmp(m, "ZERIN R7Q") != 0 && strcasecmp(m, "ZERIN R7S") != 0 &&
-      strcasecmp(m, "Mod ZERIN R7S") != 0) {
-    return ReadTypedEntry(0x80092, 3);
-  }
+  bool converts = false;
+  IPlavexError* err = ModelConvertsTag92(&converts, kSrc);
+  if (err) return err;
+  if (!converts) return ReadTypedEntry(0x80092, 3);
   uint16_t type;
   uint32_t count;
   if ((err = ReadTypeCount(&type, &count))) return err;

@@ -25,15 +25,7 @@ void CZrPreviewIfd::Init(uint32_t kind, CZrImageInfo* store, IZrByteStream* stre
 }
 
 void CZrPreviewIfd::FixOffset(uint32_t* offset) {
-  if (pending) {
-    if (baseOffset != 0) {
-      delta = baseOffset;
-    } else if (anchor != *offset) {
-      delta = anchor - *offset;
-    }
-    pending = 0;
-  }
-  *offset += delta;
+  RelocateOffset(offset, &pending, &delta, anchor, baseOffset);
 }
 
 IPlavexError* CZrPreviewIfd::Read(CZrTiffImageRecord* record) {
@@ -88,10 +80,7 @@ IPlavexError* CZrPreviewIfd::Read(CZrTiffImageRecord* record) {
         err = ReadUnknown(tag, 4);
         break;
     }
-    if (err && tolerant && err->GetCode() == kErrEntryForm) {
-      err->Release();
-      err = nullptr;
-    }
+    if (tolerant) err = TolerateEntryForm(err);
     if (err) return PLAVEX_ADD(kSrc, err);
   }
   uint32_t strips = record->GetUsableStripCount();
@@ -108,59 +97,7 @@ IPlavexError* CZrPreviewIfd::Read(CZrTiffImageRecord* record) {
 }
 
 IPlavexError* CZrPreviewIfd::ReadStripTable(uint32_t tag, CZrTiffImageRecord* record) {
-  uint16_t type;
-  uint32_t count;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (err) return err;
-  if (tag != 273 && tag != 279) {
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrNotSupported);
-  }
-  if (type != kShort && type != kLong) {
-    if ((err = SkipValueField())) return err;
-    return Fail(kErrBadType);
-  }
-  uint32_t unit = type == kShort ? 2 : 4;
-  uint8_t field[4];
-  if ((err = m_stream.ReadBytes(field, 4))) return PLAVEX_ADD(kSrc, err);
-  uint32_t* table = nullptr;
-  if (count) {
-    uint64_t bytes = static_cast<uint64_t>(count) * unit;
-    uint32_t offset = 0;
-    if (bytes > 4) {
-      std::memcpy(&offset, field, 4);
-      SwapLong(&offset, &offset);
-      FixOffset(&offset);
-      if (!InsideStream(offset, bytes)) return Fail(kErrBadData);
-    }
-    table = static_cast<uint32_t*>(std::calloc(count, 4));
-    if (!table) return Fail(kErrOutOfMemory);
-    if (bytes <= 4) {
-      for (uint32_t i = 0; i < count; ++i) {
-        if (unit == 2) {
-          uint16_t v;
-          std::memcpy(&v, field + 2 * i, 2);
-          SwapShort(&v, &v);
-          table[i] = v;
-        } else {
-          std::memcpy(&table[i], field, 4);
-          SwapLong(&table[i], &table[i]);
-        }
-      }
-    } else if (unit == 4) {
-      err = ReadLongsAt(offset, table, count);
-    } else {
-      std::vector<uint16_t> tmp(count);
-      err = ReadShortsAt(offset, tmp.data(), count);
-      for (uint32_t i = 0; !err && i < count; ++i) table[i] = tmp[i];
-    }
-    if (err) {
-      std::free(table);
-      return err;
-    }
-  }
-  record->SetStripTable(tag == 273, table, count);
-  return nullptr;
+  return ReadStripTableEntry(tag, record, kSrc);
 }
 
 IPlavexError* CZrPreviewIfd::WriteUnknownBefore(uint32_t tag) {
@@ -181,11 +118,7 @@ IPlavexError* CZrPreviewIfd::WriteEntryInOrder(uint32_t tag, uint16_t type, uint
 IPlavexError* CZrPreviewIfd::Write(CZrTiffImageRecord* record) {
   if (directoryOffset == 0 || !record) return nullptr;
   uint32_t p;
-  IPlavexError* err = m_stream.Tell(&p);
-  uint32_t rel = p - record->offsetBase;
-  if (!err) err = m_stream.SeekTo(directoryOffset);
-  if (!err) err = m_stream.WriteLong(&rel);
-  if (!err) err = m_stream.SeekTo(p);
+  IPlavexError* err = PointHere(directoryOffset, record->offsetBase, &p);
   if (err) return PLAVEX_ADD(kSrc, err);
   delete[] unhandledKeys;
   unhandledKeys = nullptr;
@@ -217,8 +150,5 @@ IPlavexError* CZrPreviewIfd::Write(CZrTiffImageRecord* record) {
     err = WriteEntry(514, kLong, 1, &zero);
   }
   if (!err) err = WriteUnknownBefore(0x10000);
-  if (!err) err = m_stream.WriteLong(&zero);
-  if (!err) err = FlushOutOfLine();
-  m_outOfLine.Free();
-  return PLAVEX_ADD(kSrc, err);
+  return PLAVEX_ADD(kSrc, FinishDirectory(err));
 }

@@ -48,15 +48,7 @@ const uint32_t kIntAt[4] = {24, 28, 32, 56};
 }  // namespace
 
 void CZrScannerIfd::FixOffset(uint32_t* offset) {
-  if (pending) {
-    if (baseOffset != 0) {
-      delta = baseOffset;
-    } else if (anchor != *offset) {
-      delta = anchor - *offset;
-    }
-    pending = 0;
-  }
-  *offset += delta;
+  RelocateOffset(offset, &pending, &delta, anchor, baseOffset);
 }
 
 IPlavexError* CZrScannerIfd::Read() {
@@ -113,9 +105,8 @@ IPlavexError* CZrScannerIfd::ReadFilmType() {
 IPlavexError* CZrScannerIfd::ReadRecord(uint32_t key) {
   uint16_t type;
   uint32_t count, offset;
-  IPlavexError* err = ReadTypeCount(&type, &count);
-  if (!err) err = m_stream.ReadLong(&offset);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = ReadEntryOffset(&type, &count, &offset, kSrc);
+  if (err) return err;
   if (type != kUndefined || count != 56) return nullptr;
   offset += delta;
   uint32_t words[14];
@@ -137,11 +128,7 @@ IPlavexError* CZrScannerIfd::ReadRecord(uint32_t key) {
 IPlavexError* CZrScannerIfd::Write() {
   if (!m_store || directoryOffset == 0) return nullptr;
   uint32_t p;
-  IPlavexError* err = m_stream.Tell(&p);
-  uint32_t rel = p - anchor;
-  if (!err) err = m_stream.SeekTo(directoryOffset);
-  if (!err) err = m_stream.WriteLong(&rel);
-  if (!err) err = m_stream.SeekTo(p);
+  IPlavexError* err = PointHere(directoryOffset, anchor, &p);
   if (err) return PLAVEX_ADD(kSrc, err);
   ZrInfoKeyType* keys = nullptr;
   uint32_t unknownCount = 0;
@@ -168,11 +155,7 @@ IPlavexError* CZrScannerIfd::Write() {
     }
   }
   while (!err && next < unknownCount) err = WriteUnknown(keys[next++].key, 5);
-  const uint32_t zero = 0;
-  if (!err) err = m_stream.WriteLong(&zero);
-  if (!err) err = FlushOutOfLine();
-  m_outOfLine.Free();
-  return PLAVEX_ADD(kSrc, err);
+  return PLAVEX_ADD(kSrc, FinishDirectory(err));
 }
 
 IPlavexError* CZrScannerIfd::WriteFilmType() {

@@ -71,3 +71,16 @@ void TransformToOrientation(uint8_t mirror, double angle, uint32_t* code) {
     *code = mirror ? 7 : 8;
   }
 }
+
+void RelocateOffset(uint32_t* offset, uint32_t* pending, uint32_t* delta, uint32_t anchor,
+                    uint32_t base) {
+  if (*pending) {
+    if (base != 0) {
+      *delta = base;
+    } else if (anchor != *offset) {
+      *delta = anchor - *offset;
+    }
+    *pending = 0;
+  }
+  *offset += *delta;
+}

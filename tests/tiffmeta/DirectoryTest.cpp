@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "readers/CZrTiffImageRecord.h"
@@ -246,6 +247,40 @@ struct OutFile {
   CZrMemoryStream stream;
 };
 
+// Each of the four character codes gives its value type and is written
+// back in front of the comment.
+TEST_P(ExifDir, UserCommentCodesRoundTrip) {
+  struct {
+    std::vector<uint8_t> code;
+    uint32_t type;
+  } codes[] = {{{'A', 'S', 'C', 'I', 'I', 0, 0, 0}, 2},
+               {{'J', 'I', 'S', 0, 0, 0, 0, 0}, 5},
+               {{'U', 'n', 'i', 'c', 'o', 'd', 'e', 0}, 6},
+               {{0, 0, 0, 0, 0, 0, 0, 0}, 1}};
+  for (auto& c : codes) {
+    std::vector<uint8_t> uc = c.code;
+    for (uint8_t x : {'t', 'e', 'x', 't', '!'}) uc.push_back(x);
+    TiffBuilder b(GetParam());
+    b.Bytes(b.AddIfd(), 37510, kUndefined, uc);
+    MemFile f(b.Build());
+    Store s;
+    CZrExifIfd exif;
+    exif.Init(1, s.info, &f.stream, GetParam());
+    exif.directoryOffset = b.IfdOffset(0);
+    ASSERT_EQ(nullptr, exif.Read(nullptr));
+    EXPECT_EQ(c.type, s->GetValueType(37510, 0));
+    EXPECT_EQ(std::vector<uint8_t>(uc.begin() + 8, uc.end()), Bytes(s.info, 37510));
+    OutFile out;
+    CZrExifIfd w;
+    w.Init(1, s.info, &out.stream, GetParam());
+    w.directoryOffset = 4;
+    ASSERT_EQ(nullptr, out.stream.Seek(16, 0));
+    ASSERT_EQ(nullptr, w.Write(nullptr));
+    auto found = std::search(out.data.begin(), out.data.end(), uc.begin(), uc.end());
+    EXPECT_NE(out.data.end(), found) << c.type;
+  }
+}
+
 TEST_P(ExifDir, WritingAnEmptyStoreForAProgressiveJpeg) {
   OutFile out;
   Store s;
@@ -364,6 +399,40 @@ TEST(InteropDir, DefaultsAndReading) {
     w1.directoryOffset = 4;
     ASSERT_EQ(nullptr, w1.Write());
     EXPECT_EQ(0xEE, none.data[4]);
+  }
+}
+
+// Stored index, version and an unhandled tag (store directory 10) are read,
+// written and read again.
+TEST(InteropDir, StoredValuesRoundTrip) {
+  for (bool big : {false, true}) {
+    TiffBuilder b(big);
+    int d = b.AddIfd();
+    b.Ascii(d, 1, "THM");
+    b.Bytes(d, 2, kUndefined, {'0', '1', '0', '1'});
+    b.Short(d, 0x1001, {640});
+    MemFile f(b.Build());
+    Store s;
+    CZrInteropIfd r;
+    r.Init(32, s.info, &f.stream, big);
+    r.directoryOffset = b.IfdOffset(d);
+    ASSERT_EQ(nullptr, r.Read());
+    ASSERT_TRUE(s->HasKey(0x1001, 10));
+    OutFile out;
+    CZrInteropIfd w;
+    w.Init(32, s.info, &out.stream, big);
+    w.directoryOffset = 4;
+    ASSERT_EQ(nullptr, out.stream.Seek(16, 0));
+    ASSERT_EQ(nullptr, w.Write());
+    MemFile in(out.data);
+    Store back;
+    CZrInteropIfd again;
+    again.Init(32, back.info, &in.stream, big);
+    again.directoryOffset = 16;
+    ASSERT_EQ(nullptr, again.Read());
+    EXPECT_EQ("THM", Text(back.info, 1));
+    EXPECT_EQ(Bytes(s.info, 2), Bytes(back.info, 2));
+    EXPECT_EQ(Bytes(s.info, 0x1001, 10), Bytes(back.info, 0x1001, 10));
   }
 }
 

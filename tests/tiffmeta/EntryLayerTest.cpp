@@ -282,7 +282,7 @@ TEST(EntryWriting, ModelConversionOfTag92) {
   struct {
     const char* model;
     int32_t stored, written;
-  } cases[] = {{"ZERIN R7S", 6, 5}, {"zerin r7q", 6, 5}, {"ZERIN R8", 6, 6}};
+  } cases[] = {{"ZERIN R7S", 6, 5}, {"zerin r7q", 6, 5}, {"Mod ZERIN R7S", 6, 5}, {"ZERIN R8", 6, 6}};
   for (auto& c : cases) {
     OutFile out;
     Store s;

@@ -272,7 +272,7 @@ TEST(ModelInteger, ConvertedForTheThreeModels) {
     ASSERT_EQ(nullptr, n.Read());
     int32_t stored = Ints(n.store.info, 0x80092).at(0);
     EXPECT_EQ(std::string(model) == "ZERIN R9" ? 5 : 6, stored) << model;
-    if (std::string(model) == "ZERIN R7S") {
+    if (std::string(model) != "ZERIN R9") {
       RoundTrip t(n.store.info, false);
       ASSERT_EQ(0, t.writeCode);
       EXPECT_EQ(6, Ints(t.back.info, 0x80092).at(0));  // written 5, read 6 again
@@ -415,6 +415,7 @@ TEST(ColourBalance, Version0100) {
   f = Le16(f, 72, 0x0180);
   f = Le16(f, 74, 0x0240);
   f = Le16(f, 80, 0x0180);
+  f = Le16(f, 82, 0xFE40);  // bit 9 set: 0xC0 / 255 - 1
   f = Le16(f, 98, 0x01FF);
   TiffBuilder b;
   b.Bytes(b.AddIfd(), 0x97, kUndefined, f);
@@ -425,12 +426,15 @@ TEST(ColourBalance, Version0100) {
   int16_t sv;
   std::memcpy(&sv, &s[80], 2);
   EXPECT_EQ(-2, sv);
+  double negative;
+  std::memcpy(&negative, &s[128], 8);
+  EXPECT_DOUBLE_EQ(0xC0 / 255.0 - 1, negative);
   std::vector<double> levels = Doubles(n.store.info, 0x8000C);
   EXPECT_DOUBLE_EQ(1 + 128 / 255.0, levels.at(0));
   EXPECT_DOUBLE_EQ(2 + 64 / 255.0, levels.at(1));
   RoundTrip t(n.store.info, false);
   ASSERT_EQ(0, t.writeCode);
-  EXPECT_EQ(s, Bytes(t.back.info, 0x80097));
+  EXPECT_EQ(s, Bytes(t.back.info, 0x80097));  // the negative value too
   // A changed level travels in the record.
   double changed[4] = {2.5, 9.0, 0, 0};
   SetRecord(n.store.info, 0x8000C, 4, changed, 32);
@@ -537,6 +541,20 @@ TEST(RawRecords, LyingLengthsStayInsideTheRecord) {
   ASSERT_EQ(nullptr, n.Read());
   EXPECT_EQ(nullptr, n.main.rawParams);
   EXPECT_FALSE(n.store->HasKey(0x80096, 0));
+}
+
+// Blocks whose count runs past the stream are refused before any buffer of
+// that size is allocated.
+TEST(RawRecords, HugeCountsOfBlockTagsFailWithoutAllocating) {
+  for (uint16_t tag : {uint16_t(0x14), uint16_t(0xE0A), uint16_t(0x8C), uint16_t(0x96), uint16_t(0x97)}) {
+    SCOPED_TRACE(tag);
+    TiffBuilder b;
+    b.Field(b.AddIfd(), tag, kUndefined, 0xFFFFFFF0u, 8);
+    NoteRead n(Place(MakerNoteWithHeader(b)));
+    IPlavexError* err = n.Read();
+    if (err) err->Release();
+    EXPECT_FALSE(n.store->HasKey(0x80000u + tag, 0));
+  }
 }
 
 TEST(ImageCheck, SampleVerdicts) {
@@ -882,6 +900,123 @@ TEST(Writer, EveryKeyRoundTrips) {
             << std::hex << k.key << " big " << big;
       }
     }
+  }
+}
+
+// The keys of directories 0 and 3 of a read store equal those read back
+// from the maker note written from it (the version always reads "0200").
+void ExpectSameKeys(CZrImageInfo* read, CZrImageInfo* back, bool big) {
+  for (uint32_t dir : {0u, 3u}) {
+    uint32_t count = read->GetCount(dir);
+    std::vector<ZrInfoKeyType> keys(count);
+    if (count) {
+      ASSERT_EQ(nullptr, read->EnumerateKeys(keys.data(), count, dir));
+    }
+    EXPECT_EQ(count + (dir == 0 && !read->HasKey(0x80001, 0) ? 1 : 0), back->GetCount(dir)) << dir;
+    for (const ZrInfoKeyType& k : keys) {
+      if (k.key == 0x80001) continue;
+      EXPECT_EQ(Bytes(read, k.key, dir), Bytes(back, k.key, dir)) << std::hex << k.key << " big " << big;
+    }
+  }
+  EXPECT_EQ(std::vector<uint8_t>({'0', '2', '0', '0'}), Bytes(back, 0x80001));
+}
+
+// The plain and the compact layouts, read in either byte order, are written
+// in the layout with its own header and read back with the same values.
+TEST(Writer, EveryLayoutReadsBackAfterWriting) {
+  for (bool fileBig : {false, true}) {
+    TiffBuilder b(fileBig);
+    int d = b.AddIfd();
+    b.Ascii(d, 0x04, "FINE   ");
+    b.Rational(d, 0x0A, {{7, 2}});
+    b.Ascii(d, 0x0F, "DEFAULT");
+    b.Short(d, 0x91, {1, 2, 3});
+    b.Bytes(d, 0x0E, kUndefined, {2, 3, 4, 0});
+    NoteRead n(Place(b.BuildDirectory(kAt - 40)), fileBig);
+    SetText(n.store.info, 272, "ZERIN X");
+    ASSERT_EQ(nullptr, n.Read());
+    ASSERT_EQ(CZrMakerNote::kKindPlain, n.note.kind);
+    for (bool big : {false, true}) {
+      RoundTrip t(n.store.info, big);
+      ASSERT_EQ(0, t.writeCode);
+      ASSERT_EQ(0, t.readCode);
+      EXPECT_EQ(CZrMakerNote::kKindHeader, t.r.kind);
+      ExpectSameKeys(n.store.info, t.back.info, big);
+    }
+  }
+  for (bool fileBig : {false, true}) {
+    TiffBuilder b(fileBig);
+    int d = b.AddIfd();
+    // Values whose translated codes the text tables can write back (codes
+    // such as the sensitivity setting 0x8010 are written blank).
+    for (uint32_t tag : {3u, 4u, 7u}) b.Long(d, static_cast<uint16_t>(tag), {1});
+    b.Long(d, 5, {0});
+    b.Long(d, 11, {2});
+    b.Short(d, 6, {0});
+    b.Rational(d, 8, {{3, 2}});
+    std::vector<uint8_t> dir = b.BuildDirectory(kAt + 8);
+    std::vector<uint8_t> block = {'Z', 'e', 'r', 'i', 'n', 0, 1, 0};
+    block.insert(block.end(), dir.begin(), dir.end());
+    NoteRead n(Place(block));
+    SetText(n.store.info, 272, "P350");
+    ASSERT_EQ(nullptr, n.Read());
+    ASSERT_EQ(CZrMakerNote::kKindCompact, n.note.kind);
+    for (bool big : {false, true}) {
+      RoundTrip t(n.store.info, big);
+      ASSERT_EQ(0, t.writeCode);
+      ASSERT_EQ(0, t.readCode);
+      ExpectSameKeys(n.store.info, t.back.info, big);
+    }
+  }
+}
+
+// A preview directory read, written and read again keeps its record.
+TEST(PreviewIfd, ReadWrittenAndReadAgain) {
+  for (bool big : {false, true}) {
+    TiffBuilder p(big);
+    int d = p.AddIfd();
+    p.Short(d, 259, {6});
+    p.Rational(d, 282, {{300, 1}});
+    p.Short(d, 296, {2});
+    p.Long(d, 513, {0x1200});
+    p.Long(d, 514, {5000});
+    p.Short(d, 0x4000, {7, 8, 9});  // unhandled: store directory 4
+    MemFile f(Place(p.BuildDirectory(kAt)));
+    Store s;
+    CZrPreviewIfd preview;
+    preview.Init(1, s.info, &f.stream, big);
+    preview.directoryOffset = kAt;
+    CZrTiffImageRecord rec;
+    ASSERT_EQ(nullptr, preview.Read(&rec));
+    ASSERT_TRUE(s->HasKey(0x4000, 4));
+
+    OutFile out;
+    CZrPreviewIfd w;
+    w.Init(1, s.info, &out.stream, big);
+    w.directoryOffset = 4;
+    ASSERT_EQ(nullptr, out.stream.Seek(100, 0));
+    ASSERT_EQ(nullptr, w.Write(&rec));
+    // The writer's placeholders, patched as the file writer does.
+    auto patch = [&](uint32_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) out.data[at + i] = static_cast<uint8_t>(v >> (big ? 24 - 8 * i : 8 * i));
+    };
+    patch(rec.offsetFieldPosition, 0x1200);
+    patch(rec.lengthFieldPosition, 5000);
+    MemFile in(out.data);
+    Store back;
+    CZrPreviewIfd r;
+    r.Init(1, back.info, &in.stream, big);
+    uint32_t dirAt = big ? (out.data[4] << 24 | out.data[5] << 16 | out.data[6] << 8 | out.data[7])
+                         : (out.data[7] << 24 | out.data[6] << 16 | out.data[5] << 8 | out.data[4]);
+    EXPECT_EQ(100u, dirAt);
+    r.directoryOffset = dirAt;
+    CZrTiffImageRecord again;
+    ASSERT_EQ(nullptr, r.Read(&again));
+    EXPECT_EQ(rec.compression, again.compression);
+    EXPECT_EQ(rec.resolution, again.resolution);
+    EXPECT_EQ(0x1200u, again.jpegOffset);
+    EXPECT_EQ(5000u, again.jpegLength);
+    EXPECT_EQ(Bytes(s.info, 0x4000, 4), Bytes(back.info, 0x4000, 4));
   }
 }
 
