@@ -70,7 +70,14 @@ IPlavexError* CopyKey(const IZrImageInfo* source, IZrImageInfo* target, ZrInfoKe
     if ((err = target->DeclareKey(kt.key))) return PLAVEX_ADD(zrsrc::kStore, err);
     return PLAVEX_ADD(zrsrc::kStore, target->SetValue(kt.key, kt.type, sizeof rec, &rec, dir));
   }
+  if (dir == 0 && kt.type == kZrTypeUserComment) {
+    // A UserComment that was never set still has its open type, which no Set
+    // takes: declaring the key is the whole copy.
+    return PLAVEX_ADD(zrsrc::kStore, target->DeclareKey(kt.key));
+  }
   uint32_t size = source->GetValueSize(kt.key, dir);
+  // A file name's size leaves out its NUL, which the holder's Set needs.
+  if (dir == 0 && kt.type == kZrTypeFileName) ++size;
   if (scratch->size() < size) scratch->resize(size);
   IPlavexError* err = source->GetValue(kt.key, kt.type, size, scratch->data(), dir);
   if (err) return PLAVEX_ADD(zrsrc::kStore, err);

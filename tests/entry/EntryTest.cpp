@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "../filelib/SessionProfileFolder.h"
 #include "plavex/IPlavexManager.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
 #include "support/filelib/TempFolder.h"
+#include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
 
 typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
@@ -223,4 +227,101 @@ TEST_F(EntryTest, MissingProfileFolderDoesNotStopTheStart) {
   EXPECT_EQ(Stop(), 0);
   StartBlock again;
   EXPECT_EQ(Zrfl_Entry(1, again.Data()), 0);
+}
+
+namespace {
+
+// Opens a small JPEG through the entry and returns its handle (0 on failure).
+uint32_t OpenSample(const TempFolder& folder, std::string* path) {
+  std::vector<uint8_t> jpeg = jpegfix::Encode(jpegfix::Layout("422", 80, 40));
+  *path = folder.Write("sample.jpg", jpeg);
+  uint32_t block[5] = {20, 0, 1, ZrPtrToWord(path->c_str()), 0};
+  return Zrfl_Entry(3, block) == 0 ? block[1] : 0;
+}
+
+// What the progress callback does on its first call, while the decode holds
+// the command lock: commands from other threads.
+struct LockProbe {
+  uint32_t handle = 0;
+  int calls = 0;
+  std::future<int> unknown, fileKind;
+  bool unknownAnsweredAtOnce = false, fileKindWaited = false;
+};
+
+int ZR_STDCALL ProbeProgress(uint32_t, uint32_t, uint32_t user) {
+  LockProbe* probe = ZrWordToPtr<LockProbe>(user);
+  if (probe->calls++ > 0) return 0;
+  probe->unknown = std::async(std::launch::async, [] {
+    uint32_t block[8] = {32, 1};
+    int a = Zrfl_Entry(6, block), b = Zrfl_Entry(-1, block);
+    return a == 3 && b == 3 ? 3 : -1;
+  });
+  probe->unknownAnsweredAtOnce =
+      probe->unknown.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  uint32_t handle = probe->handle;
+  probe->fileKind = std::async(std::launch::async, [handle] {
+    uint32_t block[4] = {16, handle, 0, 0};
+    return Zrfl_Entry(5, block);
+  });
+  probe->fileKindWaited =
+      probe->fileKind.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(EntryTest, HostTableBlockSizesOnAnOpenFile) {
+  zrtest::SessionProfileFolder profiles;
+  StartBlock start;
+  ASSERT_EQ(Zrfl_Entry(1, start.Data()), 0);
+  std::string path;
+  uint32_t handle = OpenSample(tmp, &path);
+  ASSERT_NE(handle, 0u);
+  for (uint32_t size : {0u, 12u, 20u, 28u}) {
+    uint32_t block[8] = {size, handle, 77, 77};
+    EXPECT_EQ(Zrfl_Entry(65, block), 4) << size;
+    EXPECT_EQ(block[2], 77u) << size;  // nothing written
+  }
+  uint32_t dims[4] = {16, handle, 0, 0};
+  ASSERT_EQ(Zrfl_Entry(65, dims), 0);
+  ASSERT_GT(dims[2], 0u);
+  ASSERT_GT(dims[3], 0u);
+  std::vector<char> text(256, 0);
+  for (uint32_t size : {0u, 16u, 24u, 32u}) {
+    uint32_t cell[8] = {size, handle, 0, 0, 256, 0, ZrPtrToWord(text.data())};
+    EXPECT_EQ(Zrfl_Entry(66, cell), 4) << size;
+  }
+  uint32_t cell[7] = {28, handle, 0, 0, 256, 0, ZrPtrToWord(text.data())};
+  EXPECT_EQ(Zrfl_Entry(66, cell), 0);
+  uint32_t close[2] = {8, handle};
+  EXPECT_EQ(Zrfl_Entry(4, close), 0);
+}
+
+TEST_F(EntryTest, UnknownCodesDoNotWaitWhileACommandHoldsTheLock) {
+  zrtest::SessionProfileFolder profiles;
+  StartBlock start;
+  ASSERT_EQ(Zrfl_Entry(1, start.Data()), 0);
+  std::string path;
+  uint32_t handle = OpenSample(tmp, &path);
+  ASSERT_NE(handle, 0u);
+  uint32_t out[10] = {40, handle};
+  ASSERT_EQ(Zrfl_Entry(17, out), 0);
+  uint32_t size[11] = {44, handle, 0, 0, 0, out[3], out[4]};
+  ASSERT_EQ(Zrfl_Entry(18, size), 0);
+  ASSERT_GT(size[7], 0u);
+  std::vector<uint8_t> pixels(size[7]);
+  LockProbe probe;
+  probe.handle = handle;
+  uint32_t decode[11] = {44, handle, 0, 0, 0, out[3], out[4], 0, ZrPtrToWord(pixels.data()),
+                         ZrPtrToWord(reinterpret_cast<const void*>(&ProbeProgress)),
+                         ZrPtrToWord(&probe)};
+  ASSERT_EQ(Zrfl_Entry(18, decode), 0) << out[3] << " x " << out[4] << ", " << size[7] << " bytes";
+  ASSERT_GT(probe.calls, 0);
+  EXPECT_TRUE(probe.unknownAnsweredAtOnce);
+  EXPECT_EQ(probe.unknown.get(), 3);
+  // A command of the set waited for the decode and ran after it.
+  EXPECT_TRUE(probe.fileKindWaited);
+  EXPECT_EQ(probe.fileKind.get(), 0);
+  uint32_t close[2] = {8, handle};
+  EXPECT_EQ(Zrfl_Entry(4, close), 0);
 }

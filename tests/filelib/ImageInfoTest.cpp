@@ -6,6 +6,7 @@
 
 #include "filelib/CZrImageInfo.h"
 #include "filelib/ZrImageInfoBlock.h"
+#include "filelib/ZrInfoKeyTable.h"
 #include "support/filelib/IptcBuilder.h"
 #include "tests/filelib/ErrorCheck.h"
 
@@ -330,6 +331,10 @@ TEST(CZrImageInfo, EveryKnownKeyDeclaresSetsAndGets) {
     s.Expect(&store);
   }
   EXPECT_EQ(store.GetCount(0), sizeof kKeys / sizeof kKeys[0]);
+  // The store knows no key beyond these.
+  uint32_t known = 0;
+  GetInfoKeyTable(&known);
+  EXPECT_EQ(known, sizeof kKeys / sizeof kKeys[0]);
 }
 
 TEST(CZrImageInfo, WrongSizesAreRefused) {
@@ -449,4 +454,45 @@ TEST(CZrImageInfo, CopyFromStopsAtATypeClash) {
 
 TEST(CZrImageInfo, CreateRefusesNullOut) {
   EXPECT_EQ(TakeCode(CZrImageInfo::Create(nullptr)), 1014);
+}
+
+TEST(CZrImageInfo, CopyFromCarriesPathsAndValuesNotYetSet) {
+  CZrImageInfo source;
+  // The ICC profile as the name of a profile file, the other file holder as
+  // bytes; a UserComment and a width declared but never set.
+  const char path[] = "C:\\Profiles\\ZRsR.icm";
+  ASSERT_EQ(TakeCode(source.DeclareKey(kZrKeyIccProfile)), 0);
+  ASSERT_EQ(TakeCode(source.SetValue(kZrKeyIccProfile, 16, sizeof path, path, 0)), 0);
+  const uint8_t embedded[3] = {7, 8, 9};
+  ASSERT_EQ(TakeCode(source.DeclareKey(0x80E02)), 0);
+  ASSERT_EQ(TakeCode(source.SetValue(0x80E02, 1, 3, embedded, 0)), 0);
+  ASSERT_EQ(TakeCode(source.DeclareKey(0x9286)), 0);
+  ASSERT_EQ(TakeCode(source.DeclareKey(kZrKeyWidth)), 0);
+  ASSERT_EQ(TakeCode(source.DeclareKey(0x010F)), 0);
+  ASSERT_EQ(TakeCode(source.SetValue(0x010F, 2, 6, "Zerin", 0)), 0);
+
+  // A key present here already receives the source's value.
+  CZrImageInfo target;
+  ASSERT_EQ(TakeCode(target.DeclareKey(0x010F)), 0);
+  ASSERT_EQ(TakeCode(target.SetValue(0x010F, 2, 4, "Old", 0)), 0);
+  ASSERT_EQ(TakeCode(target.CopyFrom(&source)), 0);
+
+  EXPECT_EQ(target.GetValueType(kZrKeyIccProfile, 0), 16u);
+  EXPECT_EQ(target.GetValueSize(kZrKeyIccProfile, 0), sizeof path - 1);
+  char back[sizeof path];
+  std::memset(back, 'x', sizeof back);
+  ASSERT_EQ(TakeCode(target.GetValue(kZrKeyIccProfile, 16, sizeof back, back, 0)), 0);
+  EXPECT_STREQ(back, path);
+  uint8_t bytes[3] = {0};
+  ASSERT_EQ(TakeCode(target.GetValue(0x80E02, 1, 3, bytes, 0)), 0);
+  EXPECT_EQ(std::memcmp(bytes, embedded, 3), 0);
+  // The UserComment keeps its open type and still takes its first value.
+  ASSERT_TRUE(target.HasKey(0x9286, 0));
+  EXPECT_EQ(target.GetValueType(0x9286, 0), 15u);
+  EXPECT_EQ(TakeCode(target.SetValue(0x9286, 2, 3, "hi", 0)), 0);
+  ASSERT_TRUE(target.HasKey(kZrKeyWidth, 0));
+  EXPECT_EQ(target.GetValueSize(kZrKeyWidth, 0), 0u);
+  char make[6] = {0};
+  ASSERT_EQ(TakeCode(target.GetValue(0x010F, 2, 6, make, 0)), 0);
+  EXPECT_STREQ(make, "Zerin");
 }

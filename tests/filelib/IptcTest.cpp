@@ -197,3 +197,26 @@ TEST(CZrIptcData, EmptyKeywordDatasetIsNotListed) {
   ASSERT_EQ(TakeCode(d.GetObjectName(name.data(), static_cast<uint32_t>(name.size()))), 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(name.data()), "obj");
 }
+
+TEST(CZrIptcData, WellFormedBlockTravelsByteExact) {
+  // Datasets of other records, an empty keyword and extended lengths in the
+  // middle and at the end: parsing keeps every byte.
+  std::vector<uint8_t> bytes = IptcBuilder()
+                                   .Add(1, 90, "\x1b%G")
+                                   .Add(2, 0, std::string("\x00\x04", 2))
+                                   .Add(2, 25, "")
+                                   .AddExtended(2, 120, "caption", 2)
+                                   .Add(2, 25, "kw")
+                                   .Add(8, 10, std::string(300, 'x'))
+                                   .AddExtended(2, 5, "name", 4)
+                                   .Bytes();
+  CZrIptcData d;
+  Load(&d, bytes);
+  EXPECT_EQ(BlockOf(d), bytes);
+  EXPECT_EQ(Caption(d), "caption");
+  EXPECT_EQ(d.GetKeywordCount(), 1u);
+  EXPECT_EQ(d.GetObjectNameSize(), 5u);
+  // An edit elsewhere leaves the extended datasets as they were.
+  ASSERT_EQ(TakeCode(d.AddKeyword(Text("more"), 5)), 0);
+  EXPECT_EQ(BlockOf(d), IptcBuilder().Raw(bytes).Add(2, 25, "more").Bytes());
+}

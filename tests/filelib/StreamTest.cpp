@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <utime.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +12,7 @@
 #include "filelib/CZrFileStream.h"
 #include "filelib/CZrMemoryStream.h"
 #include "filelib/CZrSubStream.h"
+#include "support/filelib/ScopedEnv.h"
 #include "support/filelib/TempFolder.h"
 #include "tests/filelib/ErrorCheck.h"
 
@@ -280,4 +284,39 @@ TEST_F(Streams, WindowOffsets) {
   EXPECT_EQ(TakeCode(beyond.Read(&b, 1)), 1103);
   CZrSubStream huge(&parent, 0x7FFFFFF0u);
   EXPECT_EQ(TakeCode(huge.Seek(0x100, 0)), 1106);
+}
+
+namespace {
+
+// A time zone for the life of the object; the C library rereads it.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) : m_env(new zrtest::ScopedEnv("TZ", zone)) { tzset(); }
+  ~ScopedTimeZone() {
+    m_env.reset();
+    tzset();
+  }
+
+ private:
+  std::unique_ptr<zrtest::ScopedEnv> m_env;
+};
+
+}  // namespace
+
+TEST_F(Streams, FileTimeIsTheCreationTimeAsLocalFields) {
+  // A modification time years away from the creation time, and a zone
+  // three hours from UTC: only the creation time in local fields is now.
+  std::string timed = folder.Write("timed.bin", content);
+  struct utimbuf later = {2000000000, 2000000000};
+  ASSERT_EQ(utime(timed.c_str(), &later), 0);
+  time_t now = std::time(nullptr);
+  std::unique_ptr<CZrFileStream> file = OpenFile(timed);
+  CZrSubStream window(file.get(), 100);
+  ScopedTimeZone zone("ZRT-3");
+  for (IZrByteStream* s : {static_cast<IZrByteStream*>(file.get()), static_cast<IZrByteStream*>(&window)}) {
+    struct tm when = {};
+    ASSERT_EQ(TakeCode(s->GetFileTime(&when)), 0);
+    time_t back = std::mktime(&when);
+    EXPECT_LE(std::labs(static_cast<long>(back - now)), 120L) << when.tm_year << " " << when.tm_hour;
+  }
 }
