@@ -86,6 +86,11 @@ class CZrflSession {
   ZrflResult DecodeSubImage(IPlavexManager* manager, uint32_t* block);
   // Reads the development-settings record the file may carry.
   ZrflResult LoadDevelopmentSettings(IPlavexManager* manager);
+  // Combines an orientation code (TIFF Orientation 1 to 8) with the
+  // session's flip and rotation state (fromSessionState) or with the file's
+  // mirror flag and rotation; the angle comes back in whole degrees.
+  ZrflResult ComposeOrientation(IPlavexManager* manager, int32_t code, int32_t* angle, bool* flip,
+                                bool fromSessionState) const;
 
   // The delivered size of the main image from the store's width and height.
   ZrflResult GetNativeSize(int32_t* width, int32_t* height) const;
@@ -123,6 +128,16 @@ class CZrflSession {
   const char* GetOutputProfile() const { return m_outputProfile; }
   bool GetFlipState() const { return m_flipState; }
   int32_t GetRotationState() const { return m_rotationState; }
+  // What the development settings said: the size settings, whether their
+  // scale is the camera's default (lock), whether they crop the image, and
+  // whether an exposure and a white-balance part came with them.
+  const CZrSizeRes* GetSizeSettings() const { return m_sizeSettings.get(); }
+  const CZrExposureAdjustment* GetExposureSettings() const { return m_exposure.get(); }
+  const CZrWBAdjustment* GetWhiteBalanceSettings() const { return m_whiteBalance.get(); }
+  bool GetLockFlag() const { return m_lockFlag; }
+  bool GetCropFlag() const { return m_cropFlag; }
+  bool HasExposurePart() const { return m_exposurePresent; }
+  bool HasWhiteBalancePart() const { return m_whiteBalancePresent; }
   // The session's colour profiles (source, image, CMYK, grey).
   CZrflSessionProfiles& GetProfiles() { return m_profiles; }
   const CZrflSessionProfiles& GetProfiles() const { return m_profiles; }
@@ -130,12 +145,18 @@ class CZrflSession {
   ZrflSessionView MakeView(IPlavexManager* manager);
 
  private:
+  // Tests set up sessions over a bare store, without a head image.
+  friend struct ZrflSessionTestAccess;
+
   ZrflResult OpenStream(IPlavexManager* manager, IZrByteStream* stream);
   ZrflResult PrepareDecode(IPlavexManager* manager);
   ZrflResult SetupAfterOpen(IPlavexManager* manager);
   ZrflResult ReadInt(ZrInfoKey key, int32_t* value) const;
   ZrflResult SetDecodeOptions(const uint8_t* record, uint8_t* writable);
   ZrflResult SetColourOptions(const uint8_t* record);
+  // The full size the decode scale is measured against: half the crop of
+  // cropping development settings, else the native size.
+  ZrflResult GetFullSize(int32_t* width, int32_t* height) const;
   // Drops the decoded main image so that the next output decodes again.
   void DiscardDecodedImage();
   bool IsBodyMosaic() const { return m_colourSpace == kBodyMosaic1 || m_colourSpace == kBodyMosaic2; }
@@ -176,6 +197,8 @@ class CZrflSession {
   bool m_whiteBalancePresent = false;
   std::unique_ptr<CZrWBAdjustment> m_whiteBalance;
   bool m_settingsPresent = false;
+  bool m_lockFlag = false;
+  bool m_cropFlag = false;
   bool m_flipState = false;
   int32_t m_rotationState = 0;
   std::unique_ptr<CZrHostInfoTable> m_hostTable;

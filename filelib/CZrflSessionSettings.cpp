@@ -1,16 +1,19 @@
 // The settings commands of a session (5, 23, 279, 273) and the reading of
 // the development-settings record a file may carry.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "develop/CZrExposureAdjustment.h"
 #include "develop/CZrImageProcSet.h"
 #include "develop/CZrSizeRes.h"
 #include "develop/CZrWBAdjustment.h"
+#include "develop/ZrDoubleRect.h"
 #include "filelib/CZrImageFile.h"
 #include "filelib/CZrImageInfo.h"
 #include "filelib/CZrflSession.h"
 #include "filelib/MapPlavexError.h"
+#include "filelib/ZrflOrientation.h"
 #include "filelib/ZrPropertyBytes.h"
 #include "plavex/IPlavexImage.h"
 #include "readers/IZrImageReader.h"
@@ -46,6 +49,19 @@ const int32_t kDefaultScaleWidth = 3008;
 const int32_t kDefaultScaleHeight = 1960;
 
 bool IsRightAngle(double rotation) { return rotation == 90.0 || rotation == 270.0; }
+
+// Rectangles are equal when all four doubles are.
+bool SameRect(const ZrDoubleRect& a, const ZrDoubleRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A size in pixels from the size settings, truncated; the settings come from
+// the file, so a value outside what a 32-bit size holds is clamped.
+int32_t ToPixels(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  return static_cast<int32_t>(v);
+}
 
 }  // namespace
 
@@ -153,7 +169,7 @@ ZrflResult CZrflSession::SetDecodeOptions(const uint8_t* record, uint8_t* writab
     m_decodeScale = scale;
     stale = true;
     int32_t fullWidth = 0, fullHeight = 0;
-    ZrflResult r = GetNativeSize(&fullWidth, &fullHeight);
+    ZrflResult r = GetFullSize(&fullWidth, &fullHeight);
     if (r != kZrflOk) return r;
     if (scale == 1) {
       if (m_requestWidth == fullWidth && m_requestHeight == fullHeight) m_requestWidth = m_requestHeight = 0;
@@ -170,6 +186,18 @@ ZrflResult CZrflSession::SetDecodeOptions(const uint8_t* record, uint8_t* writab
   if (stale) DiscardDecodedImage();
   m_decoder.GetOutputChain().Invalidate();
   return kZrflOk;
+}
+
+ZrflResult CZrflSession::GetFullSize(int32_t* width, int32_t* height) const {
+  if (m_settingsPresent && m_cropFlag && m_sizeSettings) {
+    // The size settings measure the image at twice its pixels.
+    ZrDoubleRect crop;
+    m_sizeSettings->GetCropRect(&crop);
+    *width = ToPixels(crop.Width() / 2.0);
+    *height = ToPixels(crop.Height() / 2.0);
+    return kZrflOk;
+  }
+  return GetNativeSize(width, height);
 }
 
 void CZrflSession::DiscardDecodedImage() {
@@ -206,6 +234,7 @@ ZrflResult CZrflSession::SetColourOptions(const uint8_t* record) {
 }
 
 ZrflResult CZrflSession::SetOutputGeometry(uint32_t* block, IPlavexManager*) {
+  if (!block) return kZrflBadParameter;
   m_outputOrientation = static_cast<int32_t>(block[7]);
   int32_t bytes = static_cast<int32_t>(block[5]);
   if (m_nativeBytes == 0) {
@@ -242,18 +271,26 @@ ZrflResult CZrflSession::LoadDevelopmentSettings(IPlavexManager*) {
   if (m_settingsPresent) return kZrflOk;
   int32_t width = 0, height = 0;
   if (GetNativeSize(&width, &height) != kZrflOk) return kZrflOk;
-  m_sizeSettings.reset(new CZrSizeRes(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                      nullptr, 300.0));
+  CZrSizeRes* native =
+      new (std::nothrow) CZrSizeRes(static_cast<uint32_t>(width), static_cast<uint32_t>(height), nullptr, 300.0);
+  if (!native) return kZrflOutOfMemory;
+  m_sizeSettings.reset(native);
+  const bool defaultScaleCamera = GetCameraModelCode() == kDefaultScaleModel && IsBodyMosaic();
   uint32_t size = m_store->GetValueSize(kSettingsRecordKey, 0);
   if (size == 0) {
-    if (GetCameraModelCode() == kDefaultScaleModel && IsBodyMosaic()) {
+    if (defaultScaleCamera) {
       m_sizeSettings->SetScale(kDefaultScale);
       m_requestWidth = kDefaultScaleWidth;
       m_requestHeight = kDefaultScaleHeight;
     }
     return kZrflOk;
   }
-  std::vector<uint8_t> record(size);
+  std::vector<uint8_t> record;
+  try {
+    record.resize(size);
+  } catch (const std::bad_alloc&) {
+    return kZrflOutOfMemory;
+  }
   IPlavexError* err = m_store->GetValue(kSettingsRecordKey, kZrTypeBytes, size, record.data(), 0);
   if (err) {
     ReleaseError(&err);
@@ -261,17 +298,20 @@ ZrflResult CZrflSession::LoadDevelopmentSettings(IPlavexManager*) {
   }
   m_settingsPresent = true;
 
+  // Every part but the size first, then the size part alone with the image
+  // size in the orientation the settings give it.
   CZrImageProcSet settings;
   settings.m_exposure = m_exposure.get();
   settings.m_whiteBalance = m_whiteBalance.get();
   settings.m_geometry = m_sizeSettings.get();
   settings.m_recordMask = ~static_cast<uint32_t>(CZrImageProcSet::kPartGeometry);
   settings.ReadSettings(record.data(), static_cast<int32_t>(size), width, height);
+  const uint32_t partsRead = settings.m_recordsDone;
   bool swap = settings.m_rotation == 90 || settings.m_rotation == 270;
   m_flipState = settings.m_flip != 0;
   m_rotationState = settings.m_rotation;
-  m_exposurePresent = (settings.m_recordsDone & CZrImageProcSet::kPartExposure) != 0;
-  m_whiteBalancePresent = (settings.m_recordsDone & CZrImageProcSet::kPartWhiteBalance) != 0;
+  m_exposurePresent = (partsRead & CZrImageProcSet::kPartExposure) != 0;
+  m_whiteBalancePresent = (partsRead & CZrImageProcSet::kPartWhiteBalance) != 0;
   settings.m_recordMask = CZrImageProcSet::kPartGeometry;
   settings.ReadSettings(record.data(), static_cast<int32_t>(size), swap ? height : width,
                         swap ? width : height);
@@ -279,5 +319,53 @@ ZrflResult CZrflSession::LoadDevelopmentSettings(IPlavexManager*) {
   settings.m_exposure = nullptr;
   settings.m_whiteBalance = nullptr;
   settings.m_geometry = nullptr;
+
+  CZrSizeRes& geometry = *m_sizeSettings;
+  // Lock: the stored scale stands for the camera's default scale. Size
+  // settings from version 5 on say so in their option byte; older ones
+  // are taken as locked when the image is rotated and curve group 1 came
+  // with the settings.
+  if (geometry.GetReadVersion() >= 5) {
+    m_lockFlag = geometry.GetOutputScale() == 1.0 && geometry.m_option != 0;
+  } else {
+    m_lockFlag = settings.m_rotation != 0 && (partsRead & CZrImageProcSet::kPartCurves1) != 0;
+  }
+
+  ZrDoubleRect crop, frame;
+  geometry.GetCropRect(&crop);
+  geometry.GetFrameRect(&frame, 1);
+  m_cropFlag = !SameRect(crop, frame);
+
+  if (!m_cropFlag) {
+    m_requestWidth = ToPixels(geometry.GetOutputWidth());
+    m_requestHeight = ToPixels(geometry.GetOutputHeight());
+    if (m_requestWidth == width && m_requestHeight == height) m_requestWidth = m_requestHeight = 0;
+  } else if (geometry.GetOutputScale() != 1.0) {
+    m_requestWidth = ToPixels(geometry.GetOutputWidth());
+    m_requestHeight = ToPixels(geometry.GetOutputHeight());
+  }
+
+  if (defaultScaleCamera) {
+    if (m_lockFlag && geometry.GetOutputScale() == 1.0) {
+      geometry.SetScale(kDefaultScale);
+      m_requestWidth = kDefaultScaleWidth;
+      m_requestHeight = kDefaultScaleHeight;
+    } else if (!m_lockFlag && geometry.GetReadVersion() == 3) {
+      geometry.SetScale(geometry.GetScale() * kDefaultScale);
+      if (geometry.GetOutputScale() != 1.0) {
+        m_requestWidth = ToPixels(geometry.GetOutputWidth());
+        m_requestHeight = ToPixels(geometry.GetOutputHeight());
+      }
+    }
+  }
   return kZrflOk;
+}
+
+ZrflResult CZrflSession::ComposeOrientation(IPlavexManager*, int32_t code, int32_t* angle, bool* flip,
+                                            bool fromSessionState) const {
+  if (!angle || !flip) return kZrflBadParameter;
+  if (fromSessionState) {
+    return ZrflComposeOrientation(code, m_flipState, static_cast<double>(m_rotationState), angle, flip);
+  }
+  return ZrflComposeOrientation(code, m_fileMirror, m_fileRotation, angle, flip);
 }
