@@ -1,6 +1,8 @@
 #include "color/engine/CZrcmInterpGrid.h"
 
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 #include <new>
 
 void CZrcmInterpGrid::Lock() {
@@ -57,13 +59,60 @@ void Interpolate3(const uint16_t* nodes, const uint16_t* table, const uint16_t* 
     }
   }
 }
+
+// a + trunc((b - a) f / 32768) on eight unsigned 16-bit lanes, f < 32768:
+// the quotient of |b - a| is the high word of |b - a| times 2f, added or
+// taken away by sign; 16-bit wrapping gives the exact result, which lies
+// between a and b.
+inline __m128i LerpLanes(__m128i a, __m128i b, __m128i f2) {
+  const __m128i up = _mm_mulhi_epu16(_mm_subs_epu16(b, a), f2);
+  const __m128i down = _mm_mulhi_epu16(_mm_subs_epu16(a, b), f2);
+  return _mm_sub_epi16(_mm_add_epi16(a, up), down);
+}
+
+inline __m128i Load8(const uint16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Three inputs with four-value nodes; the two neighbours along the last
+// axis are adjacent and share a register. Outputs O values per pixel.
+template <int O>
+void Interpolate3Wide(const uint16_t* nodes, const uint16_t* table, const uint16_t* src,
+                      uint16_t* dst, uint32_t count) {
+  constexpr uint32_t s1 = 32 * 4, s0 = 32 * 32 * 4;
+  for (uint32_t px = 0; px < count; ++px) {
+    const uint16_t* in = src + 3 * px;
+    const uint16_t* t0 = table + 2 * in[0];
+    const uint16_t* t1 = table + 2 * in[1];
+    const uint16_t* t2 = table + 2 * in[2];
+    const uint16_t* c = nodes + t0[0] * s0 + t1[0] * s1 + t2[0] * 4;
+    __m128i x0 = Load8(c), x1 = Load8(c + s1);
+    if (t0[1]) {
+      const __m128i f0 = _mm_set1_epi16(static_cast<int16_t>(2 * t0[1]));
+      x0 = LerpLanes(x0, Load8(c + s0), f0);
+      x1 = LerpLanes(x1, Load8(c + s0 + s1), f0);
+    }
+    const __m128i y = LerpLanes(x0, x1, _mm_set1_epi16(static_cast<int16_t>(2 * t1[1])));
+    const __m128i z =
+        LerpLanes(y, _mm_srli_si128(y, 8), _mm_set1_epi16(static_cast<int16_t>(2 * t2[1])));
+    uint16_t* out = dst + 4 * px;
+    if (O == 4) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), z);
+    } else {
+      uint16_t v[8];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v), z);
+      std::memcpy(out, v, 2 * O);
+    }
+  }
+}
 }  // namespace
 
 template <int I, int O>
 int32_t TZrcmInterpGrid<I, O>::Interpolate(const uint16_t* src, uint16_t* dst, uint32_t count) {
   if (I == 3) {
     if (!m_nodes.Data() || !m_index.Data()) return kZrcmOk;
-    Interpolate3<O>(m_nodes.Data(), m_index.Data(), src, dst, count);
+    if (O == 1) Interpolate3<O>(m_nodes.Data(), m_index.Data(), src, dst, count);
+    else Interpolate3Wide<O>(m_nodes.Data(), m_index.Data(), src, dst, count);
     return kZrcmOk;
   }
   constexpr uint32_t kWidth = O == 1 ? 1 : 4;

@@ -1,13 +1,19 @@
 #include "color/engine/CZrcmMmxGrid.h"
 
+#include <emmintrin.h>
+#include <cstring>
+
 namespace {
 
 // Index and 15-bit fraction of a 16-bit input: t = v (p - 1) 65537 + 65536.
 template <uint32_t P>
 inline void MmxIndex(uint32_t v, uint32_t* index, int32_t* frac) {
-  uint64_t t = static_cast<uint64_t>(v) * ((P - 1) * 65537ull) + 65536ull;
-  *index = static_cast<uint32_t>(t >> 32);
-  *frac = static_cast<int32_t>(static_cast<uint32_t>(t) >> 17);
+  // With q = v (p - 1), t = q 65536 + q + 65536: its high word is
+  // (q + (q + 65536) / 65536) / 65536 and its low word wraps in 32 bits, so
+  // no 64-bit product is needed.
+  const uint32_t q = v * (P - 1);
+  *index = (q + ((q + 65536u) >> 16)) >> 16;
+  *frac = static_cast<int32_t>((q * 65537u + 65536u) >> 17);
 }
 
 // One 16-bit lane step: a + ((b - a) f >> 15), arithmetic shift. Halved
@@ -103,33 +109,107 @@ int32_t MmxInterp(const uint16_t* src, uint16_t* dst, const uint16_t* nodes, uin
   return 0;
 }
 
-// Three inputs with four values per node, written out (axes 0, 1, 2).
+// Index and fraction of one axis for the fixed corner offsets: the top node
+// is reached from the cell below it with the full weight 32768.
+template <uint32_t P>
+inline uint32_t MmxAxis(uint32_t v, int32_t* frac) {
+  uint32_t index;
+  MmxIndex<P>(v, &index, frac);
+  if (index >= P - 1) {
+    index = P - 2;
+    *frac = *frac ? *frac : 32768;
+  }
+  return index;
+}
+
+// Weights of a lane step in pmaddwd pairs: the fraction (0..32768) split in
+// two halves that each fit a signed 16-bit lane, so (b - a) f is exact.
+inline __m128i StepWeights(int32_t f) {
+  const int32_t f1 = f >> 1, f2 = f - f1;
+  return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(f2) << 16) | uint32_t(f1)));
+}
+
+// a + ((b - a) f >> 15) on eight 16-bit lanes of halved node values.
+inline __m128i StepLanes(__m128i a, __m128i b, __m128i w) {
+  const __m128i d = _mm_sub_epi16(b, a);
+  const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d, d), w), 15);
+  const __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d, d), w), 15);
+  return _mm_add_epi16(a, _mm_packs_epi32(lo, hi));
+}
+
+inline __m128i LoadHalved(const uint16_t* p) {
+  return _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 1);
+}
+
+// Three inputs with four values per node (axes 0, 1, 2). Two neighbours
+// along the last axis are adjacent in memory and share one register.
 int32_t MmxInterp3x4Fast(const uint16_t* src, uint16_t* dst, const uint16_t* nodes,
                          uint32_t count) {
-  constexpr uint32_t s2 = 4, s1 = 32 * 4, s0 = 32 * 32 * 4;
+  constexpr uint32_t s1 = 32 * 4, s0 = 32 * 32 * 4;
   for (uint32_t px = 0; px < count; ++px) {
     const uint16_t* in = src + 3 * px;
-    uint32_t i[3];
     int32_t f[3];
-    for (int k = 0; k < 3; ++k) {
-      MmxIndex<32>(in[k], &i[k], &f[k]);
-      if (i[k] >= 31) {
-        i[k] = 30;
-        f[k] = f[k] ? f[k] : 32768;
-      }
+    const uint32_t i[3] = {MmxAxis<32>(in[0], &f[0]), MmxAxis<32>(in[1], &f[1]),
+                           MmxAxis<32>(in[2], &f[2])};
+    const uint16_t* c = nodes + i[0] * s0 + i[1] * s1 + i[2] * 4;
+    // (x00, x01) and (x10, x11): the cells' near and far corners along axis 0.
+    const __m128i w0 = StepWeights(f[0]);
+    const __m128i x0 = StepLanes(LoadHalved(c), LoadHalved(c + s0), w0);
+    const __m128i x1 = StepLanes(LoadHalved(c + s1), LoadHalved(c + s0 + s1), w0);
+    const __m128i y = StepLanes(x0, x1, StepWeights(f[1]));
+    const __m128i z = StepLanes(y, _mm_srli_si128(y, 8), StepWeights(f[2]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * px), _mm_slli_epi16(z, 1));
+  }
+  return 0;
+}
+
+// Four inputs with four values per node (axes 0, 2, 3, then 1).
+int32_t MmxInterp4x4Fast(const uint16_t* src, uint16_t* dst, const uint16_t* nodes,
+                         uint32_t count) {
+  constexpr uint32_t s2 = 16 * 4, s1 = 16 * s2, s0 = 16 * s1;
+  for (uint32_t px = 0; px < count; ++px) {
+    const uint16_t* in = src + 4 * px;
+    int32_t f[4];
+    const uint32_t i[4] = {MmxAxis<16>(in[0], &f[0]), MmxAxis<16>(in[1], &f[1]),
+                           MmxAxis<16>(in[2], &f[2]), MmxAxis<16>(in[3], &f[3])};
+    const uint16_t* c = nodes + i[0] * s0 + i[1] * s1 + i[2] * s2 + i[3] * 4;
+    const __m128i w0 = StepWeights(f[0]), w2 = StepWeights(f[2]);
+    // Registers hold the two neighbours along axis 3; axis 0 first.
+    const __m128i x00 = StepLanes(LoadHalved(c), LoadHalved(c + s0), w0);
+    const __m128i x01 = StepLanes(LoadHalved(c + s2), LoadHalved(c + s0 + s2), w0);
+    const __m128i x10 = StepLanes(LoadHalved(c + s1), LoadHalved(c + s0 + s1), w0);
+    const __m128i x11 = StepLanes(LoadHalved(c + s1 + s2), LoadHalved(c + s0 + s1 + s2), w0);
+    // Axis 2, then axis 3 for both axis-1 neighbours at once, then axis 1.
+    const __m128i y0 = StepLanes(x00, x01, w2), y1 = StepLanes(x10, x11, w2);
+    const __m128i z = StepLanes(_mm_unpacklo_epi64(y0, y1), _mm_unpackhi_epi64(y0, y1),
+                                StepWeights(f[3]));
+    const __m128i r = StepLanes(z, _mm_srli_si128(z, 8), StepWeights(f[1]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * px), _mm_slli_epi16(r, 1));
+  }
+  return 0;
+}
+
+// One input with four values per node; a pixel on a node copies it whole.
+int32_t MmxInterp1x4Fast(const uint16_t* src, uint16_t* dst, const uint16_t* nodes,
+                         uint32_t count) {
+  for (uint32_t px = 0; px < count; ++px) {
+    uint32_t i;
+    int32_t f;
+    MmxIndex<256>(src[px], &i, &f);
+    if (i >= 255) {
+      i = 254;
+      f = f ? f : 32768;
     }
-    const uint16_t* c = nodes + i[0] * s0 + i[1] * s1 + i[2] * s2;
+    const uint16_t* c = nodes + 4 * i;
     uint16_t* out = dst + 4 * px;
-    for (int ch = 0; ch < 4; ++ch) {
-      int32_t x00 = c[ch] >> 1, x01 = c[s2 + ch] >> 1, x10 = c[s1 + ch] >> 1,
-              x11 = c[s1 + s2 + ch] >> 1;
-      x00 = MmxStep(x00, c[s0 + ch] >> 1, f[0]);
-      x01 = MmxStep(x01, c[s0 + s2 + ch] >> 1, f[0]);
-      x10 = MmxStep(x10, c[s0 + s1 + ch] >> 1, f[0]);
-      x11 = MmxStep(x11, c[s0 + s1 + s2 + ch] >> 1, f[0]);
-      const int32_t y0 = MmxStep(x00, x10, f[1]), y1 = MmxStep(x01, x11, f[1]);
-      out[ch] = static_cast<uint16_t>(MmxStep(y0, y1, f[2]) << 1);
+    if (f == 0 || f == 32768) {
+      const uint16_t* node = f ? c + 4 : c;
+      std::memcpy(out, node, 8);
+      continue;
     }
+    const __m128i h = LoadHalved(c);
+    const __m128i r = StepLanes(h, _mm_srli_si128(h, 8), StepWeights(f));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_slli_epi16(r, 1));
   }
   return 0;
 }
@@ -137,13 +217,12 @@ int32_t MmxInterp3x4Fast(const uint16_t* src, uint16_t* dst, const uint16_t* nod
 const int kOrder0[] = {0};
 const int kOrder012[] = {0, 1, 2};
 const int kOrder1230[] = {1, 2, 3, 0};
-const int kOrder0231[] = {0, 2, 3, 1};
 
 int32_t MmxInterp1x1(const uint16_t* s, uint16_t* d, const uint16_t* n, uint32_t c) {
   return MmxInterp<1, 1, 256>(s, d, n, c, kOrder0);
 }
 int32_t MmxInterp1x4(const uint16_t* s, uint16_t* d, const uint16_t* n, uint32_t c) {
-  return MmxInterp<1, 4, 256>(s, d, n, c, kOrder0);
+  return MmxInterp1x4Fast(s, d, n, c);
 }
 int32_t MmxInterp3x1(const uint16_t* s, uint16_t* d, const uint16_t* n, uint32_t c) {
   return MmxInterp<3, 1, 32>(s, d, n, c, kOrder012);
@@ -155,7 +234,7 @@ int32_t MmxInterp4x1(const uint16_t* s, uint16_t* d, const uint16_t* n, uint32_t
   return MmxInterp<4, 1, 16>(s, d, n, c, kOrder1230);
 }
 int32_t MmxInterp4x4(const uint16_t* s, uint16_t* d, const uint16_t* n, uint32_t c) {
-  return MmxInterp<4, 4, 16>(s, d, n, c, kOrder0231);
+  return MmxInterp4x4Fast(s, d, n, c);
 }
 
 const ZrcmMmxKernel kKernels[6] = {MmxInterp1x1, MmxInterp1x4, MmxInterp3x1,

@@ -1,7 +1,7 @@
 // Sampled grid interpolated by the MMX kernels: index and fraction from a
 // 64-bit product, node values halved, steps rounded toward minus infinity in
-// 16-bit lanes, results doubled. The lane arithmetic is reproduced in
-// portable integer code, bit for bit.
+// 16-bit lanes, results doubled. The lane arithmetic is reproduced with
+// integer code and SSE2 lanes, bit for bit (no MMX instruction is emitted).
 #pragma once
 #include "color/engine/CZrcmSampledGrid.h"
 

@@ -189,6 +189,14 @@ int32_t CZrcmTransform::BuildCurves(long inBits, long outBits, const CZrcmUserCu
     for (uint32_t w = 0; w < lo; ++w) t[w] = t[lo];
     for (uint32_t w = hi + 1; w < 65536; ++w) t[w] = t[hi];
   }
+  if (m_outBits == 8) {
+    const uint32_t n = m_outChannels * 65536;
+    if (m_outTables8.Resize(n, 1) != kZrcmOk) return kZrcmOutOfMemory;
+    uint8_t* t8 = m_outTables8.Data();
+    for (uint32_t i = 0; i < n; ++i) t8[i] = static_cast<uint8_t>(outT[i]);
+  } else {
+    m_outTables8.Free();
+  }
   return kZrcmOk;
 }
 
@@ -214,6 +222,7 @@ int32_t CZrcmTransform::ProcessRows(const void* src, void* dst, long width, long
   c.outRow = m_outRow.Data();
   c.inTables = m_inTables.Data();
   c.outTables = m_outTables.Data();
+  c.outTables8 = m_outBits == 8 ? m_outTables8.Data() : nullptr;
   c.count = static_cast<uint32_t>(width);
   c.inChannels = m_inChannels;
   c.outChannels = m_outChannels;
@@ -255,65 +264,128 @@ int32_t CZrcmTransform::ProcessRows(const void* src, void* dst, long width, long
 
 namespace zrcm {
 
-template <bool kWide>
-static void UnpackRow(const CZrcmRowContext& c, const uint8_t* src) {
+namespace {
+
+inline uint32_t LoadSample(const uint8_t* src, uint32_t i, uint32_t mask, bool wide) {
+  return wide ? (Load16(src + 2 * i) & mask) : src[i];
+}
+
+// One row through the input tables; CH channels in, WOUT values per pixel
+// out (0 written where the working pixel is wider than the samples).
+// Samples beyond the table's bits are masked, never used past it.
+template <bool kWide, uint32_t CH, uint32_t WOUT, bool kIdentity>
+void UnpackRowT(const CZrcmRowContext& c, const uint8_t* src) {
   const uint32_t N = 1u << c.inBits;
   const uint32_t mask = N - 1;
-  const uint16_t* t = c.inTables;
+  const uint16_t* t0 = c.inTables;
+  const uint16_t* t1 = t0 + N;
+  const uint16_t* t2 = t1 + N;
+  const uint16_t* t3 = t2 + N;
   uint16_t* w = c.inRow;
-  const uint32_t ch = c.inChannels;
-  const uint32_t all = (1u << ch) - 1;
-  const bool identity = (c.inIdentity & all) == all;
-  for (uint32_t i = c.count; i-- > 0;) {
-    uint32_t v[4];
-    for (uint32_t k = 0; k < ch; ++k) {
-      // Samples beyond the table's bits are masked, never used past it.
-      uint32_t x = kWide ? (Load16(src + 2 * (i * ch + k)) & mask) : src[i * ch + k];
-      v[k] = identity ? x : t[k * N + x];
-    }
-    if (ch == 1) {
-      if (c.fourWide) {
-        uint16_t* o = w + 4 * i;
-        o[0] = o[1] = o[2] = static_cast<uint16_t>(v[0]);
+  const uint32_t n = c.count;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint16_t* o = w + WOUT * i;
+    const uint32_t s = i * CH;
+    if (CH == 1) {
+      const uint32_t x = LoadSample(src, s, mask, kWide);
+      const uint16_t v = static_cast<uint16_t>(kIdentity ? x : t0[x]);
+      if (WOUT == 4) {
+        o[0] = o[1] = o[2] = v;
         o[3] = 0;
       } else {
-        w[i] = static_cast<uint16_t>(v[0]);
+        o[0] = v;
       }
-    } else if (ch == 3) {
-      uint16_t* o = w + (c.fourWide ? 4 : 3) * i;
-      o[0] = static_cast<uint16_t>(v[0]);
-      o[1] = static_cast<uint16_t>(v[1]);
-      o[2] = static_cast<uint16_t>(v[2]);
-      if (c.fourWide) o[3] = 0;
     } else {
-      uint16_t* o = w + 4 * i;
-      for (int k = 0; k < 4; ++k) o[k] = static_cast<uint16_t>(v[k]);
+      const uint32_t x0 = LoadSample(src, s, mask, kWide), x1 = LoadSample(src, s + 1, mask, kWide),
+                     x2 = LoadSample(src, s + 2, mask, kWide);
+      o[0] = static_cast<uint16_t>(kIdentity ? x0 : t0[x0]);
+      o[1] = static_cast<uint16_t>(kIdentity ? x1 : t1[x1]);
+      o[2] = static_cast<uint16_t>(kIdentity ? x2 : t2[x2]);
+      if (CH == 4) {
+        const uint32_t x3 = LoadSample(src, s + 3, mask, kWide);
+        o[3] = static_cast<uint16_t>(kIdentity ? x3 : t3[x3]);
+      } else if (WOUT == 4) {
+        o[3] = 0;
+      }
     }
   }
 }
+
+template <bool kWide, bool kIdentity>
+void UnpackRowI(const CZrcmRowContext& c, const uint8_t* src) {
+  switch (c.inChannels) {
+    case 1:
+      if (c.fourWide) UnpackRowT<kWide, 1, 4, kIdentity>(c, src);
+      else UnpackRowT<kWide, 1, 1, kIdentity>(c, src);
+      break;
+    case 3:
+      if (c.fourWide) UnpackRowT<kWide, 3, 4, kIdentity>(c, src);
+      else UnpackRowT<kWide, 3, 3, kIdentity>(c, src);
+      break;
+    case 4: UnpackRowT<kWide, 4, 4, kIdentity>(c, src); break;
+    default: break;
+  }
+}
+
+template <bool kWide>
+void UnpackRow(const CZrcmRowContext& c, const uint8_t* src) {
+  const uint32_t all = (1u << c.inChannels) - 1;
+  if ((c.inIdentity & all) == all) UnpackRowI<kWide, true>(c, src);
+  else UnpackRowI<kWide, false>(c, src);
+}
+
+inline void StoreSample(uint8_t* dst, uint32_t i, uint16_t v, bool wide) {
+  if (wide) Store16(dst + 2 * i, v);
+  else dst[i] = static_cast<uint8_t>(v);
+}
+
+// One row through the output tables: CH channels out from working pixels
+// of WIN values, starting at component FIRST (1: the Y of a matrix result
+// for one output channel).
+template <bool kWide, uint32_t CH, uint32_t WIN, uint32_t FIRST, bool kIdentity, typename T>
+void PackRowT(const CZrcmRowContext& c, const T* t0, uint8_t* dst) {
+  const T* t1 = t0 + 65536;
+  const T* t2 = t1 + 65536;
+  const T* t3 = t2 + 65536;
+  const uint16_t* w = c.outRow;
+  const uint32_t n = c.count;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint16_t* px = w + WIN * i + FIRST;
+    const uint32_t d = i * CH;
+    StoreSample(dst, d, kIdentity ? px[0] : t0[px[0]], kWide);
+    if (CH >= 3) {
+      StoreSample(dst, d + 1, kIdentity ? px[1] : t1[px[1]], kWide);
+      StoreSample(dst, d + 2, kIdentity ? px[2] : t2[px[2]], kWide);
+    }
+    if (CH == 4) StoreSample(dst, d + 3, kIdentity ? px[3] : t3[px[3]], kWide);
+  }
+}
+
+template <bool kWide, bool kIdentity, typename T>
+void PackRowI(const CZrcmRowContext& c, const T* t, uint8_t* dst) {
+  switch (c.outChannels) {
+    case 1:
+      if (c.gridPath) PackRowT<kWide, 1, 1, 0, kIdentity>(c, t, dst);
+      else if (c.fourWide) PackRowT<kWide, 1, 4, 1, kIdentity>(c, t, dst);
+      else PackRowT<kWide, 1, 4, 0, kIdentity>(c, t, dst);
+      break;
+    case 3: PackRowT<kWide, 3, 4, 0, kIdentity>(c, t, dst); break;
+    case 4: PackRowT<kWide, 4, 4, 0, kIdentity>(c, t, dst); break;
+    default: break;
+  }
+}
+
+template <bool kWide>
+void PackRow(const CZrcmRowContext& c, uint8_t* dst) {
+  const uint32_t all = (1u << c.outChannels) - 1;
+  if ((c.outIdentity & all) == all) PackRowI<kWide, true>(c, c.outTables, dst);
+  else if (!kWide && c.outTables8) PackRowI<kWide, false>(c, c.outTables8, dst);
+  else PackRowI<kWide, false>(c, c.outTables, dst);
+}
+}  // namespace
 
 void UnpackRow8(const CZrcmRowContext& c, const uint8_t* src) { UnpackRow<false>(c, src); }
 void UnpackRow16(const CZrcmRowContext& c, const uint8_t* src) { UnpackRow<true>(c, src); }
-
-template <bool kWide>
-static void PackRow(const CZrcmRowContext& c, uint8_t* dst) {
-  const uint16_t* t = c.outTables;
-  const uint16_t* w = c.outRow;
-  const uint32_t ch = c.outChannels;
-  const uint32_t all = (1u << ch) - 1;
-  const bool identity = (c.outIdentity & all) == all;
-  const uint32_t width = (ch == 1 && c.gridPath) ? 1 : 4;
-  for (uint32_t i = c.count; i-- > 0;) {
-    const uint16_t* px = w + width * i;
-    for (uint32_t k = 0; k < ch; ++k) {
-      uint16_t x = (ch == 1 && c.fourWide) ? px[1] : px[k];
-      uint16_t v = identity ? x : t[k * 65536 + x];
-      if (kWide) Store16(dst + 2 * (i * ch + k), v);
-      else dst[i * ch + k] = static_cast<uint8_t>(v);
-    }
-  }
-}
-
 void PackRow8(const CZrcmRowContext& c, uint8_t* dst) { PackRow<false>(c, dst); }
 void PackRow16(const CZrcmRowContext& c, uint8_t* dst) { PackRow<true>(c, dst); }
 

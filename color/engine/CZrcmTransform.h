@@ -15,6 +15,7 @@ struct CZrcmRowContext {
   uint16_t* outRow;
   const uint16_t* inTables;
   const uint16_t* outTables;
+  const uint8_t* outTables8;  // low bytes of outTables, for 8-bit output
   uint32_t count;
   uint32_t inChannels, outChannels;
   uint32_t srcSpace, dstSpace;
@@ -71,6 +72,9 @@ class CZrcmTransform {
   CZrcmGrid* m_grid = nullptr;
   CZrcmBuffer<int16_t> m_fixedMatrix;
   CZrcmBuffer<uint16_t> m_outTables;
+  // Low bytes of the output tables when the output has 8 bits: half the
+  // cache footprint for the per-pixel lookups of PackRow8.
+  CZrcmBuffer<uint8_t> m_outTables8;
   CZrcmBuffer<uint16_t> m_inRow, m_outRow;
   uint32_t m_curveBuilds = 0;
 };

@@ -1,6 +1,6 @@
 // Processor features of the colour engine: the MMX flag selects the MMX forms
 // of the grid interpolation and the matrix row. The MMX forms are portable
-// integer code that reproduces the MMX lane arithmetic bit for bit; no MMX
+// integer and SSE2 code that reproduces the MMX lane arithmetic bit for bit; no MMX
 // instruction is emitted.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "color/engine/CZrcmProfileModel.h"
 #include <cmath>
 #include <cstdlib>
+#include <emmintrin.h>
 #include "color/engine/ZrcmColorMath.h"
 
 namespace zrcm {
@@ -322,6 +323,10 @@ void MatrixRowPlainT(const int16_t* m, const uint16_t* src, uint16_t* dst, uint3
 }
 }  // namespace
 
+namespace {
+void MatrixRowPlainSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count);
+}  // namespace
+
 void MatrixRowPlain(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
   // Row sums stay in 32 bits unless a row's coefficients add up to 4.0 or
   // more in magnitude; such matrices take 64-bit sums instead of wrapping.
@@ -331,7 +336,7 @@ void MatrixRowPlain(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32
                 std::abs(int32_t(m[4 * r + 2]));
     widest = w > widest ? w : widest;
   }
-  if (widest < 32768) MatrixRowPlainT<int32_t>(m, src, dst, count);
+  if (widest < 32768) MatrixRowPlainSse2(m, src, dst, count);
   else MatrixRowPlainT<int64_t>(m, src, dst, count);
 }
 
@@ -357,6 +362,73 @@ void MatrixRowMmxT(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_
     out[3] = clamp((m22 * h2 + m23 * h3) >> 12);
   }
 }
+
+// Two pixels of four u16 per register. pmaddwd gives the pair sums of each
+// row; they are added up to (s0, s1, s2, z) per pixel in 32 bits, where z is
+// the third row's last pair (the fourth lane of the MMX form).
+inline void MatrixSums(__m128i x, __m128i r0, __m128i r1, __m128i r2, __m128i& a, __m128i& b) {
+  const __m128i X = _mm_madd_epi16(x, r0), Y = _mm_madd_epi16(x, r1), Z = _mm_madd_epi16(x, r2);
+  const __m128i lo = _mm_unpacklo_epi32(X, Y), hi = _mm_unpackhi_epi32(X, Y);
+  const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+  const __m128i s2 = _mm_add_epi32(Z, _mm_srli_epi64(Z, 32));
+  a = _mm_unpacklo_epi64(s01, s2);
+  b = _mm_unpackhi_epi64(s01, s2);
+}
+
+// Clamps 32-bit values to 0..65535: signed saturation of v - 32768, then
+// 32768 back.
+inline __m128i ClampPackU16(__m128i a, __m128i b) {
+  const __m128i k = _mm_set1_epi32(32768);
+  const __m128i r = _mm_packs_epi32(_mm_sub_epi32(a, k), _mm_sub_epi32(b, k));
+  return _mm_xor_si128(r, _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+}
+
+inline __m128i MatrixRowVector(const int16_t* m, int r, bool fourth) {
+  const int16_t m3 = fourth ? m[4 * r + 3] : 0;
+  return _mm_setr_epi16(m[4 * r], m[4 * r + 1], m[4 * r + 2], m3, m[4 * r], m[4 * r + 1],
+                        m[4 * r + 2], m3);
+}
+
+// Plain form for matrices whose row sums fit 32 bits. Inputs are offset by
+// -32768 to fit signed lanes and the matrix row times 32768 is added back,
+// which gives the exact sums; the fourth output value keeps its content.
+void MatrixRowPlainSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
+  const __m128i r0 = MatrixRowVector(m, 0, false), r1 = MatrixRowVector(m, 1, false),
+                r2 = MatrixRowVector(m, 2, false);
+  const __m128i bias = _mm_setr_epi32(32768 * (m[0] + m[1] + m[2]), 32768 * (m[4] + m[5] + m[6]),
+                                      32768 * (m[8] + m[9] + m[10]), 0);
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i keep = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  uint32_t px = 0;
+  for (; px + 2 <= count; px += 2) {
+    const __m128i x = _mm_xor_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * px)), flip);
+    __m128i a, b;
+    MatrixSums(x, r0, r1, r2, a, b);
+    a = _mm_srai_epi32(_mm_add_epi32(a, bias), 13);
+    b = _mm_srai_epi32(_mm_add_epi32(b, bias), 13);
+    __m128i* out = reinterpret_cast<__m128i*>(dst + 4 * px);
+    const __m128i old = _mm_and_si128(_mm_loadu_si128(out), keep);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keep, ClampPackU16(a, b)), old));
+  }
+  if (px < count) MatrixRowPlainT<int32_t>(m, src + 4 * px, dst + 4 * px, count - px);
+}
+
+// MMX form for matrices whose lane sums fit 32 bits.
+void MatrixRowMmxSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
+  const __m128i r0 = MatrixRowVector(m, 0, true), r1 = MatrixRowVector(m, 1, true),
+                r2 = MatrixRowVector(m, 2, true);
+  uint32_t px = 0;
+  for (; px + 2 <= count; px += 2) {
+    const __m128i x =
+        _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * px)), 1);
+    __m128i a, b;
+    MatrixSums(x, r0, r1, r2, a, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * px),
+                     ClampPackU16(_mm_srai_epi32(a, 12), _mm_srai_epi32(b, 12)));
+  }
+  if (px < count) MatrixRowMmxT<int32_t>(m, src + 4 * px, dst + 4 * px, count - px);
+}
 }  // namespace
 
 void MatrixRowMmx(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
@@ -368,7 +440,7 @@ void MatrixRowMmx(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t
     for (int c = 0; c < 4; ++c) w += std::abs(int32_t(m[4 * r + c]));
     widest = w > widest ? w : widest;
   }
-  if (widest < 65536) MatrixRowMmxT<int32_t>(m, src, dst, count);
+  if (widest < 65536) MatrixRowMmxSse2(m, src, dst, count);
   else MatrixRowMmxT<int64_t>(m, src, dst, count);
 }
 }  // namespace zrcm
