@@ -160,17 +160,28 @@ void CPlavexFilterLut::BuildEffective(const unsigned short* T, long inBits, long
 
 IPlavexError* CPlavexFilterLut::RebuildEffective(long dataBits) {
   const unsigned long n = 1ul << dataBits;
-  long i = 0;
-  for (; i < kMaxTables && m_apStored[i]; ++i) {
-    if (!m_apEffective[i] || m_nDataBits != dataBits) {
-      unsigned short* e = new (std::nothrow) unsigned short[n];
-      if (!e) return PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
+  long count = 0;
+  while (count < kMaxTables && m_apStored[count]) ++count;
+  // Allocate every table the new depth needs before replacing any, so that
+  // a failure leaves the effective tables whole at the depth they were
+  // built for (a later pass at that depth must not read past a table).
+  unsigned short* fresh[kMaxTables] = {nullptr, nullptr, nullptr, nullptr};
+  for (long i = 0; i < count; ++i) {
+    if (m_apEffective[i] && m_nDataBits == dataBits) continue;
+    fresh[i] = new (std::nothrow) unsigned short[n];
+    if (!fresh[i]) {
+      for (long j = 0; j < i; ++j) delete[] fresh[j];
+      return PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
+    }
+  }
+  for (long i = 0; i < count; ++i) {
+    if (fresh[i]) {
       delete[] m_apEffective[i];
-      m_apEffective[i] = e;
+      m_apEffective[i] = fresh[i];
     }
     BuildEffective(m_apStored[i], m_nInBits, m_nOutBits, dataBits, m_apEffective[i]);
   }
-  for (; i < kMaxTables; ++i) {
+  for (long i = count; i < kMaxTables; ++i) {
     delete[] m_apEffective[i];
     m_apEffective[i] = nullptr;
   }

@@ -535,3 +535,33 @@ TEST_P(TransformPixels, EagerProcessingMatchesOnDemandTiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiles, TransformPixels, ZR_DISPLAY_TILE_SIZES);
+
+// Any angle in each quadrant, mirrored or not: a point lands where rotating
+// it about the origin and moving the turned image's bounding box to (0, 0)
+// puts it, and Defilter brings it back.
+TEST(TransformStatics, AnyAngleInEveryQuadrantShiftsTheBoxToTheOrigin) {
+  const double w = 300, h = 200;
+  const double angles[] = {30, 120, 210, 300, 359.5};
+  const double points[][2] = {{0, 0}, {300, 200}, {17.25, 150.5}, {299, 3}};
+  for (double r : angles) {
+    for (bool flip : {false, true}) {
+      const double c = std::cos(r * M_PI / 180), s = std::sin(r * M_PI / 180);
+      const double cx[4] = {0, w, 0, w}, cy[4] = {0, 0, h, h};
+      double minX = 1e300, minY = 1e300;
+      for (int i = 0; i < 4; ++i) {
+        minX = std::fmin(minX, cx[i] * c - cy[i] * s);
+        minY = std::fmin(minY, cx[i] * s + cy[i] * c);
+      }
+      for (const auto& p : points) {
+        const double x = flip ? w - p[0] : p[0], y = p[1];
+        PlavexDblRect d = {p[0], p[1], p[0], p[1]};
+        T::FilterRect(&d, 300, 200, flip, r);
+        EXPECT_NEAR(d.left, x * c - y * s - minX, 1e-9) << r << " " << flip;
+        EXPECT_NEAR(d.top, x * s + y * c - minY, 1e-9) << r << " " << flip;
+        T::DefilterRect(&d, 300, 200, flip, r);
+        EXPECT_NEAR(d.left, p[0], 1e-9) << r << " " << flip;
+        EXPECT_NEAR(d.top, p[1], 1e-9) << r << " " << flip;
+      }
+    }
+  }
+}
