@@ -1,5 +1,7 @@
 #include "framework/display/CUnsharpMaskFilter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -17,20 +19,86 @@ int s_nMmx = -1;
 bool RadiusOk(double r) { return r > 0.0 && r <= CUnsharpMaskFilter::kMaxRadius; }
 
 // Clamped to 0..65535 and rounded down.
+// Written as a max and a min so that the compiler keeps it free of branches
+// (a NaN takes the 0).
 inline long ClampFloor(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 65535.0) return 65535;
+  v = v > 0.0 ? v : 0.0;
+  v = v < 65535.0 ? v : 65535.0;
   return static_cast<long>(v);
+}
+
+// Four values at a time: clamped with max and min (a NaN takes the 0, as in
+// ClampFloor) and truncated, which is rounding down in 0..65535.
+inline void ClampFloor4(const double* v, int32_t out[4]) {
+  const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(65535.0);
+  const __m128i a = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_loadu_pd(v), zero), top));
+  const __m128i b = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_loadu_pd(v + 2), zero), top));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(a, b));
 }
 
 void StoreRow8(const double* values, BYTE* dst, long count, long step, long channel) {
   dst += channel;
-  for (long i = 0; i < count; ++i, dst += step) *dst = static_cast<BYTE>(ClampFloor(values[i]) >> 8);
+  long i = 0;
+  for (; i + 4 <= count; i += 4, dst += 4 * step) {
+    int32_t q[4];
+    ClampFloor4(values + i, q);
+    dst[0] = static_cast<BYTE>(q[0] >> 8);
+    dst[step] = static_cast<BYTE>(q[1] >> 8);
+    dst[2 * step] = static_cast<BYTE>(q[2] >> 8);
+    dst[3 * step] = static_cast<BYTE>(q[3] >> 8);
+  }
+  for (; i < count; ++i, dst += step) *dst = static_cast<BYTE>(ClampFloor(values[i]) >> 8);
 }
 
 void StoreRow16(const double* values, uint16_t* dst, long count, long step, long channel) {
   dst += channel;
-  for (long i = 0; i < count; ++i, dst += step) *dst = static_cast<uint16_t>(ClampFloor(values[i]));
+  long i = 0;
+  for (; i + 4 <= count; i += 4, dst += 4 * step) {
+    int32_t q[4];
+    ClampFloor4(values + i, q);
+    dst[0] = static_cast<uint16_t>(q[0]);
+    dst[step] = static_cast<uint16_t>(q[1]);
+    dst[2 * step] = static_cast<uint16_t>(q[2]);
+    dst[3 * step] = static_cast<uint16_t>(q[3]);
+  }
+  for (; i < count; ++i, dst += step) *dst = static_cast<uint16_t>(ClampFloor(values[i]));
+}
+
+// The exact double of an unsigned 32-bit value through the signed conversion
+// (i386 has no unsigned one).
+inline double Uint32ToDouble(uint32_t u) {
+  return static_cast<double>(static_cast<int32_t>(u ^ 0x80000000u)) + 2147483648.0;
+}
+
+// values[j] = sums[j] x factor, four at a time.
+void SumsToDoubles(const uint32_t* sums, long count, double factor, double* values) {
+  const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128d back = _mm_set1_pd(2147483648.0), f = _mm_set1_pd(factor);
+  long j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j)), bias);
+    _mm_storeu_pd(values + j, _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(v), back), f));
+    _mm_storeu_pd(values + j + 2, _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(v, 8)), back), f));
+  }
+  for (; j < count; ++j) values[j] = Uint32ToDouble(sums[j]) * factor;
+}
+
+// values[j] = power x (o - blur) + o for the centre samples o, four at a
+// time (the same double operations in the same order as one at a time).
+void SharpenWhole(const uint16_t* centre, const double* blurs, long count, double power, double* values) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128d p = _mm_set1_pd(power);
+  long j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m128i o32 = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(centre + j)), zero);
+    const __m128d o0 = _mm_cvtepi32_pd(o32), o1 = _mm_cvtepi32_pd(_mm_srli_si128(o32, 8));
+    _mm_storeu_pd(values + j, _mm_add_pd(_mm_mul_pd(p, _mm_sub_pd(o0, _mm_loadu_pd(blurs + j))), o0));
+    _mm_storeu_pd(values + j + 2, _mm_add_pd(_mm_mul_pd(p, _mm_sub_pd(o1, _mm_loadu_pd(blurs + j + 2))), o1));
+  }
+  for (; j < count; ++j) {
+    const double o = centre[j];
+    values[j] = power * (o - blurs[j]) + o;
+  }
 }
 
 }  // namespace
@@ -223,8 +291,13 @@ IPlavexError* CUnsharpMaskFilter::LoadRow(CSourcePixelCursor& cursor, long y, lo
     if (!p) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
     long run = cursor.m_nLeft + 1;
     if (run > x - inside + 1) run = x - inside + 1;
-    for (long i = 0; i < run; ++i, p -= bpp)
-      for (long c = 0; c < C; ++c) planes[c][x - i - x0] = widen(p, c);
+    // The run ends at x: copy it forwards from its first pixel.
+    const BYTE* from = p - (run - 1) * bpp;
+    const long first = x - run + 1 - x0;
+    for (long c = 0; c < C; ++c) {
+      uint16_t* to = planes[c] + first;
+      for (long i = 0; i < run; ++i) to[i] = widen(from + i * bpp, c);
+    }
     x -= run;
   }
   if (x >= x0) {
@@ -237,6 +310,37 @@ IPlavexError* CUnsharpMaskFilter::LoadRow(CSourcePixelCursor& cursor, long y, lo
     }
   }
   return nullptr;
+}
+
+template <bool Hue>
+void CUnsharpMaskFilter::SharpenValues(const uint16_t* centre, const double* blurs, const uint16_t* hueRow,
+                                       const uint16_t* chromaRow, long W, bool fullRange, double* values) const {
+  const double t = m_dScaledThreshold;
+  for (long j = 0; j < W; ++j) {
+    const double o = centre[j];
+    double weight = 1.0;
+    if (!fullRange) {
+      const bool inRange = Hue ? m_range.HueWeight(hueRow[j], chromaRow[j], &weight)
+                               : m_range.ToneWeight(centre[j], &weight);
+      if (!inRange) {
+        values[j] = o;
+        continue;
+      }
+    }
+    double d = o - blurs[j];
+    double p = m_dPower;
+    if (t > 0.0) {
+      const double X0 = m_bAffectNoise ? -d : 0.0;
+      if (d < 0.0) {
+        if (m_bAffectNoise && d + t > 0.0) p = m_dCappedPower;
+        d = d + t < X0 ? d + t : X0;
+      } else {
+        if (m_bAffectNoise && d - t < 0.0) p = m_dCappedPower;
+        d = d - t > X0 ? d - t : X0;
+      }
+    }
+    values[j] = weight * p * d + o;
+  }
 }
 
 template <typename T, int C, int Widen, bool Hue, bool LightOnly>
@@ -260,23 +364,38 @@ IPlavexError* CUnsharpMaskFilter::SharpenTile(IPlavexTile* tile, const PlavexRec
   const long n = 2 * h + 1;
   const long L = W + 2 * h + 3;
   const long P = (L * 2 + 7) / 8 * 8 / 2;
-  // The eight-lane sums read a few samples past a row's end (they meet zero
-  // weights); the slack keeps the last row's reads inside the block.
-  const size_t windowSamples = static_cast<size_t>(P) * n * C + 16;
+  const bool box = m_kernel.IsBox();
+  // Box sums of up to n x n samples of 65535.
+  const bool boxFits32 = static_cast<uint64_t>(n) * n * 65535u <= 0xFFFFFFFFu;
+  // The row sums read a few samples past a row's end (they meet zero weights
+  // or feed windows beyond W); the slack keeps the last row's reads inside
+  // the block.
+  const long reach = box ? 0 : m_kernel.RowReach(W);
+  const size_t windowSamples = static_cast<size_t>(P) * n * C + (reach > P ? reach - P : 0) + 16;
   uint16_t* window = new (std::nothrow) uint16_t[windowSamples];
   if (window) std::memset(window, 0, windowSamples * sizeof(uint16_t));
+  // The lane form sums a copy of the window with every sample halved.
+  const bool halve = !box && m_kernel.IsMmx();
+  uint16_t* halved = halve ? new (std::nothrow) uint16_t[windowSamples] : nullptr;
+  if (halved) std::memset(halved, 0, windowSamples * sizeof(uint16_t));
+  const uint16_t** sumRows = new (std::nothrow) const uint16_t*[n];
   double* values = new (std::nothrow) double[W > 0 ? W : 1];
   double* blurs = new (std::nothrow) double[W + 4];
-  uint64_t* boxes = new (std::nothrow) uint64_t[2 * static_cast<size_t>(L)];
+  uint64_t* boxes = new (std::nothrow) uint64_t[W > 0 ? W : 1];
+  // Box method: per channel the column sums over the window rows (at most
+  // n x 65535 each), kept up to date as rows scroll in and out.
+  uint32_t* columns = box ? new (std::nothrow) uint32_t[static_cast<size_t>(C) * L] : nullptr;
+  if (columns) std::memset(columns, 0, static_cast<size_t>(C) * L * sizeof(uint32_t));
+  bool columnsValid = false;
   const uint16_t** rows = new (std::nothrow) const uint16_t*[n];
-  if (!window || !values || !blurs || !boxes || !rows) err = PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
+  uint32_t* sums = new (std::nothrow) uint32_t[CUnsharpMaskKernel::RowOutput(W)];
+  if (!window || !values || !blurs || !boxes || !rows || !sums || !sumRows || (halve && !halved) || (box && !columns))
+    err = PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
   const bool fullRange = m_range.IsFull();
 
   const long bpp = C * static_cast<long>(sizeof(T));
   BYTE* dstRow = static_cast<BYTE*>(locked) + (area.top - tileRect.top) * rowBytes + (area.left - tileRect.left) * bpp;
   long oldest = 0;  // ring slot of the oldest window row
-  const bool mmx = m_kernel.IsMmx();
-  const bool box = m_kernel.IsBox();
   const double blurFactor = m_kernel.BlurFactor();
   const double t = m_dScaledThreshold;
 
@@ -284,7 +403,13 @@ IPlavexError* CUnsharpMaskFilter::SharpenTile(IPlavexTile* tile, const PlavexRec
     // The newest row takes the slot of the oldest, which scrolls out.
     uint16_t* planes[C];
     for (long c = 0; c < C; ++c) planes[c] = window + static_cast<size_t>(c) * P * n + static_cast<size_t>(oldest) * P;
+    if (columnsValid)
+      for (long c = 0; c < C; ++c) CUnsharpMaskKernel::SubtractRow(planes[c], L, columns + c * L);
     if ((err = LoadRow<T, C, Widen>(cursor, y + h, area.left - h, L, w, planes)) != nullptr) break;
+    if (columnsValid)
+      for (long c = 0; c < C; ++c) CUnsharpMaskKernel::AddRow(planes[c], L, columns + c * L);
+    if (halve)
+      for (long c = 0; c < C; ++c) CUnsharpMaskKernel::HalveSamples(planes[c], L, halved + (planes[c] - window));
     oldest = (oldest + 1) % n;
     if (y < area.top) continue;
 
@@ -306,42 +431,26 @@ IPlavexError* CUnsharpMaskFilter::SharpenTile(IPlavexTile* tile, const PlavexRec
       const uint16_t* chromaRow = Hue ? (window + static_cast<size_t>(1) * P * n + static_cast<size_t>((oldest + h) % n) * P + h) : nullptr;
       // Blurred values of the row.
       if (box) {
-        CUnsharpMaskKernel::BoxSumRow(rows, n, W, boxes, boxes + L);
-        for (long j = 0; j < W; ++j) blurs[j] = static_cast<double>(boxes[L + j]) * blurFactor;
+        uint32_t* cols = columns + c * L;
+        if (!columnsValid) CUnsharpMaskKernel::ColumnSums(rows, n, L, cols);
+        if (boxFits32) {
+          CUnsharpMaskKernel::BoxSumsFromColumns32(cols, n, W, sums);
+          SumsToDoubles(sums, W, blurFactor, blurs);
+        } else {
+          CUnsharpMaskKernel::BoxSumsFromColumns(cols, n, W, boxes);
+          for (long j = 0; j < W; ++j) blurs[j] = static_cast<double>(boxes[j]) * blurFactor;
+        }
       } else {
-        for (long g = 0; g * 4 < W; ++g) {
-          uint32_t sums[4];
-          if (mmx)
-            m_kernel.WeightedSum4Mmx(rows, 4 * g, sums);
-          else
-            m_kernel.WeightedSum4(rows, 4 * g, sums);
-          for (long m = 0; m < 4; ++m) blurs[4 * g + m] = static_cast<double>(sums[m]) * blurFactor;
-        }
+        const uint16_t* sumPlane = (halve ? halved : window) + static_cast<size_t>(c) * P * n;
+        for (long r = 0; r < n; ++r) sumRows[r] = sumPlane + (rows[r] - plane);
+        m_kernel.WeightedSumRow(sumRows, W, sums);
+        SumsToDoubles(sums, W, blurFactor, blurs);
       }
-      for (long j = 0; j < W; ++j) {
-        const double o = centre[j];
-        double weight = 1.0;
-        if (!fullRange) {
-          const bool inRange = Hue ? m_range.HueWeight(hueRow[j], chromaRow[j], &weight)
-                                   : m_range.ToneWeight(centre[j], &weight);
-          if (!inRange) {
-            values[j] = o;
-            continue;
-          }
-        }
-        double d = o - blurs[j];
-        double p = m_dPower;
-        if (t > 0.0) {
-          const double X0 = m_bAffectNoise ? -d : 0.0;
-          if (d < 0.0) {
-            if (m_bAffectNoise && d + t > 0.0) p = m_dCappedPower;
-            d = d + t < X0 ? d + t : X0;
-          } else {
-            if (m_bAffectNoise && d - t < 0.0) p = m_dCappedPower;
-            d = d - t > X0 ? d - t : X0;
-          }
-        }
-        values[j] = weight * p * d + o;
+      if (fullRange && !(t > 0.0)) {
+        // The whole difference at full weight: value = power x d + o.
+        SharpenWhole(centre, blurs, W, m_dPower, values);
+      } else {
+        SharpenValues<Hue>(centre, blurs, hueRow, chromaRow, W, fullRange, values);
       }
       if (sizeof(T) == 1)
         StoreRow8(values, dstRow, W, C, c);
@@ -349,10 +458,15 @@ IPlavexError* CUnsharpMaskFilter::SharpenTile(IPlavexTile* tile, const PlavexRec
         StoreRow16(values, reinterpret_cast<uint16_t*>(dstRow), W, C, c);
     }
     dstRow += rowBytes;
+    columnsValid = box;
   }
 
+  delete[] sums;
+  delete[] sumRows;
+  delete[] halved;
   delete[] rows;
   delete[] boxes;
+  delete[] columns;
   delete[] blurs;
   delete[] values;
   delete[] window;

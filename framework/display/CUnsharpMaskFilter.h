@@ -73,6 +73,10 @@ class ZR_EXPORT CUnsharpMaskFilter : public CPlavexFilterBase {
   template <typename T, int C, int Widen>
   IPlavexError* LoadRow(CSourcePixelCursor& cursor, long y, long x0, long count, long width,
                         uint16_t* const* planes);
+  // Output values of one row with range weight and threshold applied.
+  template <bool Hue>
+  void SharpenValues(const uint16_t* centre, const double* blurs, const uint16_t* hueRow, const uint16_t* chromaRow,
+                     long W, bool fullRange, double* values) const;
 
   double m_dRangeStart, m_dRangeStartFeather, m_dRangeEnd, m_dRangeEndFeather;
   double m_dRadiusX, m_dRadiusY;

@@ -131,6 +131,45 @@ IPlavexError* CUnsharpMaskKernel::Generate(long method, double rx, double ry, do
     return IPlavexError::Add(nullptr, src, __LINE__, 0, kPlavexErrNoMemory);
   }
   for (long y = 0; y < n; ++y) std::memcpy(&m_vecPadded[y * m_nPaddedRow], Weights(y), static_cast<size_t>(n) * 2);
+  return BuildTaps(src);
+}
+
+IPlavexError* CUnsharpMaskKernel::BuildTaps(long src) {
+  const long n = Size();
+  try {
+    m_vecTaps.clear();
+    m_vecRowTaps.assign(static_cast<size_t>(n) + 1, 0);
+    m_vecGroups.clear();
+    // Largest (widened, and in the lane form halved) sample a product meets.
+    const uint64_t maxSample = m_bMmx ? 32767u : 65535u;
+    uint64_t groupWeight = 0;
+    for (long r = 0; r < n; ++r) {
+      m_vecRowTaps[r] = static_cast<long>(m_vecTaps.size());
+      const uint16_t* k = Weights(r);  // zero beyond the n weights
+      uint64_t rowWeight = 0;
+      if (m_bMmx) {
+        for (long i = 0; i < n; i += 2) {
+          rowWeight += static_cast<uint64_t>(k[i]) + k[i + 1];
+          const uint32_t pair = static_cast<uint32_t>(k[i]) | (static_cast<uint32_t>(k[i + 1]) << 16);
+          if (pair) m_vecTaps.push_back({i, pair});
+        }
+      } else {
+        for (long i = 0; i < n; ++i) {
+          rowWeight += k[i];
+          if (k[i]) m_vecTaps.push_back({i, k[i]});
+        }
+      }
+      if (r == 0 || (groupWeight + rowWeight) * maxSample > 0xFFFFFFFFull) {
+        m_vecGroups.push_back(r);
+        groupWeight = 0;
+      }
+      groupWeight += rowWeight;
+    }
+    m_vecRowTaps[n] = static_cast<long>(m_vecTaps.size());
+    m_vecGroups.push_back(n);
+  } catch (const std::bad_alloc&) {
+    return IPlavexError::Add(nullptr, src, __LINE__, 0, kPlavexErrNoMemory);
+  }
   return nullptr;
 }
 
@@ -152,23 +191,6 @@ void CUnsharpMaskKernel::BoxSum4(const uint16_t* const* rows, long n, long col, 
   out[1] = s1;
   out[2] = s2;
   out[3] = s3;
-}
-
-void CUnsharpMaskKernel::BoxSumRow(const uint16_t* const* rows, long n, long count, uint64_t* columns,
-                                   uint64_t* out) {
-  const long width = count + n - 1;
-  for (long x = 0; x < width; ++x) columns[x] = rows[0][x];
-  for (long r = 1; r < n; ++r) {
-    const uint16_t* row = rows[r];
-    for (long x = 0; x < width; ++x) columns[x] += row[x];
-  }
-  uint64_t sum = 0;
-  for (long i = 0; i < n; ++i) sum += columns[i];
-  out[0] = sum;
-  for (long j = 1; j < count; ++j) {
-    sum += columns[j + n - 1] - columns[j - 1];
-    out[j] = sum;
-  }
 }
 
 void CUnsharpMaskKernel::WeightedSum4Reference(const uint16_t* const* rows, long col, uint32_t out[4]) const {
@@ -287,4 +309,181 @@ void CUnsharpMaskKernel::WeightedSum4Mmx(const uint16_t* const* rows, long col, 
     }
   }
   for (long m = 0; m < 4; ++m) out[m] = static_cast<uint32_t>(2u * MulHigh(m_nMultiplier, Total64(acc[m])));
+}
+
+namespace {
+
+// Adds the eight 32-bit lanes of lo (pixels 0..3) and hi (pixels 4..7) to
+// four 64-bit accumulators of two pixels each.
+inline void AddLanes64(__m128i lo, __m128i hi, __m128i acc[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  acc[0] = _mm_add_epi64(acc[0], _mm_unpacklo_epi32(lo, zero));
+  acc[1] = _mm_add_epi64(acc[1], _mm_unpackhi_epi32(lo, zero));
+  acc[2] = _mm_add_epi64(acc[2], _mm_unpacklo_epi32(hi, zero));
+  acc[3] = _mm_add_epi64(acc[3], _mm_unpackhi_epi32(hi, zero));
+}
+
+}  // namespace
+
+// Sixteen neighbouring windows at a time (of samples already halved), one
+// 32-bit lane per window. A tap pair's weights w0, w1 repeat across the eight
+// 16-bit lanes, so the lane madd of the samples from the pair's offset gives
+// s[x] w0 + s[x + 1] w1 for the even windows, and of the samples one further
+// for the odd ones: every lane holds the row sum of its own window exactly as
+// the four-at-a-time form forms it.
+void CUnsharpMaskKernel::RowSumsMmx(const uint16_t* const* rows, long count, uint32_t* out) const {
+  const Tap* taps = m_vecTaps.data();
+  const long groups = static_cast<long>(m_vecGroups.size()) - 1;
+  const uint64_t M = m_nMultiplier;
+  const __m128i mv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(M)));
+  for (long j = 0; j < count; j += 16) {
+    // Accumulators of windows (0, 2), (4, 6), (1, 3), (5, 7), then 8 on.
+    __m128i acc[8];
+    for (long m = 0; m < 8; ++m) acc[m] = _mm_setzero_si128();
+    for (long g = 0; g < groups; ++g) {
+      __m128i even0 = _mm_setzero_si128(), odd0 = _mm_setzero_si128();
+      __m128i even1 = _mm_setzero_si128(), odd1 = _mm_setzero_si128();
+      for (long r = m_vecGroups[g]; r < m_vecGroups[g + 1]; ++r) {
+        const uint16_t* s = rows[r] + j;
+        const Tap* t = taps + m_vecRowTaps[r];
+        const Tap* const end = taps + m_vecRowTaps[r + 1];
+        for (; t != end; ++t) {
+          const uint16_t* p = s + t->offset;
+          const __m128i w = _mm_set1_epi32(static_cast<int>(t->weight));
+          even0 = _mm_add_epi32(even0, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), w));
+          odd0 = _mm_add_epi32(odd0, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), w));
+          even1 = _mm_add_epi32(even1, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), w));
+          odd1 = _mm_add_epi32(odd1, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 9)), w));
+        }
+      }
+      AddLanes64(even0, odd0, acc);
+      AddLanes64(even1, odd1, acc + 4);
+    }
+    if ((M >> 32) == 0) {
+      // 2 x ((M x a) >> 32) to 32 bits, two windows per vector: the low word
+      // of M x (a >> 32) plus the high word of M x (a & 0xFFFFFFFF).
+      __m128i q[4];  // windows 0 2 4 6, 1 3 5 7, 8 10 12 14, 9 11 13 15
+      for (long m = 0; m < 8; m += 2) {
+        __m128i r[2];
+        for (long k = 0; k < 2; ++k) {
+          const __m128i v = acc[m + k];
+          const __m128i low = _mm_srli_epi64(_mm_mul_epu32(v, mv), 32);
+          const __m128i high = _mm_mul_epu32(_mm_srli_epi64(v, 32), mv);
+          r[k] = _mm_slli_epi32(_mm_add_epi32(low, high), 1);  // lanes 0 and 2 hold the results
+        }
+        q[m / 2] = _mm_unpacklo_epi64(_mm_shuffle_epi32(r[0], 0x08), _mm_shuffle_epi32(r[1], 0x08));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi32(q[0], q[1]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 4), _mm_unpackhi_epi32(q[0], q[1]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 8), _mm_unpacklo_epi32(q[2], q[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 12), _mm_unpackhi_epi32(q[2], q[3]));
+    } else {
+      static const int kWindow[16] = {0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15};
+      uint64_t a[16];
+      for (long m = 0; m < 8; ++m) _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 2 * m), acc[m]);
+      for (long m = 0; m < 16; ++m) out[j + kWindow[m]] = static_cast<uint32_t>(2u * MulHigh(M, a[m]));
+    }
+  }
+}
+
+void CUnsharpMaskKernel::RowSumsPlain(const uint16_t* const* rows, long count, uint32_t* out) const {
+  const Tap* taps = m_vecTaps.data();
+  const long groups = static_cast<long>(m_vecGroups.size()) - 1;
+  const double M = static_cast<double>(m_nMultiplier);
+  for (long j = 0; j < count; j += 16) {
+    __m128i acc[8];
+    for (long m = 0; m < 8; ++m) acc[m] = _mm_setzero_si128();
+    for (long g = 0; g < groups; ++g) {
+      __m128i lo0 = _mm_setzero_si128(), hi0 = _mm_setzero_si128();
+      __m128i lo1 = _mm_setzero_si128(), hi1 = _mm_setzero_si128();
+      for (long r = m_vecGroups[g]; r < m_vecGroups[g + 1]; ++r) {
+        const uint16_t* s = rows[r] + j;
+        const Tap* t = taps + m_vecRowTaps[r];
+        const Tap* const end = taps + m_vecRowTaps[r + 1];
+        for (; t != end; ++t) {
+          const uint16_t* p = s + t->offset;
+          const __m128i w = _mm_set1_epi16(static_cast<short>(t->weight));
+          __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          __m128i pl = _mm_mullo_epi16(a, w), ph = _mm_mulhi_epu16(a, w);
+          lo0 = _mm_add_epi32(lo0, _mm_unpacklo_epi16(pl, ph));
+          hi0 = _mm_add_epi32(hi0, _mm_unpackhi_epi16(pl, ph));
+          a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+          pl = _mm_mullo_epi16(a, w);
+          ph = _mm_mulhi_epu16(a, w);
+          lo1 = _mm_add_epi32(lo1, _mm_unpacklo_epi16(pl, ph));
+          hi1 = _mm_add_epi32(hi1, _mm_unpackhi_epi16(pl, ph));
+        }
+      }
+      AddLanes64(lo0, hi0, acc);
+      AddLanes64(lo1, hi1, acc + 4);
+    }
+    uint64_t a[16];
+    for (long m = 0; m < 8; ++m) _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 2 * m), acc[m]);
+    for (long m = 0; m < 16; ++m)
+      out[j + m] = static_cast<uint32_t>(std::trunc(M * static_cast<double>(a[m]) * (1.0 / 4294967296.0)));
+  }
+}
+
+void CUnsharpMaskKernel::WeightedSumRow(const uint16_t* const* rows, long count, uint32_t* out) const {
+  if (m_bMmx)
+    RowSumsMmx(rows, count, out);
+  else
+    RowSumsPlain(rows, count, out);
+}
+
+void CUnsharpMaskKernel::HalveSamples(const uint16_t* from, long count, uint16_t* to) {
+  long i = 0;
+  for (; i + 8 <= count; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), 1));
+  for (; i < count; ++i) to[i] = static_cast<uint16_t>(from[i] >> 1);
+}
+
+void CUnsharpMaskKernel::ColumnSums(const uint16_t* const* rows, long n, long width, uint32_t* columns) {
+  for (long x = 0; x < width; ++x) columns[x] = rows[0][x];
+  for (long r = 1; r < n; ++r) AddRow(rows[r], width, columns);
+}
+
+void CUnsharpMaskKernel::AddRow(const uint16_t* row, long width, uint32_t* columns) {
+  const __m128i zero = _mm_setzero_si128();
+  long x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    __m128i* c = reinterpret_cast<__m128i*>(columns + x);
+    _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), _mm_unpacklo_epi16(v, zero)));
+    _mm_storeu_si128(c + 1, _mm_add_epi32(_mm_loadu_si128(c + 1), _mm_unpackhi_epi16(v, zero)));
+  }
+  for (; x < width; ++x) columns[x] += row[x];
+}
+
+void CUnsharpMaskKernel::SubtractRow(const uint16_t* row, long width, uint32_t* columns) {
+  const __m128i zero = _mm_setzero_si128();
+  long x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    __m128i* c = reinterpret_cast<__m128i*>(columns + x);
+    _mm_storeu_si128(c, _mm_sub_epi32(_mm_loadu_si128(c), _mm_unpacklo_epi16(v, zero)));
+    _mm_storeu_si128(c + 1, _mm_sub_epi32(_mm_loadu_si128(c + 1), _mm_unpackhi_epi16(v, zero)));
+  }
+  for (; x < width; ++x) columns[x] -= row[x];
+}
+
+void CUnsharpMaskKernel::BoxSumsFromColumns32(const uint32_t* columns, long n, long count, uint32_t* out) {
+  uint32_t sum = 0;
+  for (long i = 0; i < n; ++i) sum += columns[i];
+  out[0] = sum;
+  for (long j = 1; j < count; ++j) {
+    sum += columns[j + n - 1] - columns[j - 1];
+    out[j] = sum;
+  }
+}
+
+void CUnsharpMaskKernel::BoxSumsFromColumns(const uint32_t* columns, long n, long count, uint64_t* out) {
+  uint64_t sum = 0;
+  for (long i = 0; i < n; ++i) sum += columns[i];
+  out[0] = sum;
+  for (long j = 1; j < count; ++j) {
+    sum += static_cast<uint64_t>(columns[j + n - 1]) - columns[j - 1];
+    out[j] = sum;
+  }
 }

@@ -40,10 +40,15 @@ class CUnsharpMaskKernel {
   // n rows (oldest first). The weighted sums read up to SampleReach() samples
   // from col of every row; samples beyond the window meet zero weights.
   static void BoxSum4(const uint16_t* const* rows, long n, long col, uint64_t out[4]);
-  // The box sums of count consecutive windows from column 0, through column
-  // sums (columns holds count + n - 1 entries of scratch): the same integers
-  // as BoxSum4.
-  static void BoxSumRow(const uint16_t* const* rows, long n, long count, uint64_t* columns, uint64_t* out);
+  // The box sums of count consecutive windows from column 0 (the integers of
+  // BoxSum4) from column sums kept up to date as rows scroll: columns[x] is
+  // the sum of column x over the n rows (count + n - 1 columns).
+  static void ColumnSums(const uint16_t* const* rows, long n, long width, uint32_t* columns);
+  static void AddRow(const uint16_t* row, long width, uint32_t* columns);
+  static void SubtractRow(const uint16_t* row, long width, uint32_t* columns);
+  static void BoxSumsFromColumns(const uint32_t* columns, long n, long count, uint64_t* out);
+  // The same where n x n x 65535 fits 32 bits.
+  static void BoxSumsFromColumns32(const uint32_t* columns, long n, long count, uint32_t* out);
   void WeightedSum4(const uint16_t* const* rows, long col, uint32_t out[4]) const;
   void WeightedSum4Mmx(const uint16_t* const* rows, long col, uint32_t out[4]) const;
   // The same results computed one product at a time (the definition the
@@ -51,6 +56,15 @@ class CUnsharpMaskKernel {
   void WeightedSum4Reference(const uint16_t* const* rows, long col, uint32_t out[4]) const;
   void WeightedSum4MmxReference(const uint16_t* const* rows, long col, uint32_t out[4]) const;
   long SampleReach() const { return 3 + m_nPaddedRow; }
+  // The sums of count consecutive windows from column 0 of the n rows in the
+  // form the kernel was built for: the same values as WeightedSum4Mmx or
+  // WeightedSum4 give four at a time. In the lane form the rows hold the
+  // samples already halved (HalveSamples). out holds RowOutput(count) entries;
+  // every row is read up to RowReach(count) samples from its start.
+  void WeightedSumRow(const uint16_t* const* rows, long count, uint32_t* out) const;
+  static void HalveSamples(const uint16_t* from, long count, uint16_t* to);
+  static long RowOutput(long count) { return (count + 15) / 16 * 16; }
+  long RowReach(long count) const { return RowOutput(count) + Size(); }
 
  private:
   uint8_t* m_pBuffer;
@@ -66,6 +80,21 @@ class CUnsharpMaskKernel {
   // eight-lane sums.
   std::vector<uint16_t> m_vecPadded;
   long m_nPaddedRow;
+  // The non-zero taps of every row for the row sums: a column offset and its
+  // weight (in the lane form a pair of neighbouring weights, low word first).
+  struct Tap {
+    long offset;
+    uint32_t weight;
+  };
+  std::vector<Tap> m_vecTaps;
+  std::vector<long> m_vecRowTaps;  // first tap of row r; n + 1 entries
+  // Rows whose products are summed in 32-bit lanes before they are added to
+  // the 64-bit total: row g starts at m_vecGroups[g]; the last entry is n. A
+  // group's weights are small enough that its lane sums cannot wrap.
+  std::vector<long> m_vecGroups;
+  IPlavexError* BuildTaps(long errorSource);
+  void RowSumsMmx(const uint16_t* const* rows, long count, uint32_t* out) const;
+  void RowSumsPlain(const uint16_t* const* rows, long count, uint32_t* out) const;
 
   CUnsharpMaskKernel(const CUnsharpMaskKernel&) = delete;
   CUnsharpMaskKernel& operator=(const CUnsharpMaskKernel&) = delete;

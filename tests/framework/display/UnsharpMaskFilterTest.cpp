@@ -3,6 +3,7 @@
 // tile-order independence, and the refused radii.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -629,6 +630,47 @@ TEST(UnsharpMaskKernelTest, VectorSumsMatchTheDefinition) {
             }
             for (int m = 0; m < 4; ++m)
               ASSERT_EQ(fast[m], slow[m]) << method << " r" << radius << (mmx ? " mmx" : "") << " col " << col;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The whole-row sums give the four-at-a-time definition's bits at every
+// column, also where the samples are largest and the 32-bit lane sums of
+// several rows come closest to wrapping.
+TEST(UnsharpMaskKernelTest, RowSumsMatchTheDefinition) {
+  std::mt19937 rng(2);
+  const long count = 37;
+  for (long method : {0L, 2L, 3L, 5L, 9L}) {
+    for (double radius : {0.1, 0.3, 1.0, 3.0, 10.0}) {  // 0.1: a lone centre weight, M above 2^32
+      for (bool mmx : {false, true}) {
+        CUnsharpMaskKernel k;
+        ASSERT_FALSE(Failed(k.Generate(method, radius, radius * 0.8, 1.5, mmx, 1)));
+        const long n = k.Size();
+        const long width = std::max(k.RowReach(count), count + 3 + k.SampleReach());
+        for (int fill = 0; fill < 2; ++fill) {
+          std::vector<std::vector<uint16_t>> data(n, std::vector<uint16_t>(width)), halved = data;
+          for (long r = 0; r < n; ++r)
+            for (long x = 0; x < width; ++x) {
+              data[r][x] = fill == 0 ? static_cast<uint16_t>(rng()) : 65535;
+              halved[r][x] = static_cast<uint16_t>(data[r][x] >> 1);
+            }
+          std::vector<const uint16_t*> rows, lanes;
+          for (long r = 0; r < n; ++r) {
+            rows.push_back(data[r].data());
+            lanes.push_back(mmx ? halved[r].data() : data[r].data());
+          }
+          std::vector<uint32_t> out(CUnsharpMaskKernel::RowOutput(count));
+          k.WeightedSumRow(lanes.data(), count, out.data());
+          for (long col = 0; col < count; ++col) {
+            uint32_t slow[4];
+            if (mmx)
+              k.WeightedSum4MmxReference(rows.data(), col, slow);
+            else
+              k.WeightedSum4Reference(rows.data(), col, slow);
+            ASSERT_EQ(out[col], slow[0]) << method << " r" << radius << (mmx ? " mmx" : "") << " col " << col;
           }
         }
       }
