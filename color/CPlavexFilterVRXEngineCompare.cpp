@@ -112,10 +112,10 @@ IPlavexError* ScanProfile(File& file, const PlavexFile& path, ProfileTags* tags)
   unsigned char buf[12];
   unsigned long n = 4;
   if ((err = file.Seek(128)) != nullptr || (err = file.Read(buf, &n)) != nullptr || n != 4) return err;
-  const uint32_t count = (uint32_t(buf[0]) << 24) | (uint32_t(buf[1]) << 16) | (uint32_t(buf[2]) << 8) | buf[3];
   auto be32 = [](const unsigned char* b) {
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
   };
+  const uint32_t count = be32(buf);
   // Seeks to a tag's data + 8 and reads n bytes; full tells whether all came.
   auto readData = [&](uint32_t offset, unsigned char* out, unsigned long want, bool* full) -> IPlavexError* {
     *full = false;

@@ -18,6 +18,13 @@ const uint8_t kId[16] = {0xe0, 0x33, 0x42, 0x37, 0xb8, 0xcc, 0xd2, 0x11,
 const uint32_t kMaxPolicyRecord = 0xFFFF;
 
 double Floor15(double v) { return std::floor(v + 1e-15); }
+// Degrees brought into [0, 360) without a sum that could wrap for values
+// near the ends of the 32-bit range.
+int32_t NormalizeDegrees(int32_t degrees) {
+  int32_t d = degrees % 360;
+  return d < 0 ? d + 360 : d;
+}
+
 }  // namespace
 
 const uint8_t* CZrSizeRes::GetStateID() const { return kId; }
@@ -301,10 +308,7 @@ int32_t CZrSizeRes::CanEditPixelCount() const { return ZR_POLICY.CanEditPixelCou
 int32_t CZrSizeRes::CanEditLimits() const { return ZR_POLICY.CanEditLimits(); }
 
 int32_t CZrSizeRes::SetRotation(uint32_t mirror, int32_t degrees, uint32_t apply) {
-  int32_t d = degrees;
-  do {
-    d = (d + 360) % 360;
-  } while (d < 0);
+  const int32_t d = NormalizeDegrees(degrees);
   if (!apply) {
     m_mirror = mirror;
     m_rotation = d;
@@ -479,7 +483,8 @@ int32_t CZrSizeRes::ReadSettings(const uint8_t* buffer, int32_t size, uint32_t w
   if (version >= 2) {
     uint8_t mirror;
     if (r.U8(&mirror)) n.m_mirror = (uint32_t)(int32_t)(int8_t)mirror;
-    r.I32(&n.m_rotation);
+    // The orientation code and the mirror and rotate steps expect [0, 360).
+    if (r.I32(&n.m_rotation)) n.m_rotation = NormalizeDegrees(n.m_rotation);
   }
   if (version >= 5) r.U8(&n.m_option);
 

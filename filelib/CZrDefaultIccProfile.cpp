@@ -5,6 +5,7 @@
 
 #include "filelib/CameraModelCode.h"
 #include "filelib/IZrImageInfo.h"
+#include "filelib/ZrInfoRead.h"
 #include "filelib/ZrflPropertyBlock.h"
 #include "filelib/ZrflProfileDirectory.h"
 #include "zrwin/zrabi.h"
@@ -39,14 +40,9 @@ const char* CZrDefaultIccProfile::ProfileName(uint32_t mode, uint32_t overrideMo
 ZrflResult CZrDefaultIccProfile::Answer(const IZrImageInfo* store, uint32_t overrideMode,
                                         uint32_t* block) {
   if (!store) return kZrflBadParameter;
-  uint32_t mode = 0;
-  if (store->GetValueSize(kColourModeKey, 0) == 4) {
-    IPlavexError* err = store->GetValue(kColourModeKey, kZrTypeInts, 4, &mode, 0);
-    if (err) {
-      err->Release();
-      mode = 0;
-    }
-  }
+  int32_t colourMode = 0;
+  if (!ZrReadInfoInt(store, kColourModeKey, &colourMode)) colourMode = 0;
+  const uint32_t mode = static_cast<uint32_t>(colourMode);
   char folder[260];
   if (!ZrflGetProfileDirectory(folder, sizeof folder)) return kZrflFileIo;
   uint32_t model = CameraModelCode(store);

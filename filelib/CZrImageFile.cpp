@@ -14,6 +14,21 @@
 namespace {
 constexpr long kFormatNotSupported = 1072;
 constexpr long kNoTileGeometry = 1412;
+
+// Opens output for writing, runs write and closes output again; the write's
+// error comes before the close's.
+template <typename Write>
+IPlavexError* WriteThrough(IZrByteStream* output, Write write) {
+  IPlavexError* err = output->Open(0);
+  if (err) return FADD(err);
+  err = write();
+  IPlavexError* closeErr = output->Close();
+  if (err) {
+    if (closeErr) closeErr->Release();
+    return FADD(err);
+  }
+  return closeErr ? FADD(closeErr) : nullptr;
+}
 }  // namespace
 
 IPlavexError* CZrImageFile::Create(CZrImageFile** out) {
@@ -141,46 +156,25 @@ IPlavexError* CZrImageFile::RewriteWithImageDescriptors(IZrByteStream* output,
                                                         uint32_t count) {
   if (!output || !descriptors) return FERR(zrerr::kBadArgument);
   if (!m_reader) return FERR(zrerr::kNotAvailable);
-  IPlavexError* err = output->Open(0);
-  if (err) return FADD(err);
-  err = m_reader->RewriteWithImageDescriptors(output, descriptors, count);
-  IPlavexError* closeErr = output->Close();
-  if (err) {
-    if (closeErr) closeErr->Release();
-    return FADD(err);
-  }
-  return closeErr ? FADD(closeErr) : nullptr;
+  return WriteThrough(output,
+                      [&] { return m_reader->RewriteWithImageDescriptors(output, descriptors, count); });
 }
 
 IPlavexError* CZrImageFile::RewriteWithImageSources(IZrByteStream* output,
                                                     IPlavexDataSource** sources, uint32_t count) {
   if (!output) return FERR(zrerr::kBadArgument);
   if (!m_reader) return FERR(zrerr::kNotAvailable);
-  IPlavexError* err = output->Open(0);
-  if (err) return FADD(err);
   bool all = count > 0 && sources;
   for (uint32_t i = 0; all && i < count; ++i) all = sources[i] != nullptr;
-  err = all ? m_reader->RewriteWithImageSources(output, sources, count) : m_reader->Rewrite(output);
-  IPlavexError* closeErr = output->Close();
-  if (err) {
-    if (closeErr) closeErr->Release();
-    return FADD(err);
-  }
-  return closeErr ? FADD(closeErr) : nullptr;
+  return WriteThrough(output, [&] {
+    return all ? m_reader->RewriteWithImageSources(output, sources, count) : m_reader->Rewrite(output);
+  });
 }
 
 IPlavexError* CZrImageFile::Rewrite(IZrByteStream* output) {
   if (!output) return FERR(zrerr::kBadArgument);
   if (!m_reader) return FERR(zrerr::kNotAvailable);
-  IPlavexError* err = output->Open(0);
-  if (err) return FADD(err);
-  err = m_reader->Rewrite(output);
-  IPlavexError* closeErr = output->Close();
-  if (err) {
-    if (closeErr) closeErr->Release();
-    return FADD(err);
-  }
-  return closeErr ? FADD(closeErr) : nullptr;
+  return WriteThrough(output, [&] { return m_reader->Rewrite(output); });
 }
 
 IPlavexError* CZrImageFile::SetManager(IPlavexManager* manager) {

@@ -41,34 +41,36 @@ bool IsStoredTiffType(uint32_t type) {
   }
 }
 
+// Copies a key whose value is passed through a record naming a length and a
+// data pointer: the first Get asks the length, the second fills the scratch.
+template <typename Record, typename Pointer>
+IPlavexError* CopyRecordKey(const IZrImageInfo* source, IZrImageInfo* target, ZrInfoKeyType kt,
+                            uint32_t dir, std::vector<uint8_t>* scratch, Record rec,
+                            uint32_t Record::*length, Pointer Record::*data) {
+  IPlavexError* err = source->GetValue(kt.key, kt.type, sizeof rec, &rec, dir);
+  if (err) return PLAVEX_ADD(zrsrc::kStore, err);
+  if (rec.*length == 0) return nullptr;
+  if (scratch->size() < rec.*length) scratch->resize(rec.*length);
+  rec.*data = scratch->data();
+  if ((err = source->GetValue(kt.key, kt.type, sizeof rec, &rec, dir))) {
+    return PLAVEX_ADD(zrsrc::kStore, err);
+  }
+  if ((err = target->DeclareKey(kt.key))) return PLAVEX_ADD(zrsrc::kStore, err);
+  return PLAVEX_ADD(zrsrc::kStore, target->SetValue(kt.key, kt.type, sizeof rec, &rec, dir));
+}
+
 // Copies one key of directory dir from source to target, creating it there.
 IPlavexError* CopyKey(const IZrImageInfo* source, IZrImageInfo* target, ZrInfoKeyType kt,
                       uint32_t dir, std::vector<uint8_t>* scratch) {
   if (dir == 0 && (kt.type == kZrTypeIptc || kt.type == kZrTypePrintIm)) {
     ZrInfoBlockRequest req = {kZrReqWholeBlock, 0, nullptr};
-    IPlavexError* err = source->GetValue(kt.key, kt.type, sizeof req, &req, dir);
-    if (err) return PLAVEX_ADD(zrsrc::kStore, err);
-    if (req.length == 0) return nullptr;
-    if (scratch->size() < req.length) scratch->resize(req.length);
-    req.data = scratch->data();
-    if ((err = source->GetValue(kt.key, kt.type, sizeof req, &req, dir))) {
-      return PLAVEX_ADD(zrsrc::kStore, err);
-    }
-    if ((err = target->DeclareKey(kt.key))) return PLAVEX_ADD(zrsrc::kStore, err);
-    return PLAVEX_ADD(zrsrc::kStore, target->SetValue(kt.key, kt.type, sizeof req, &req, dir));
+    return CopyRecordKey(source, target, kt, dir, scratch, req, &ZrInfoBlockRequest::length,
+                         &ZrInfoBlockRequest::data);
   }
   if (dir == 0 && kt.type == kZrTypeImageInfoBlock) {
     ZrImageInfoBlock rec = {};
-    IPlavexError* err = source->GetValue(kt.key, kt.type, sizeof rec, &rec, dir);
-    if (err) return PLAVEX_ADD(zrsrc::kStore, err);
-    if (rec.dataLength == 0) return nullptr;
-    if (scratch->size() < rec.dataLength) scratch->resize(rec.dataLength);
-    rec.data = scratch->data();
-    if ((err = source->GetValue(kt.key, kt.type, sizeof rec, &rec, dir))) {
-      return PLAVEX_ADD(zrsrc::kStore, err);
-    }
-    if ((err = target->DeclareKey(kt.key))) return PLAVEX_ADD(zrsrc::kStore, err);
-    return PLAVEX_ADD(zrsrc::kStore, target->SetValue(kt.key, kt.type, sizeof rec, &rec, dir));
+    return CopyRecordKey(source, target, kt, dir, scratch, rec, &ZrImageInfoBlock::dataLength,
+                         &ZrImageInfoBlock::data);
   }
   if (dir == 0 && kt.type == kZrTypeUserComment) {
     // A UserComment that was never set still has its open type, which no Set

@@ -84,7 +84,7 @@ CZrString CZrString::Mid(uint32_t start, uint32_t count) const {
   CZrString result;
   uint32_t length = GetLength();
   if (start > length) return result;
-  if (count == 0xFFFFFFFFu || count > length) count = length - start;
+  // Clamps to the end of the string; the all-ones count means "to the end".
   if (count > length - start) count = length - start;
   char* block = new char[count + 1];
   CopyBytes(GetBuffer() + start, block, count);

@@ -6,6 +6,7 @@
 #include "filelib/CZrImageFile.h"
 #include "filelib/CZrImageInfo.h"
 #include "filelib/MapPlavexError.h"
+#include "filelib/ZrInfoRead.h"
 #include "filelib/ZrflOrientation.h"
 #include "framework/display/CPlavexFilterScale.h"
 #include "framework/display/CPlavexFilterTransform.h"
@@ -26,14 +27,6 @@ struct ContainerHolder {
     if (container) container->Release();
   }
 };
-
-bool ReadInt(const CZrImageInfo* store, ZrInfoKey key, int32_t* value) {
-  if (!store || store->GetValueSize(key, 0) != 4) return false;
-  IPlavexError* err = store->GetValue(key, kZrTypeInts, 4, value, 0);
-  if (!err) return true;
-  err->Release();
-  return false;
-}
 
 bool IsRightAngle(double rotation) { return rotation == 90.0 || rotation == 270.0; }
 
@@ -101,7 +94,7 @@ ZrflResult CZrflOutputDescription::DescribeSamples(const ZrflSessionView& view, 
     channels = kChannelsGrey;
   }
   int32_t blackAndWhite = 0;
-  if (ReadInt(view.store, kBlackAndWhiteKey, &blackAndWhite) && blackAndWhite == 1) {
+  if (ZrReadInfoInt(view.store, kBlackAndWhiteKey, &blackAndWhite) && blackAndWhite == 1) {
     if (channels == kChannelsRgb) channels = kChannelsMonoRgb;
     if (channels == kChannelsCmyk) channels = kChannelsMonoCmyk;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filelib/CZrImageInfo.h"
+#include "filelib/ZrInfoRead.h"
 #include "filelib/ZrflProfileDirectory.h"
 #include "zrwin/windows.h"
 #include "zrwin/zrcrt.h"
@@ -21,14 +22,6 @@ const int32_t kUnreadMode = 0xFFFF;
 bool IsCameraBody(uint32_t model) { return (model & 0x100) != 0 || model == 1025; }
 
 bool Contains(const char* path, const char* part) { return std::strstr(path, part) != nullptr; }
-
-bool ReadInt(const CZrImageInfo* store, ZrInfoKey key, int32_t* value) {
-  if (!store || store->GetValueSize(key, 0) != 4) return false;
-  IPlavexError* err = store->GetValue(key, kZrTypeInts, 4, value, 0);
-  if (!err) return true;
-  err->Release();
-  return false;
-}
 
 }  // namespace
 
@@ -68,7 +61,7 @@ std::string CZrflSessionProfiles::GetCameraBodyProfile(const ZrflSessionView& vi
     }
   } else {
     int32_t mode = 0;
-    if (ReadInt(view.store, kColourModeKey, &mode)) {
+    if (ZrReadInfoInt(view.store, kColourModeKey, &mode)) {
       if (mode == 1 || mode == 3) name = "ZRsRGB.icm";
       if (mode == 2) name = "ZRAdobe.icm";
     }
@@ -123,7 +116,7 @@ void CZrflSessionProfiles::WriteEmbeddedProfiles(const ZrflSessionView& view, co
 
 ZrflResult CZrflSessionProfiles::ChooseInputProfile(const ZrflSessionView& view) {
   int32_t mode = kUnreadMode;
-  if (!ReadInt(view.store, kColourModeKey, &mode)) mode = kUnreadMode;
+  if (!ZrReadInfoInt(view.store, kColourModeKey, &mode)) mode = kUnreadMode;
   if (view.exposurePresent) {
     switch (view.exposureColourMode) {
       case 1: mode = 1; break;

@@ -5,7 +5,6 @@
 
 #include "filelib/CZrflLibrary.h"
 #include "filelib/CZrflSession.h"
-#include "filelib/ZrflPropertyBlock.h"
 #include "zrwin/zrabi.h"
 
 namespace {
@@ -68,10 +67,7 @@ ZrflResult ZrflHostTableCell(CZrflLibrary&, CZrflSession& session, uint32_t* blo
 }
 
 ZrflResult ZrflPropertyIds(CZrflLibrary&, CZrflSession& session, uint32_t* block) {
-  if (!ZrWordToPtr<uint32_t>(block[kPropWordType])) {
-    block[kPropWordId] = session.GetProperties().GetCount();
-    return kZrflOk;
-  }
+  // Without an array the table answers the count alone.
   return session.ListPropertyIds(block);
 }
 
@@ -94,7 +90,6 @@ ZrflResult ZrflSetSettings(CZrflLibrary& library, CZrflSession& session, uint32_
 ZrflResult ZrflOutputGeometry(CZrflLibrary& library, CZrflSession& session, uint32_t* block) {
   return session.SetOutputGeometry(block, library.GetManager());
 }
-
 
 ZrflResult ZrflPrepareOutput(CZrflLibrary& library, CZrflSession& session, uint32_t* block) {
   return session.PrepareOutputImage(library.GetManager(), block);

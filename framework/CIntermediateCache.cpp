@@ -44,28 +44,7 @@ IPlavexError* CCache::InvalidateRect(const PlavexRect& rect) {
   IPlavexImage* image;
   IPlavexError* err = Wrapped(&image);
   if (err) return PLAVEX_ADD(kSrc, err);
-  IPlavexTileGrid* grid = nullptr;
-  if ((err = image->MapRect(&grid, rect)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  long rows = grid->GetRows();
-  long columns = grid->GetColumns();
-  for (long row = 0; row < rows && !err; ++row) {
-    for (long column = 0; column < columns && !err; ++column) {
-      bool exists = false;
-      if ((err = grid->TileExists(column, row, &exists)) != nullptr) break;
-      if (!exists) continue;
-      IPlavexTile* tile = nullptr;
-      PlavexRect clip, tileRect;
-      if ((err = grid->GetTile(column, row, &tile)) != nullptr) break;
-      if ((err = grid->GetClipRect(column, row, &clip)) != nullptr) break;
-      if ((err = grid->GetTileRect(column, row, &tileRect)) != nullptr) break;
-      if (CPlavexRect(clip) == tileRect)
-        err = tile->Invalidate();
-      else
-        err = tile->InvalidateRect(clip);
-    }
-  }
-  grid->Release();
-  return PLAVEX_ADD(kSrc, err);
+  return InvalidateTiles(image, rect);
 }
 
 IPlavexError* CCache::LockAndGenerate(void** data, IPlavexTile* tile, BITMAPINFOHEADER** header) const {
@@ -157,16 +136,9 @@ long CCache::GetUsage() const { return m_pImage ? m_pImage->GetUsage() : 0; }
 
 IPlavexError* CCache::LockTile(void** data, PlavexRect* tileRect, PlavexRect* clipRect, long* rowBytes,
                                const IPlavexTileGrid* grid, long column, long row, BITMAPINFOHEADER** header) const {
-  if (!grid) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
   IPlavexTile* tile = nullptr;
-  IPlavexError* err = grid->GetTile(column, row, &tile);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  PlavexRect rect;
-  if ((err = grid->GetTileRect(column, row, &rect)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  if (tileRect) *tileRect = rect;
-  if ((err = grid->GetClipRect(column, row, &rect)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  if (clipRect) *clipRect = rect;
-  if (rowBytes && (err = tile->GetRowBytes(rowBytes)) != nullptr) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = GetGridCell(grid, column, row, &tile, tileRect, clipRect, rowBytes);
+  if (err) return err;
   return PLAVEX_ADD(kSrc, LockAndGenerate(data, tile, header));
 }
 

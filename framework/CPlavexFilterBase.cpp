@@ -177,22 +177,23 @@ IPlavexError* CPlavexFilterBase::LockTile(void** data, PlavexRect* tileRect, Pla
   if (err) return PLAVEX_ADD(kSrc, err);
   if (target != m_pCache)
     return PLAVEX_ADD(kSrc, target->LockTile(data, tileRect, clipRect, rowBytes, grid, column, row, header));
-  if (!grid) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
   IPlavexTile* tile = nullptr;
-  err = grid->GetTile(column, row, &tile);
+  if ((err = GetGridCell(grid, column, row, &tile, tileRect, clipRect, rowBytes)) != nullptr) return err;
+  return PLAVEX_ADD(kSrc, const_cast<CPlavexFilterBase*>(this)->LockAndGenerate(data, tile, header));
+}
+
+IPlavexError* CPlavexFilterBase::GetGridCell(const IPlavexTileGrid* grid, long column, long row, IPlavexTile** tile,
+                                             PlavexRect* tileRect, PlavexRect* clipRect, long* rowBytes) {
+  if (!grid) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  IPlavexError* err = grid->GetTile(column, row, tile);
   if (err) return PLAVEX_ADD(kSrc, err);
   PlavexRect rect;
-  err = grid->GetTileRect(column, row, &rect);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  if ((err = grid->GetTileRect(column, row, &rect)) != nullptr) return PLAVEX_ADD(kSrc, err);
   if (tileRect) *tileRect = rect;
-  err = grid->GetClipRect(column, row, &rect);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  if ((err = grid->GetClipRect(column, row, &rect)) != nullptr) return PLAVEX_ADD(kSrc, err);
   if (clipRect) *clipRect = rect;
-  if (rowBytes) {
-    err = tile->GetRowBytes(rowBytes);
-    if (err) return PLAVEX_ADD(kSrc, err);
-  }
-  return PLAVEX_ADD(kSrc, const_cast<CPlavexFilterBase*>(this)->LockAndGenerate(data, tile, header));
+  if (rowBytes && (err = (*tile)->GetRowBytes(rowBytes)) != nullptr) return PLAVEX_ADD(kSrc, err);
+  return nullptr;
 }
 
 IPlavexError* CPlavexFilterBase::LockTile(void** data, const IPlavexTileID& id, BITMAPINFOHEADER** header) const {

@@ -159,6 +159,13 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // The first source of a list, or code 1003 for an empty list.
   static IPlavexError* GetFirstSource(const IPlavexDataSource** sources, long count,
                                       const IPlavexDataSource** source);
+  // Invalidates the existing tiles of image under rect: a tile wholly
+  // covered is invalidated whole, else only its clipped part.
+  static IPlavexError* InvalidateTiles(IPlavexImage* image, const PlavexRect& rect);
+  // The tile of a grid cell, with its rectangle, clipped rectangle and row
+  // bytes where asked for (the first part of a grid-cell lock).
+  static IPlavexError* GetGridCell(const IPlavexTileGrid* grid, long column, long row, IPlavexTile** tile,
+                                   PlavexRect* tileRect, PlavexRect* clipRect, long* rowBytes);
 
   long m_nFilterID;
   IPlavexManager* m_pManager;

@@ -117,8 +117,13 @@ IPlavexError* CPlavexFilterBase::InvalidateCache(const PlavexRect& rect) {
   if (r.bottom <= r.top) r.bottom = r.top + 1;
   else if (r.bottom > height) r.bottom = height;
 
+  return InvalidateTiles(m_pCache, r);
+}
+
+IPlavexError* CPlavexFilterBase::InvalidateTiles(IPlavexImage* image, const PlavexRect& rect) {
   IPlavexTileGrid* grid = nullptr;
-  if ((err = m_pCache->MapRect(&grid, r)) != nullptr) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = image->MapRect(&grid, rect);
+  if (err) return PLAVEX_ADD(kSrc, err);
   long rows = grid->GetRows();
   long columns = grid->GetColumns();
   for (long row = 0; row < rows && !err; ++row) {

@@ -101,7 +101,7 @@ IPlavexError* CZrJpegReader::ReadU32BE(uint32_t* value) {
   uint8_t b[4];
   IPlavexError* err = m_stream->Read(b, 4);
   if (err) return JADD(err);
-  *value = static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+  *value = ReadU32BE(b);
   return nullptr;
 }
 
@@ -488,6 +488,9 @@ IPlavexError* CZrJpegReader::ReadScanHeader() {
   // example one component of a colour frame); only the own baseline decoder
   // needs the geometry table.
   if (!known && !m_progressive) return JERR(zrjpg::kBadScan);
+  // A progressive image is decoded with the frame's components, as grey or
+  // RGB: a frame of two components has neither row layout.
+  if (m_progressive && m_frame.size() != 1 && m_frame.size() != 3) return JERR(zrjpg::kBadScan);
   if (!known) {
     m_mcuWidth = m_mcuHeight = 8;
     m_blocksPerMcu = m_scanCount;

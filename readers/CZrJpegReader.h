@@ -123,6 +123,10 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* ReadU8(uint8_t* value);
   IPlavexError* Skip(uint32_t count);
   static uint16_t ReadU16BE(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+  static uint32_t ReadU32BE(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+  }
 
   IPlavexError* ReadQuantTables();
   IPlavexError* ReadHuffmanTables();
@@ -149,7 +153,6 @@ class CZrJpegReader : public IZrImageReader {
 
   // Baseline entropy decoding and inverse DCT.
   IPlavexError* FillEntropyBuffer();
-  IPlavexError* ReadEntropyByte(uint32_t* byte);
   IPlavexError* ReadBit(uint32_t* bit);
   IPlavexError* ReadBits(int32_t n, uint32_t* value);
   // Tops the bit buffer up to at least 25 bits where the data allows.

@@ -150,24 +150,6 @@ IPlavexError* CZrJpegReader::FillEntropyBuffer() {
   return nullptr;
 }
 
-IPlavexError* CZrJpegReader::ReadEntropyByte(uint32_t* byte) {
-  if (m_entropyPos >= m_entropyFill) {
-    IPlavexError* err = FillEntropyBuffer();
-    if (err) return err;
-  }
-  const uint32_t b = m_entropy[m_entropyPos++];
-  if (b == 0xFF) {
-    // The stuffed zero, or a marker's second byte, which is not examined.
-    if (m_entropyPos >= m_entropyFill) {
-      IPlavexError* err = FillEntropyBuffer();
-      if (err) return err;
-    }
-    ++m_entropyPos;
-  }
-  *byte = b;
-  return nullptr;
-}
-
 // Whole bytes are added while the buffer has room for them. Reading ahead
 // stops at the end of the data (or a stream error), which is kept and only
 // reported once bits beyond it are needed.

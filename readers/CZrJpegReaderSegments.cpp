@@ -257,9 +257,9 @@ IPlavexError* CZrJpegReader::ReadPhotoshopSegment() {
     } else if (rid == 0x040C && m_thumb.kind == kThumbNone && s >= 28) {
       uint8_t t[28];
       if ((err = m_stream->Read(t, 28))) return JADD(err);
-      const uint32_t format = static_cast<uint32_t>(t[0]) << 24 | t[1] << 16 | t[2] << 8 | t[3];
-      const uint32_t w = static_cast<uint32_t>(t[4]) << 24 | t[5] << 16 | t[6] << 8 | t[7];
-      const uint32_t hgt = static_cast<uint32_t>(t[8]) << 24 | t[9] << 16 | t[10] << 8 | t[11];
+      const uint32_t format = ReadU32BE(t);
+      const uint32_t w = ReadU32BE(t + 4);
+      const uint32_t hgt = ReadU32BE(t + 8);
       int32_t pos = 0;
       if ((err = m_stream->Tell(&pos))) return JADD(err);
       const uint32_t dataSize = s - 28;

@@ -14,7 +14,6 @@ using namespace zrtiff;
 
 namespace {
 const long kSrc = kSrcDirectories;
-IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 
 enum : uint8_t { kSpecial = 0, kSkip = 0xFF };
 struct ExifTag {
@@ -63,11 +62,9 @@ void CZrExifIfd::Init(uint32_t kind, CZrImageInfo* store, IZrByteStream* stream,
 
 IPlavexError* CZrExifIfd::Read(CZrTiffImageRecord* record) {
   if (directoryOffset == 0) return nullptr;
-  IPlavexError* err = m_stream.SeekTo(directoryOffset);
-  uint16_t count = 0;
-  if (!err) err = m_stream.ReadShort(&count);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  if (count && !InsideStream(directoryOffset, 2 + 12ull * count)) return Fail(kErrBadData);
+  uint16_t count;
+  IPlavexError* err = OpenDirectory(directoryOffset, &count, kSrc);
+  if (err) return err;
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t tag;
     if ((err = m_stream.ReadShort(&tag))) return PLAVEX_ADD(kSrc, err);

@@ -94,6 +94,15 @@ IPlavexError* CZrIfd::DeclareForEntry(uint32_t key, long source) {
   return PLAVEX_NEW(source, 0, kErrEntryForm);
 }
 
+IPlavexError* CZrIfd::OpenDirectory(uint32_t offset, uint16_t* count, long source) {
+  *count = 0;
+  IPlavexError* err = m_stream.SeekTo(offset);
+  if (!err) err = m_stream.ReadShort(count);
+  if (err) return PLAVEX_ADD(source, err);
+  if (*count && !InsideStream(offset, 2 + 12ull * *count)) return PLAVEX_NEW(source, 0, kErrBadData);
+  return nullptr;
+}
+
 IPlavexError* CZrIfd::SkipValueField() { return PLAVEX_ADD(kSrc, m_stream.Seek(4, 1)); }
 
 bool CZrIfd::InsideStream(uint32_t offset, uint64_t bytes) {
@@ -116,6 +125,8 @@ IPlavexError* CZrIfd::ReadAt(uint32_t offset, void* buffer, uint32_t bytes) {
 }
 
 IPlavexError* CZrIfd::ReadShortsAt(uint32_t offset, uint16_t* out, uint32_t count) {
+  // Checked in 64 bits first, so that the byte count given to ReadAt cannot wrap.
+  if (!InsideStream(offset, static_cast<uint64_t>(count) * 2)) return Fail(kErrEntryForm);
   IPlavexError* err = ReadAt(offset, out, count * 2);
   if (err) return err;
   for (uint32_t i = 0; i < count; ++i) SwapShort(&out[i], &out[i]);
@@ -123,6 +134,7 @@ IPlavexError* CZrIfd::ReadShortsAt(uint32_t offset, uint16_t* out, uint32_t coun
 }
 
 IPlavexError* CZrIfd::ReadLongsAt(uint32_t offset, uint32_t* out, uint32_t count) {
+  if (!InsideStream(offset, static_cast<uint64_t>(count) * 4)) return Fail(kErrEntryForm);
   IPlavexError* err = ReadAt(offset, out, count * 4);
   if (err) return err;
   for (uint32_t i = 0; i < count; ++i) SwapLong(&out[i], &out[i]);

@@ -67,6 +67,9 @@ class CZrIfd {
   // Type, count and the 4 bytes of the value field as they stand.
   IPlavexError* ReadEntryField(uint16_t* type, uint32_t* count, uint8_t* field, long source);
   IPlavexError* SkipValueField();
+  // Seeks to the directory at offset and reads its entry count; entries
+  // that would run past the stream fail (1402). Errors are raised with source.
+  IPlavexError* OpenDirectory(uint32_t offset, uint16_t* count, long source);
   // True when bytes at offset lie inside the stream.
   bool InsideStream(uint32_t offset, uint64_t bytes);
   // Seeks to offset, reads bytes into buffer and returns to the position it

@@ -61,12 +61,10 @@ IPlavexError* CZrImageIfd::DeriveColorSpace(CZrTiffImageRecord* r, bool withCfa,
 
 IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNumber) {
   if (directoryOffset == 0) return nullptr;
-  IPlavexError* err = m_stream.SeekTo(directoryOffset);
-  uint16_t count = 0;
-  if (!err) err = m_stream.ReadShort(&count);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  uint16_t count;
+  IPlavexError* err = OpenDirectory(directoryOffset, &count, kSrc);
+  if (err) return err;
   if (count == 0) return Fail(kErrEmptyDirectory);
-  if (!InsideStream(directoryOffset, 2 + 12ull * count)) return Fail(kErrBadData);
   uint16_t resolutionUnit = 2, ycbcrPositioning = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t tag;

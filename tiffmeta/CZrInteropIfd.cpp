@@ -19,13 +19,9 @@ void CZrInteropIfd::Init(uint32_t kind, CZrImageInfo* store, IZrByteStream* stre
 
 IPlavexError* CZrInteropIfd::Read() {
   if (directoryOffset == 0) return nullptr;
-  IPlavexError* err = m_stream.SeekTo(directoryOffset);
-  uint16_t count = 0;
-  if (!err) err = m_stream.ReadShort(&count);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  if (count && !InsideStream(directoryOffset, 2 + 12ull * count)) {
-    return PLAVEX_NEW(kSrc, 0, kErrBadData);
-  }
+  uint16_t count;
+  IPlavexError* err = OpenDirectory(directoryOffset, &count, kSrc);
+  if (err) return err;
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t tag;
     if ((err = m_stream.ReadShort(&tag))) return PLAVEX_ADD(kSrc, err);

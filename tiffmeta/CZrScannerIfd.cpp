@@ -13,7 +13,6 @@ using namespace zrtiff;
 
 namespace {
 const long kSrc = kSrcMakerNote;
-IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 
 struct ScannerKey {
   uint32_t key;
@@ -53,12 +52,10 @@ void CZrScannerIfd::FixOffset(uint32_t* offset) {
 
 IPlavexError* CZrScannerIfd::Read() {
   if (directoryOffset == 0 || !m_store) return nullptr;
-  IPlavexError* err = m_stream.SeekTo(directoryOffset);
-  uint16_t count = 0;
-  if (!err) err = m_stream.ReadShort(&count);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  uint16_t count;
+  IPlavexError* err = OpenDirectory(directoryOffset, &count, kSrc);
+  if (err) return err;
   if (count == 0) return nullptr;
-  if (!InsideStream(directoryOffset, 2 + 12ull * count)) return Fail(kErrBadData);
   anchor = directoryOffset + 12 * count + 6;
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t tag;

@@ -47,7 +47,6 @@ int32_t CZrcmEngine::SetCurves(bool output, uint32_t kind, long log2, long bits,
         result = kZrcmOutOfMemory;
         break;
       }
-      curve.log2 = static_cast<uint32_t>(log2);
       curve.bits = static_cast<uint32_t>(bits);
     } else {
       curve.table.Free();

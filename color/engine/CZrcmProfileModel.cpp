@@ -86,6 +86,13 @@ void ResetToIdentity(CZrcmCurve& c) {
   c.table.Free();
 }
 
+// A table tag's s15Fixed16 matrix (row j, column k, by rows) into the
+// model's column-major matrix.
+void LoadTagMatrix(const int32_t* tagMatrix, double* matrix) {
+  for (int j = 0; j < 3; ++j)
+    for (int k = 0; k < 3; ++k) matrix[3 * k + j] = tagMatrix[3 * j + k] / 65536.0;
+}
+
 double IndexScale(const CZrcmBuffer<uint16_t>& t) {
   return t.Count() >= 2 ? (t.Count() - 1) / 65535.0 : 0.0;
 }
@@ -244,8 +251,7 @@ int32_t CZrcmProfileModel::LoadLut8(CZrcmProfile& profile, uint32_t tag) {
   // 65280 is): input tables that take Lab are indexed by the value / 256.
   const double pcsScale = !fwd && inputSpace == kSigLab ? 1.0 / 256.0 : 255.0 / 65535.0;
   inputValueScale = outputValueScale = 257.0;
-  for (int j = 0; j < 3; ++j)
-    for (int k = 0; k < 3; ++k) matrix[3 * k + j] = t.matrix[3 * j + k] / 65536.0;
+  LoadTagMatrix(t.matrix, matrix);
   for (uint32_t i = 0; i < inputs; ++i) {
     if (inputCurves[i].Resize(256) != kZrcmOk) return kZrcmOutOfMemory;
     for (int x = 0; x < 256; ++x) inputCurves[i].Data()[x] = t.inTables[i].Data()[x];
@@ -270,8 +276,7 @@ int32_t CZrcmProfileModel::LoadLut16(CZrcmProfile& profile, uint32_t tag) {
   outputs = t.outputs;
   precision = 16;
   inputValueScale = outputValueScale = 1.0;
-  for (int j = 0; j < 3; ++j)
-    for (int k = 0; k < 3; ++k) matrix[3 * k + j] = t.matrix[3 * j + k] / 65536.0;
+  LoadTagMatrix(t.matrix, matrix);
   for (uint32_t i = 0; i < inputs; ++i) {
     if (inputCurves[i].Assign(t.inTables[i]) != kZrcmOk) return kZrcmOutOfMemory;
     inputIndexScale[i] = IndexScale(inputCurves[i]);
@@ -314,9 +319,8 @@ int32_t CZrcmProfileModel::LoadLutAB(CZrcmProfile& profile, uint32_t tag, bool a
     for (auto& o : matrixOffset) o = 0.0;
     for (uint32_t i = 0; i < pcsSide; ++i) ResetToIdentity(t.mCurves[i]);
   } else {
-    // 4. The tag's element (row j, column k) by rows.
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) matrix[3 * k + j] = t.matrix[3 * j + k] / 65536.0;
+    // 4. The tag's matrix and its offsets.
+    LoadTagMatrix(t.matrix, matrix);
     for (int i = 0; i < 3; ++i) matrixOffset[i] = t.matrix[9 + i] / 65536.0;
   }
   // 5. Curves, expanded; tables copied as they are.

@@ -51,13 +51,11 @@ int32_t SetHueIdentity(CZrcmBuffer<uint16_t>& t) {
 int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>& destination,
                               long intent, long proof, long inBits, long outBits,
                               const CZrcmUserCurve* inCurves, const CZrcmUserCurve* outCurves) {
-  // 1.
   m_intent = static_cast<uint32_t>(intent);
   m_proof = static_cast<uint32_t>(proof);
-  // 2. Release the shared tables of the previous build, keeping copies.
+  // Release the shared tables of the previous build, keeping copies.
   CZrcmBuffer<int16_t> saved[3];
   ReleaseLchTables(saved);
-  // 3, 4.
   CZrcmProfile srcProfile, dstProfile;
   int32_t r = srcProfile.ParseHeader(source);
   if (r != kZrcmOk) return r;
@@ -69,34 +67,28 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
     }
   }
   m_srcSpace = srcProfile.DataSpace();
-  // 5.
   r = dstProfile.ParseHeader(destination);
   if (r != kZrcmOk) return r;
   if (dstProfile.DataSpace() == kSigLch) {
     if (CZrcmSharedTable::Atan().Acquire(&saved[2]) != kZrcmOk) return kZrcmOutOfMemory;
   }
   m_dstSpace = dstProfile.DataSpace();
-  // 6.
   CZrcmProfileModel srcModel, dstModel;
   if ((r = srcModel.Load(srcProfile, intent, true)) != kZrcmOk) return r;
   if ((r = dstModel.Load(dstProfile, intent, false)) != kZrcmOk) return r;
-  // 7.
   m_srcDescription = srcModel.description;
   m_dstDescription = dstModel.description;
   m_inChannels = srcModel.inputs;
   m_outChannels = dstModel.outputs;
-  // 8.
   delete m_grid;
   m_grid = nullptr;
   m_fixedMatrix.Unlock();
   m_fixedMatrix.Free();
-  // 9, 10.
   zrcm::DetectCpuFeatures();
   m_srcTable = srcModel.kind == CZrcmProfileModel::kLut || srcModel.kind == CZrcmProfileModel::kLutAB;
   m_dstTable = dstModel.kind == CZrcmProfileModel::kLut || dstModel.kind == CZrcmProfileModel::kLutAB;
   m_matrixPath = 0;
   m_copyPath = IsLabData(m_srcSpace) && IsLabData(m_dstSpace);
-  // 11.
   if (!m_srcTable && !m_dstTable) {
     m_matrixPath = 1;
     if (m_fixedMatrix.Resize(12, 32) != kZrcmOk) return kZrcmOutOfMemory;
@@ -151,7 +143,7 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
     }
     m_grid = grid;
   }
-  // 12. First-stage curves of the source, last-stage curves of the destination.
+  // First-stage curves of the source, last-stage curves of the destination.
   for (int i = 0; i < 4; ++i) {
     m_inProfileCurves[i].Free();
     m_outProfileCurves[i].Free();
@@ -165,11 +157,10 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
     const CZrcmBuffer<uint16_t>& from = m_dstTable ? dstModel.outputCurves[c] : dstModel.toneCurves[c];
     if ((r = CopyCurve(from, m_outProfileCurves[c], dstWiden)) != kZrcmOk) return r;
   }
-  // 13. The hue channel of Lch data is the identity on the hue circle.
+  // The hue channel of Lch data is the identity on the hue circle.
   if (m_srcSpace == kSigLch && m_inChannels == 3 && SetHueIdentity(m_inProfileCurves[2]) != kZrcmOk)
     return kZrcmOutOfMemory;
   if (m_dstSpace == kSigLch && m_outChannels == 3 && SetHueIdentity(m_outProfileCurves[2]) != kZrcmOk)
     return kZrcmOutOfMemory;
-  // 14.
   return BuildCurves(inBits, outBits, inCurves, outCurves);
 }

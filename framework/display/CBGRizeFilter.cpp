@@ -1,4 +1,5 @@
 #include "framework/display/CBGRizeFilter.h"
+#include "framework/display/DisplaySourceRows.h"
 
 #include <cstring>
 
@@ -116,25 +117,10 @@ IPlavexError* CBGRizeFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* info) 
   }
 
   const long inBytes = IPlavexDataSource::GetBitsPerPixel(colorSpace) / 8;
-  IPlavexTileGrid* grid = nullptr;
-  if ((err = first->MapRect(&grid, area)) == nullptr) {
-    const long rows = grid->GetRows(), columns = grid->GetColumns();
-    for (long gr = 0; gr < rows && !err; ++gr) {
-      for (long gc = 0; gc < columns && !err; ++gc) {
-        void* cell = nullptr;
-        PlavexRect tl, clip;
-        long cellRowBytes = 0;
-        if ((err = first->LockTile(&cell, &tl, &clip, &cellRowBytes, grid, gc, gr, nullptr)) != nullptr) break;
-        for (long y = clip.top; y < clip.bottom; ++y) {
-          const BYTE* in = static_cast<const BYTE*>(cell) + (y - tl.top) * cellRowBytes + (clip.left - tl.left) * inBytes;
-          BYTE* out = static_cast<BYTE*>(data) + (y - tileRect.top) * rowBytes + (clip.left - tileRect.left) * 3;
-          ConvertRow(in, out, clip.right - clip.left, colorSpace);
-        }
-        err = first->UnlockTile(grid, gc, gr);
-      }
-    }
-    grid->Release();
-  }
+  err = zrdisplay::ForEachSourceRow(first, area, inBytes, static_cast<BYTE*>(data), tileRect, rowBytes, 3, kSrc,
+                                    [colorSpace](const BYTE* in, BYTE* out, long, long, long n) {
+                                      ConvertRow(in, out, n, colorSpace);
+                                    });
 
   IPlavexError* unlockErr = tile->Unlock();
   if (err) {

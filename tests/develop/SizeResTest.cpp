@@ -415,3 +415,29 @@ TEST(SizeRes, EveryCutKeepsTheDefaultsOfTheMissingFields) {
     EXPECT_EQ(r.GetLastError(), 0);
   }
 }
+
+// A stored rotation outside [0, 360) is read as its angle: it turns the crop
+// as the plain angle does, and values at the ends of the 32-bit range neither
+// wrap nor disturb the read.
+TEST(SizeRes, ReadNormalizesAStoredRotation) {
+  auto readCrop = [](int32_t stored, ZrDoubleRect* crop) {
+    TestBytes g = GeometryRecord(5, kCrop, 0, stored, 0);
+    CZrSizeRes r;
+    r.SetRotation(0, 0, 0);
+    EXPECT_EQ(r.ReadSettings(g.data(), (int32_t)g.size(), 0, 0), 259);
+    r.GetCropRect(crop);
+    return r.GetRotation();
+  };
+  const struct {
+    int32_t stored, same;
+  } rows[] = {{450, 90}, {-270, 90}, {-90, 270}, {720, 0}, {INT32_MAX, INT32_MAX % 360}, {INT32_MIN, INT32_MIN % 360 + 360}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stored);
+    ZrDoubleRect got, want;
+    EXPECT_EQ(readCrop(row.stored, &got), readCrop(row.same, &want));
+    EXPECT_NEAR(got.left, want.left, 1e-9);
+    EXPECT_NEAR(got.top, want.top, 1e-9);
+    EXPECT_NEAR(got.right, want.right, 1e-9);
+    EXPECT_NEAR(got.bottom, want.bottom, 1e-9);
+  }
+}

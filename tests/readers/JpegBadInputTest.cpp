@@ -2,9 +2,16 @@
 // case ends with an error chain or a result, never a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
+extern "C" {
+#include <jpeglib.h>
+}
+
 #include "readers/CZrJpegReader.h"
+#include "readers/ZrJpegErrors.h"
 #include "support/jpeg/JpegFixture.h"
 #include "ReaderTestUtil.h"
 
@@ -52,7 +59,9 @@ TEST(JpegBadInput, EveryTruncationFailsCleanly) {
       std::vector<uint8_t> cut(full.begin(), full.begin() + n);
       const long c = Exercise(cut, mgr.get());
       // Anything cut before the scan data cannot even parse.
-      if (static_cast<long>(n) < sos + 14) EXPECT_NE(0, c) << "cut at " << n;
+      if (static_cast<long>(n) < sos + 14) {
+        EXPECT_NE(0, c) << "cut at " << n;
+      }
     }
   }
 }
@@ -121,6 +130,46 @@ TEST(JpegBadInput, AcRunPastTheBlockIsCorruptData) {
   ImagePtr img(mgr.NewImage());
   ASSERT_OK(r.BeginDecode(img.get(), nullptr));
   EXPECT_EQ(1323, Code(r.DecodeBandAt(0)));
+}
+
+// A progressive frame of two components: the reader decodes one or three
+// (grey or RGB), so the frame is refused rather than two-byte pixels being
+// delivered from rows too short for an RGB image.
+TEST(JpegBadInput, ProgressiveTwoComponentFrameIsRefused) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&c, &out, &outSize);
+  c.image_width = 24;
+  c.image_height = 16;
+  c.input_components = 2;
+  c.in_color_space = JCS_UNKNOWN;
+  jpeg_set_defaults(&c);
+  // One scan per component, DC first, so the first scan passes the header
+  // checks that an interleaved two-component scan would fail.
+  static jpeg_scan_info scans[4] = {
+      {1, {0}, 0, 0, 0, 0}, {1, {1}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}, {1, {1}, 1, 63, 0, 0}};
+  c.scan_info = scans;
+  c.num_scans = 4;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(24 * 2, 128);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  const std::vector<uint8_t> bytes(out, out + outSize);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+
+  MemFile f(bytes);
+  CZrJpegReader r(f.stream(), nullptr);
+  Manager mgr(16);
+  ImagePtr img(mgr.NewImage());
+  EXPECT_EQ(zrjpg::kBadScan, Code(r.BeginDecode(img.get(), nullptr)));
 }
 
 }  // namespace

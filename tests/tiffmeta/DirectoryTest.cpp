@@ -10,6 +10,7 @@
 #include "tiffmeta/CZrGpsIfd.h"
 #include "tiffmeta/CZrImageIfd.h"
 #include "tiffmeta/CZrInteropIfd.h"
+#include "tiffmeta/ZrTiffCodes.h"
 
 using namespace tifftest;
 
@@ -485,5 +486,46 @@ TEST_P(GpsDir, CoordinatesReferencesAndUnknownTags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, GpsDir, ::testing::Values(false, true));
+
+// A directory whose entry count runs past the end of the stream is refused
+// before any entry is read, in every directory kind.
+TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
+  std::vector<uint8_t> bytes(20, 0);
+  bytes[4] = 5;  // five entries at offset 4 need 62 bytes
+  {
+    MemFile f(bytes);
+    Store s;
+    CZrImageIfd ifd;
+    CZrTiffImageRecord record;
+    ifd.Init(0, s.info, &f.stream, 0);
+    ifd.directoryOffset = 4;
+    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read(&record, 1)));
+  }
+  {
+    MemFile f(bytes);
+    Store s;
+    CZrExifIfd ifd;
+    CZrTiffImageRecord record;
+    ifd.Init(0, s.info, &f.stream, 0);
+    ifd.directoryOffset = 4;
+    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read(&record)));
+  }
+  {
+    MemFile f(bytes);
+    Store s;
+    CZrGpsIfd ifd;
+    ifd.Init(s.info, &f.stream, 0);
+    ifd.directoryOffset = 4;
+    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read()));
+  }
+  {
+    MemFile f(bytes);
+    Store s;
+    CZrInteropIfd ifd;
+    ifd.Init(0, s.info, &f.stream, 0);
+    ifd.directoryOffset = 4;
+    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read()));
+  }
+}
 
 }  // namespace

@@ -247,8 +247,10 @@ int32_t Run(uint8_t* b, State* st) {
       case kOutput: {
         const uint32_t start = GetWord(b, kOffOutStart);
         const uint32_t end = GetWord(b, kOffOutEnd);
-        if (start == 0 || static_cast<uint64_t>(end) - start <
-                              static_cast<uint64_t>(st->stride) * st->rows) {
+        // The buffer must hold the whole image; an end before the start is
+        // rejected first, so the size cannot wrap.
+        if (start == 0 || end < start ||
+            static_cast<uint64_t>(end) - start < static_cast<uint64_t>(st->stride) * st->rows) {
           return Fail(b, st);
         }
         PutWord(b, kOffOutFront, start);

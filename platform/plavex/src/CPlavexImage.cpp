@@ -417,15 +417,14 @@ IPlavexError* CPlavexImage::SetData(const void* data, long rowBytes, bool flip, 
   for (long v = 0; v < h; ++v) {
     for (long u = 0; u < w; ++u) {
       // Where pixel (u, v) of rect stands in the buffer: mirror, then turn
-      // clockwise a quarter at a time within the turning box.
-      long x = flip ? w - 1 - u : u, y = v, bwNow = w, bhNow = h;
-      for (long q = 0; q < quarter; ++q) {
-        long nx = bhNow - 1 - y, ny = x;
-        x = nx;
-        y = ny;
-        long t = bwNow;
-        bwNow = bhNow;
-        bhNow = t;
+      // clockwise by the given number of quarters.
+      const long m = flip ? w - 1 - u : u;
+      long x, y;
+      switch (quarter) {
+        case 1: x = h - 1 - v; y = m; break;
+        case 2: x = w - 1 - m; y = h - 1 - v; break;
+        case 3: x = v; y = w - 1 - m; break;
+        default: x = m; y = v; break;
       }
       CPlavexBits::GetPixel(src + (size_t)y * (size_t)rowBytes, x, bpp, value);
       CPlavexBits::SetPixel(tmp.data() + (size_t)v * (size_t)tmpRowBytes, u, bpp, value);

@@ -397,6 +397,43 @@ TEST_P(ImageTest, SetDataInAnotherOrientation) {
   }
 }
 
+TEST_P(ImageTest, SetDataTurnedByHalfAndThreeQuarters) {
+  // Pixel (u, v) of a 5 x 3 rectangle, after the mirror gives x, stands at
+  // (w - 1 - x, h - 1 - v) of the buffer for a half turn and at
+  // (v, w - 1 - x) for three quarters.
+  const CPlavexRect rect(30, 18, 35, 21);
+  const long w = rect.Width(), h = rect.Height();
+  const struct {
+    double rotation;
+    bool sideways;
+  } cases[] = {{180.0, false}, {270.0, true}, {-90.0, true}};
+  auto bufPixelBit = [&](long bx, long by, long k) { return (int)((bx * 3 + by * 5 + k) % 3 == 0); };
+  for (const auto& tc : cases) {
+    const long bw = tc.sideways ? h : w, bh = tc.sideways ? w : h;
+    const long rowBytes = (bw * Bpp() + 7) / 8 + 1;
+    std::vector<uint8_t> buf((size_t)(rowBytes * bh), 0);
+    for (long by = 0; by < bh; ++by)
+      for (long bx = 0; bx < bw; ++bx)
+        for (long k = 0; k < Bpp(); ++k)
+          if (bufPixelBit(bx, by, k)) buf[(size_t)(by * rowBytes + (bx * Bpp() + k) / 8)] |= (uint8_t)(0x80 >> ((bx * Bpp() + k) % 8));
+    for (int flip = 0; flip < 2; ++flip) {
+      ASSERT_TRUE(Ok(m_image->SetData(buf.data(), rowBytes, flip != 0, tc.rotation, rect)));
+      for (long v = 0; v < h; ++v)
+        for (long u = 0; u < w; ++u) {
+          const long x = flip ? w - 1 - u : u;
+          const long bx = tc.sideways ? v : w - 1 - x, by = tc.sideways ? w - 1 - x : h - 1 - v;
+          PlavexPixel px;
+          ASSERT_TRUE(Ok(m_image->GetPixel(rect.left + u, rect.top + v, &px)));
+          for (long k = 0; k < Bpp(); ++k) {
+            int got = Bpp() == 1 ? (px.data[0] & 1) : (px.data[k / 8] >> (7 - k % 8)) & 1;
+            ASSERT_EQ(got, bufPixelBit(bx, by, k))
+                << "rotation " << tc.rotation << " flip " << flip << " pixel " << u << "," << v;
+          }
+        }
+    }
+  }
+}
+
 // A destination pulls a region tile by tile through a source that forwards
 // to the image, as a host copies a chain's output into its buffer.
 TEST_P(ImageTest, ARegionPulledThroughTheGridMatchesGetData) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plavex/Plavex.h"
+#include "support/framework/NotifyRecorder.h"
 
 namespace zrtest {
 
@@ -15,16 +16,6 @@ namespace zrtest {
 std::vector<uint8_t> ReadImageShuffled(const IPlavexDataSource* source, unsigned seed, long* rowBytes);
 
 // Records notifications with copies of their records.
-class ChangeRecorder : public IPlavexDataDestination {
- public:
-  struct Entry {
-    long code;
-    PlavexRect rect;                                 // code 0
-    IPlavexDataDestination::ChangeSize size;         // code 1
-    IPlavexDataDestination::ChangeTransform xform;   // code 4
-  };
-  IPlavexError* PlavexNotify(const IPlavexDataSource* source, long code, void* data) override;
-  std::vector<Entry> entries;
-};
+using ChangeRecorder = NotifyRecorder;
 
 }  // namespace zrtest

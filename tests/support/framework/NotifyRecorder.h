@@ -14,6 +14,7 @@ class NotifyRecorder : public IPlavexDataDestination {
     void* data;
     PlavexRect rect;                           // copy for code 0
     IPlavexDataDestination::ChangeSize size;   // copy for code 1
+    IPlavexDataDestination::ChangeTransform xform;  // copy for code 4
   };
 
   IPlavexError* PlavexNotify(const IPlavexDataSource* source, long code, void* data) override;
