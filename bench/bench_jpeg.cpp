@@ -14,7 +14,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-#include "filelib/CZrMemoryStream.h"
+#include "filelib/core/CZrMemoryStream.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
 #include "support/jpeg/JpegFixture.h"

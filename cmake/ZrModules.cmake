@@ -1,8 +1,20 @@
 # One static library zr_<name> per source folder (not recursive: a sub-folder
 # is a module of its own). DEPS names the other modules whose classes it uses.
+#
+# Modules are declared bottom-up: a module may depend only on modules declared
+# before it, so the module graph cannot hold a ring. Configuring fails on a
+# dependency on a module not yet declared, and the test `module_layers` fails
+# when a source includes a header of a module its DEPS do not reach.
 set(ZR_MODULE_TARGETS)
+set_property(GLOBAL PROPERTY ZR_MODULE_DIRS "")
+set_property(GLOBAL PROPERTY ZR_MODULE_LAYERS "")
 function(zr_module name dir)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  foreach(dep ${M_DEPS})
+    if(NOT TARGET zr_${dep})
+      message(FATAL_ERROR "Module ${name} (${dir}) depends on ${dep}, which is not declared below it")
+    endif()
+  endforeach()
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   add_library(zr_${name} STATIC ${_src} ${CMAKE_SOURCE_DIR}/platform/empty.cpp)
   target_include_directories(zr_${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -13,23 +25,36 @@ function(zr_module name dir)
   endforeach()
   set(ZR_MODULE_TARGETS ${ZR_MODULE_TARGETS} zr_${name} PARENT_SCOPE)
   set_property(GLOBAL APPEND PROPERTY ZR_MODULE_DIRS "${name}=${dir}")
+  string(REPLACE ";" "," _deps "${M_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY ZR_MODULE_LAYERS "${name}=${dir}=${_deps}")
 endfunction()
 
 # Subsystem 4: filter framework and display filters.
 zr_module(framework framework)
 zr_module(display framework/display DEPS framework)
+# Subsystem 7, first half: development settings records.
+zr_module(develop develop)
 # Subsystem 5: colour engine and colour management.
 zr_module(colorengine color/engine)
 zr_module(color color DEPS framework colorengine develop)
-# Subsystem 7: development settings and pipeline.
-zr_module(develop develop)
 # Subsystem 6: development filters.
-zr_module(devfilters devfilters DEPS framework)
-# Subsystems 3, 2, 1: directories, readers, entry and sessions.
-zr_module(tiffmeta tiffmeta DEPS filelib readers)
-zr_module(readers readers DEPS filelib tiffmeta)
-zr_module(filelib filelib DEPS readers tamblin develop display color)
+# Subsystems 3, 2, 1: the base of the front half (streams, strings, byte
+# blocks, the metadata store, IPTC), the records shared by the directories and
+# the readers, directories, readers, the front end, the property accessors,
+# and on top the entry, sessions and commands.
+zr_module(filecore filelib/core)
+zr_module(readerbase readers/base DEPS filecore)
+zr_module(tiffmeta tiffmeta DEPS filecore readerbase)
+zr_module(readers readers DEPS filecore readerbase tiffmeta)
+zr_module(filefront filelib/front DEPS filecore readerbase readers)
+zr_module(properties filelib/properties DEPS filecore tamblin)
+zr_module(filelib filelib DEPS filecore readerbase readers filefront properties develop display color)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)
 target_link_libraries(zrcore INTERFACE ${ZR_MODULE_TARGETS})
+
+# The layer table for the include check (tools/check-layers.cmake).
+get_property(_layers GLOBAL PROPERTY ZR_MODULE_LAYERS)
+string(REPLACE ";" "\n" _layers "${_layers}")
+file(WRITE ${CMAKE_BINARY_DIR}/module-layers.txt "${_layers}\n")

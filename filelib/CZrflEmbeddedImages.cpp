@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "filelib/CZrImageFile.h"
-#include "filelib/CZrImageInfo.h"
+#include "filelib/front/CZrImageFile.h"
+#include "filelib/core/CZrImageInfo.h"
 #include "filelib/CZrflOutputDescription.h"
-#include "filelib/MapPlavexError.h"
+#include "filelib/core/MapPlavexError.h"
 #include "filelib/ZrflRegionDelivery.h"
 #include "framework/display/CPlavexFilterScale.h"
 #include "framework/display/CPlavexFilterTransform.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrflResult.h"
 #include "filelib/ZrflSessionView.h"
 
 class IPlavexImage;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "filelib/MapPlavexError.h"
-#include "filelib/ZrflProfileDirectory.h"
+#include "filelib/core/MapPlavexError.h"
+#include "filelib/core/ZrflProfileDirectory.h"
 #include "plavex/IPlavexManager.h"
 #include "zrwin/zrabi.h"
 #include "zrwin/zrcrt.h"

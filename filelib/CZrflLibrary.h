@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "filelib/CZrflSessionTable.h"
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrflResult.h"
 #include "zrwin/windows.h"
 
 class IPlavexManager;

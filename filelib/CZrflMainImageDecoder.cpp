@@ -1,10 +1,10 @@
 #include "filelib/CZrflMainImageDecoder.h"
 
 #include "color/CPlavexFilterVRX.h"
-#include "filelib/CZrImageFile.h"
+#include "filelib/front/CZrImageFile.h"
 #include "filelib/CZrflOutputDescription.h"
 #include "filelib/CZrflSessionProfiles.h"
-#include "filelib/MapPlavexError.h"
+#include "filelib/core/MapPlavexError.h"
 #include "filelib/ZrflRegionDelivery.h"
 #include "plavex/Plavex.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "filelib/CZrflOutputChain.h"
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrflResult.h"
 #include "filelib/ZrflSessionView.h"
 #include "zrwin/zrabi.h"
 

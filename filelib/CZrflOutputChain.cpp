@@ -4,7 +4,7 @@
 
 #include "color/CPlavexFilterVRX.h"
 #include "color/CPlavexFilterVRXEngine.h"
-#include "filelib/MapPlavexError.h"
+#include "filelib/core/MapPlavexError.h"
 #include "filelib/ZrflOrientation.h"
 #include "framework/display/CPlavexFilterScale.h"
 #include "framework/display/CPlavexFilterTransform.h"

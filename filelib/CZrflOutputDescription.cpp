@@ -3,10 +3,10 @@
 #include <memory>
 #include <new>
 
-#include "filelib/CZrImageFile.h"
-#include "filelib/CZrImageInfo.h"
-#include "filelib/MapPlavexError.h"
-#include "filelib/ZrInfoRead.h"
+#include "filelib/front/CZrImageFile.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/MapPlavexError.h"
+#include "filelib/core/ZrInfoRead.h"
 #include "filelib/ZrflOrientation.h"
 #include "framework/display/CPlavexFilterScale.h"
 #include "framework/display/CPlavexFilterTransform.h"

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "filelib/CZrPropertyTable.h"
+#include "filelib/properties/CZrPropertyTable.h"
 #include "filelib/CZrflEmbeddedImages.h"
 #include "filelib/CZrflMainImageDecoder.h"
 #include "filelib/CZrflSessionProfiles.h"
 #include "filelib/ZrflSessionView.h"
-#include "filelib/ZrInfoTypes.h"
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrInfoTypes.h"
+#include "filelib/core/ZrflResult.h"
 #include "plavex/PlavexError.h"
 
 class CZrExposureAdjustment;

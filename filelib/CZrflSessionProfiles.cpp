@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "filelib/ZrInfoRead.h"
-#include "filelib/ZrflProfileDirectory.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/ZrInfoRead.h"
+#include "filelib/core/ZrflProfileDirectory.h"
 #include "zrwin/windows.h"
 #include "zrwin/zrcrt.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrflResult.h"
 #include "filelib/ZrflSessionView.h"
 
 class CZrImageInfo;

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrflResult.h"
 
 class CZrflSession;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "filelib/MapPlavexError.h"
+#include "filelib/core/MapPlavexError.h"
 #include "framework/display/CPlavexFilterTransform.h"
 
 void ZrflOrientationOfCode(int32_t code, bool* flip, double* angle) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrflResult.h"
 
 // The (flip, angle in degrees) of an orientation code; 1 and any other code
 // give no flip and 0.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "filelib/MapPlavexError.h"
+#include "filelib/core/MapPlavexError.h"
 
 void CopyRows(uint8_t* destination, const uint8_t* source, uint32_t destinationStride, uint32_t rows,
               uint32_t bytesPerRow, uint32_t sourceStride) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrflResult.h"
 #include "plavex/Plavex.h"
 
 // Copies rows of bytes between two strides; nothing for 0 rows.

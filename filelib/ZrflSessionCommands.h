@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "filelib/ZrflResult.h"
+#include "filelib/core/ZrflResult.h"
 
 class CZrflLibrary;
 class CZrflSession;

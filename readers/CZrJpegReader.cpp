@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "filelib/CZrImageInfo.h"
-#include "filelib/CZrSubStream.h"
-#include "filelib/ZrImageInfoBlock.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/CZrSubStream.h"
+#include "filelib/core/ZrImageInfoBlock.h"
 #include "readers/CZrProgressiveJpegDecoder.h"
 #include "readers/ZrJpegErrors.h"
 #include "readers/ZrJpegZigZag.h"

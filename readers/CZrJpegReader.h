@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "readers/IZrImageReader.h"
+#include "readers/base/IZrImageReader.h"
 
 class CZrImageInfo;
 class CZrSubStream;

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "filelib/CZrSubStream.h"
+#include "filelib/core/CZrSubStream.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"

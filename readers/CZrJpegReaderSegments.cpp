@@ -5,10 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "filelib/CZrImageInfo.h"
-#include "filelib/CZrSubStream.h"
-#include "filelib/ZrImageInfoBlock.h"
-#include "filelib/ZrInfoTypes.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/CZrSubStream.h"
+#include "filelib/core/ZrImageInfoBlock.h"
+#include "filelib/core/ZrInfoTypes.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"
 #include "readers/ZrJpegErrors.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "filelib/IZrByteStream.h"
+#include "filelib/core/IZrByteStream.h"
 
 class IPlavexImage;
 struct ZrProgressiveJpegState;

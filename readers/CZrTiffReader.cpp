@@ -4,11 +4,11 @@
 #include <new>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "filelib/CZrSubStream.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/CZrSubStream.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
-#include "readers/ZrRawDecodeParams.h"
+#include "readers/base/ZrRawDecodeParams.h"
 #include "tiffmeta/ZrTiffCodes.h"
 
 using namespace zrtiff;

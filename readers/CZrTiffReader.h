@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "readers/CZrTiffImageRecord.h"
-#include "readers/IZrImageReader.h"
+#include "readers/base/CZrTiffImageRecord.h"
+#include "readers/base/IZrImageReader.h"
 #include "tiffmeta/CZrByteOrderStream.h"
 #include "tiffmeta/CZrExifIfd.h"
 #include "tiffmeta/CZrGpsIfd.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "filelib/IZrByteStream.h"
+#include "filelib/core/IZrByteStream.h"
 
 class CZrByteOrderStream {
  public:

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "filelib/ZrInfoTypes.h"
-#include "readers/CZrTiffImageRecord.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/ZrInfoTypes.h"
+#include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "filelib/CZrByteBuffer.h"
-#include "filelib/ZrInfoTypes.h"
+#include "filelib/core/CZrByteBuffer.h"
+#include "filelib/core/ZrInfoTypes.h"
 #include "tiffmeta/CZrByteOrderStream.h"
 
 class CZrImageInfo;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
+#include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/ZrTiffCodes.h"
 
 using namespace zrtiff;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "readers/CZrTiffImageRecord.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/CZrMakerNote.h"
 #include "tiffmeta/ZrTiffCodes.h"
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "readers/CZrTiffImageRecord.h"
-#include "readers/ZrRawDecodeParams.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "readers/base/CZrTiffImageRecord.h"
+#include "readers/base/ZrRawDecodeParams.h"
 #include "tiffmeta/CZrMakerNote.h"
 #include "tiffmeta/ZrTiffCodes.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "filelib/ZrImageInfoBlock.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/ZrImageInfoBlock.h"
 #include "tiffmeta/CZrMakerNote.h"
 #include "tiffmeta/CZrPrintIm.h"
 #include "tiffmeta/ZrTiffCodes.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
+#include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/CZrMakerNote.h"
 #include "tiffmeta/ZrTiffCodes.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "readers/CZrTiffImageRecord.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/CZrImageIfd.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"

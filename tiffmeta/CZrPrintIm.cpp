@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "filelib/CZrImageInfo.h"
+#include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/ZrTiffCodes.h"
 
 using namespace zrtiff;

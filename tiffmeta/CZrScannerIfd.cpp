@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
+#include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
 

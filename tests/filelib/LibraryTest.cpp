@@ -10,7 +10,7 @@
 
 #include "filelib/CZrflCommandTable.h"
 #include "filelib/CZrflLibrary.h"
-#include "filelib/ZrflProfileDirectory.h"
+#include "filelib/core/ZrflProfileDirectory.h"
 #include "plavex/IPlavexManager.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"

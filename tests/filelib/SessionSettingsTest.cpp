@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
+#include "filelib/core/CZrImageInfo.h"
 #include "filelib/CZrflCommandTable.h"
 #include "filelib/CZrflLibrary.h"
 #include "filelib/CZrflSession.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "filelib/CZrImageFile.h"
-#include "filelib/CZrImageInfo.h"
-#include "filelib/CZrMemoryStream.h"
+#include "filelib/front/CZrImageFile.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/CZrMemoryStream.h"
 #include "filelib/ZrflSessionView.h"
 #include "plavex/Plavex.h"
 #include "support/framework/PlavexTestImage.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "filelib/ZrImageInfoBlock.h"
-#include "filelib/ZrInfoTypes.h"
+#include "filelib/core/ZrImageInfoBlock.h"
+#include "filelib/core/ZrInfoTypes.h"
 #include "readers/CZrJpegReader.h"
 #include "support/jpeg/JpegFixture.h"
 #include "ReaderTestUtil.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "filelib/CZrMemoryStream.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/CZrMemoryStream.h"
 #include "plavex/Plavex.h"
-#include "readers/IZrImageReader.h"
+#include "readers/base/IZrImageReader.h"
 
 namespace readertest {
 

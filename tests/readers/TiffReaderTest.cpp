@@ -11,7 +11,7 @@
 #include <string>
 
 #include "readers/CZrTiffReader.h"
-#include "readers/ZrRawDecodeParams.h"
+#include "readers/base/ZrRawDecodeParams.h"
 #include "support/jpeg/JpegFixture.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/ReaderTestUtil.h"

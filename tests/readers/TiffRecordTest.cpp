@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "readers/CZrTiffImageRecord.h"
-#include "readers/ZrRawDecodeParams.h"
+#include "readers/base/CZrTiffImageRecord.h"
+#include "readers/base/ZrRawDecodeParams.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "readers/CZrTiffImageRecord.h"
+#include "readers/base/CZrTiffImageRecord.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/tiffmeta/TiffTestUtil.h"
 #include "tiffmeta/CZrExifIfd.h"

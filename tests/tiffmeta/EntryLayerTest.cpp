@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "filelib/CZrByteBuffer.h"
+#include "filelib/core/CZrByteBuffer.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/tiffmeta/TiffTestUtil.h"
 #include "tiffmeta/CZrIfd.h"

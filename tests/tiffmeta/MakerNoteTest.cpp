@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "readers/CZrTiffImageRecord.h"
-#include "readers/ZrRawDecodeParams.h"
+#include "readers/base/CZrTiffImageRecord.h"
+#include "readers/base/ZrRawDecodeParams.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/tiffmeta/TiffTestUtil.h"
 #include "tiffmeta/CZrMakerNote.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "filelib/CZrImageInfo.h"
-#include "filelib/CZrMemoryStream.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/CZrMemoryStream.h"
 
 namespace tifftest {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "filelib/IZrImageInfo.h"
+#include "filelib/core/IZrImageInfo.h"
 
 namespace {
 

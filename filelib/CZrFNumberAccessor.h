@@ -1,9 +1,0 @@
-// The f-number as a text "F5.6".
-#pragma once
-#include "filelib/CZrPropertyAccessor.h"
-
-class CZrFNumberAccessor : public CZrPropertyAccessor {
- public:
-  ZrflResult Get(uint32_t* block) override;
-  ZrflResult Set(uint32_t* block) override;
-};

@@ -1,9 +1,0 @@
-// The GPS time (three doubles) as hours, minutes and seconds.
-#pragma once
-#include "filelib/CZrPropertyAccessor.h"
-
-class CZrGpsTimeAccessor : public CZrPropertyAccessor {
- public:
-  ZrflResult Get(uint32_t* block) override;
-  ZrflResult Set(uint32_t* block) override;
-};

@@ -1,9 +1,0 @@
-// The ISO record {mode, value} as a text: "ISO400", "HI-1", "Auto" and the like.
-#pragma once
-#include "filelib/CZrPropertyAccessor.h"
-
-class CZrIsoAccessor : public CZrPropertyAccessor {
- public:
-  ZrflResult Get(uint32_t* block) override;
-  ZrflResult Set(uint32_t* block) override;
-};

@@ -1,0 +1,29 @@
+#include "filelib/properties/CZrLensTypeAccessor.h"
+
+#include <cstring>
+
+namespace {
+const uint32_t kRecordSize = 8;
+const uint32_t kStoredType = 261;
+}
+
+ZrflResult CZrLensTypeAccessor::Get(uint32_t* block) {
+  uint8_t* buffer = BufferOf(block);
+  if (!buffer) return Answer(block, kRecordSize);
+  std::vector<uint8_t> bytes;
+  uint32_t size = 0;
+  ZrflResult r = ReadStored(m_key, &bytes, &size, 3);
+  if (r != kZrflOk || size <= 4) return r;
+  if (!HasRoom(block, kRecordSize)) return kZrflBadParameter;
+  std::memset(buffer, 0, kRecordSize);
+  std::memcpy(buffer, bytes.data(), 3);
+  return Answer(block, kRecordSize);
+}
+
+ZrflResult CZrLensTypeAccessor::Set(uint32_t* block) {
+  const uint8_t* buffer = BufferOf(block);
+  if (!buffer) return kZrflBadParameter;
+  uint8_t stored[8] = {0};
+  std::memcpy(stored, buffer, 3);
+  return WriteStored(m_key, kStoredType, sizeof stored, stored);
+}
