@@ -29,26 +29,39 @@ function(zr_module name dir)
   set_property(GLOBAL APPEND PROPERTY ZR_MODULE_LAYERS "${name}=${dir}=${_deps}")
 endfunction()
 
+# The lowest module of the library: the error-code table of domain 0 and
+# the source ids, which every other module uses.
+zr_module(zrbase framework/base)
+# The base of the front half: streams, strings, byte blocks, the metadata
+# store and its value holders, IPTC, camera model codes, the profile-folder
+# rule. It depends on the platform layer only.
+zr_module(filecore filelib/core DEPS zrbase)
 # Subsystem 4: filter framework and display filters.
-zr_module(framework framework)
-zr_module(display framework/display DEPS framework)
+zr_module(framework framework DEPS zrbase)
+zr_module(display framework/display DEPS zrbase framework)
 # Subsystem 7, first half: development settings records.
-zr_module(develop develop)
+zr_module(develop develop DEPS zrbase)
 # Subsystem 5: colour engine and colour management.
-zr_module(colorengine color/engine)
-zr_module(color color DEPS framework colorengine develop)
-# Subsystem 6: development filters.
-# Subsystems 3, 2, 1: the base of the front half (streams, strings, byte
-# blocks, the metadata store, IPTC), the records shared by the directories and
-# the readers, directories, readers, the front end, the property accessors,
-# and on top the entry, sessions and commands.
-zr_module(filecore filelib/core)
-zr_module(readerbase readers/base DEPS filecore)
-zr_module(tiffmeta tiffmeta DEPS filecore readerbase)
-zr_module(readers readers DEPS filecore readerbase tiffmeta)
-zr_module(filefront filelib/front DEPS filecore readerbase readers)
-zr_module(properties filelib/properties DEPS filecore tamblin)
-zr_module(filelib filelib DEPS filecore readerbase readers filefront properties develop display color)
+zr_module(colorengine color/engine DEPS zrbase)
+zr_module(color color DEPS zrbase framework colorengine develop filecore)
+# Subsystem 6: development filters, one module per family.
+zr_module(debayer devfilters/debayer DEPS zrbase framework filecore)
+zr_module(devsingle devfilters/single DEPS zrbase framework)
+zr_module(vignette devfilters/vignette DEPS zrbase framework develop)
+zr_module(noise devfilters/noise DEPS zrbase framework develop)
+zr_module(lens devfilters/lens DEPS zrbase framework filecore color)
+zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
+zr_module(dust devfilters/dust DEPS zrbase framework filecore develop debayer)
+# Subsystems 3 and 2: the records shared by the directories and the readers,
+# the TIFF/Exif directories and maker notes, the file-format readers.
+zr_module(readerbase readers/base DEPS zrbase filecore)
+zr_module(tiffmeta tiffmeta DEPS zrbase filecore readerbase)
+zr_module(readers readers DEPS zrbase filecore readerbase tiffmeta)
+# Subsystem 1: the front end over the readers, the property accessors, and on
+# top the entry, sessions and commands.
+zr_module(filefront filelib/front DEPS zrbase filecore readerbase readers)
+zr_module(properties filelib/properties DEPS zrbase filecore tamblin)
+zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)

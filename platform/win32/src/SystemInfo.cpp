@@ -1,4 +1,5 @@
 // System version, processors, memory status and processor features.
+#include <atomic>
 #include <cpuid.h>
 #include <unistd.h>
 
@@ -108,12 +109,19 @@ void GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer) {
 
 namespace zrwin {
 
+namespace {
+std::atomic<bool> g_plainForms{false};
+}
+
 DWORD CpuFeatures() {
   static const DWORD features = [] {
     unsigned a = 0, b = 0, c = 0, d = 0;
     return __get_cpuid(1, &a, &b, &c, &d) ? static_cast<DWORD>(d) : 0u;
   }();
-  return features;
+  return g_plainForms.load(std::memory_order_relaxed) ? (features & ~(kCpuMMX | kCpuSSE | kCpuSSE2))
+                                                      : features;
 }
+
+void SetPlainFormsForTest(bool on) { g_plainForms.store(on, std::memory_order_relaxed); }
 
 }  // namespace zrwin

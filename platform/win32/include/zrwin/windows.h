@@ -246,6 +246,11 @@ inline bool CpuHasMMX() { return (CpuFeatures() & kCpuMMX) != 0; }
 inline bool CpuHasSSE() { return (CpuFeatures() & kCpuSSE) != 0; }
 inline bool CpuHasSSE2() { return (CpuFeatures() & kCpuSSE2) != 0; }
 
+// Tests only: the library's one switch for the plain arithmetic forms. While
+// on, CpuFeatures reports neither MMX nor SSE nor SSE2, so every routine chosen
+// when a transform, filter or decoder is set up takes its plain form.
+void SetPlainFormsForTest(bool on);
+
 // Tests only: replaces the source of QueryPerformanceCounter (ticks at the
 // frequency QueryPerformanceFrequency reports); null restores the clock.
 void SetPerformanceCounterSourceForTest(uint64_t (*source)());

@@ -1,0 +1,71 @@
+// The library's error codes in the framework's domain 0, one table for every
+// module, and their texts. Codes below 1000 other than 2 are not raised in
+// domain 0. Code 2 (a tile buffer that could not be made) and 1003 to 1014
+// are the framework's own (plavex/PlavexError.h names them too).
+#pragma once
+
+namespace zrerr {
+enum : long {
+  // Framework and general codes.
+  kTileMemory = 2,          // a tile buffer could not be allocated
+  kNotFound = 1001,         // no such process, directory, key or object
+  kNoObject = 1002,         // an object could not be made
+  kNoSource = 1003,         // no source connected, or nothing prepared
+  kNotReady = 1004,         // object not in the state the call needs
+  kOutOfMemory = 1005,
+  kBufferTooSmall = 1006,   // a caller's buffer cannot hold the result
+  kNotAvailable = 1007,     // operation not available on this object, or not open
+  kColorSpace = 1010,       // colour space missing or not supported
+  kBadRect = 1012,          // a rectangle inverted or outside its image
+  kUnsupported = 1013,      // unsupported kind, depth, layout or sub-request
+  kBadArgument = 1014,      // parameter out of range, size or type mismatch
+  // File formats and the readers.
+  kPixelFormat = 1071,      // pixel layout the reader cannot deliver
+  kFileFormat = 1072,       // file format or compression not supported
+  kNoEmbedded = 1073,       // no such embedded image
+  // Files and streams.
+  kNoFileInfo = 1100,       // file information unavailable, or a path too long
+  kOpenFailed = 1101,
+  kWriteFailed = 1102,
+  kShortData = 1103,        // fewer bytes available than asked
+  kWriteRefused = 1104,     // write on a mapped read stream
+  kSeekFailed = 1106,
+  kNoPosition = 1107,
+  // JPEG segments and data.
+  kBadMarker = 1302,        // a marker the walk does not handle
+  kBadAppSegment = 1303,    // malformed APPn segment
+  kBadComment = 1304,
+  kNoScan = 1306,           // EOI before a scan header
+  kBadRestartSegment = 1307,
+  kBadQuantSegment = 1308,
+  kTooManyQuantTables = 1309,
+  kQuant16Bit = 1310,
+  kBadHuffmanSegment = 1311,  // also oversubscribed code lengths
+  kTooManyHuffmanTables = 1312,
+  kBadFrameHeader = 1313,
+  kBadPrecision = 1314,
+  kTooManyComponents = 1315,
+  kBadScanHeader = 1316,
+  kScanBeforeTables = 1317,
+  kBadScan = 1318,          // component count, progression or sampling code
+  kUnknownComponent = 1319,
+  kNoQuantTable = 1320,
+  kNoHuffmanTable = 1321,
+  kNoRestartMarker = 1322,
+  kCorruptData = 1323,      // entropy-coded data that cannot be valid
+  kSegmentTooLong = 1324,   // a segment or chunk count past its length field
+  // TIFF directories and the metadata store.
+  kNoDirectory = 1400,      // no first directory
+  kEmptyDirectory = 1401,   // directory without entries
+  kBadDirectoryData = 1402, // an offset or a count outside the stream
+  kBadStrip = 1407,         // strip, CFA or compressed-strip data inconsistent
+  kBadType = 1408,
+  kKeyRefused = 1409,       // key the metadata store does not list
+  kNoTileGeometry = 1412,
+  kBadDepth = 1502,         // bits per sample the decoder cannot take
+  kEntryForm = 1800,        // entry not of the form its reader expects
+};
+
+// A short English text for a code, "" for a code this table does not list.
+const char* ErrorText(long code);
+}  // namespace zrerr
