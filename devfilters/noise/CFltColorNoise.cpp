@@ -64,8 +64,7 @@ void WindowRow(const LabSample* centre, long stride, long count, const uint16_t*
 }
 
 template <bool Mmx>
-void WindowRowFor(long radius, const LabSample* centre, long stride, long count, const uint16_t* table,
-                  uint16_t* out) {
+void WindowRowFor(long radius, const LabSample* centre, long stride, long count, const uint16_t* table, uint16_t* out) {
   switch (radius) {
     case 1: WindowRow<1, Mmx>(centre, stride, count, table, out); break;
     case 2: WindowRow<2, Mmx>(centre, stride, count, table, out); break;

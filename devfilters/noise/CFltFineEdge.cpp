@@ -99,8 +99,7 @@ inline int32_t WeightedMean(int32_t sum, uint32_t total, uint64_t reciprocal) {
 // column) of the row whose sharpened green is buffer row 2 and whose
 // differences are buffer row 1.
 template <bool Mmx, bool Bits16>
-void OutputRowT(const uint16_t* const* sharp, const ColorDifference* const* diff, long first, long count,
-                BYTE* out) {
+void OutputRowT(const uint16_t* const* sharp, const ColorDifference* const* diff, long first, long count, BYTE* out) {
   for (long i = first; i < first + count; ++i) {
     const uint16_t* s0 = sharp[0] + 2 + i;
     const uint16_t* s1 = sharp[1] + 2 + i;
@@ -110,14 +109,14 @@ void OutputRowT(const uint16_t* const* sharp, const ColorDifference* const* diff
     const int c = s2[0];
     const int gl = s2[-1], gr = s2[1];  // G(0, -1), G(0, 1)
     const int gu = s1[0], gd = s3[0];   // G(-1, 0), G(1, 0)
-    const uint32_t H = 3 * (AbsDiff(c, gl) + AbsDiff(c, gr)) +
-                       2 * (AbsDiff(gl, gr) + AbsDiff(gu, s1[-2]) + AbsDiff(gu, s1[2]));
-    const uint32_t V = 3 * (AbsDiff(c, gu) + AbsDiff(c, gd)) +
-                       2 * (AbsDiff(gu, gd) + AbsDiff(gl, s0[-1]) + AbsDiff(gl, s4[-1]));
-    const uint32_t M = 3 * (AbsDiff(c, s1[-1]) + AbsDiff(c, s3[1])) +
-                       2 * (AbsDiff(s1[-2], gl) + AbsDiff(gl, gd) + AbsDiff(gd, s4[1]));
-    const uint32_t N = 3 * (AbsDiff(c, s3[-1]) + AbsDiff(c, s1[1])) +
-                       2 * (AbsDiff(s3[-2], gl) + AbsDiff(gl, gu) + AbsDiff(gu, s0[1]));
+    const uint32_t H =
+        3 * (AbsDiff(c, gl) + AbsDiff(c, gr)) + 2 * (AbsDiff(gl, gr) + AbsDiff(gu, s1[-2]) + AbsDiff(gu, s1[2]));
+    const uint32_t V =
+        3 * (AbsDiff(c, gu) + AbsDiff(c, gd)) + 2 * (AbsDiff(gu, gd) + AbsDiff(gl, s0[-1]) + AbsDiff(gl, s4[-1]));
+    const uint32_t M =
+        3 * (AbsDiff(c, s1[-1]) + AbsDiff(c, s3[1])) + 2 * (AbsDiff(s1[-2], gl) + AbsDiff(gl, gd) + AbsDiff(gd, s4[1]));
+    const uint32_t N =
+        3 * (AbsDiff(c, s3[-1]) + AbsDiff(c, s1[1])) + 2 * (AbsDiff(s3[-2], gl) + AbsDiff(gl, gu) + AbsDiff(gu, s0[1]));
     const uint32_t T = H + V + M + N;
     uint32_t w[4] = {T > 4 * H ? T - 4 * H : 0u, T > 4 * V ? T - 4 * V : 0u, T > 4 * M ? T - 4 * M : 0u,
                      T > 4 * N ? T - 4 * N : 0u};
@@ -143,8 +142,7 @@ void OutputRowT(const uint16_t* const* sharp, const ColorDifference* const* diff
     }
     if (total != 0) {
       // Pairs: H (0,-1)(0,1); V (-1,0)(1,0); M (-1,-1)(1,1); N (-1,1)(1,-1).
-      const uint32_t vg[4] = {static_cast<uint32_t>(gl + gr + 2 * c) >> 2,
-                              static_cast<uint32_t>(gu + gd + 2 * c) >> 2,
+      const uint32_t vg[4] = {static_cast<uint32_t>(gl + gr + 2 * c) >> 2, static_cast<uint32_t>(gu + gd + 2 * c) >> 2,
                               static_cast<uint32_t>(s1[-1] + s3[1] + 2 * c) >> 2,
                               static_cast<uint32_t>(s1[1] + s3[-1] + 2 * c) >> 2};
       const ColorDifference* pa[4] = {&a1[-1], &a0[0], &a0[-1], &a0[1]};
@@ -193,25 +191,25 @@ IPlavexError* CFltFineEdge::PushRow(CSourcePixelCursor& cursor, long x, long y, 
   ColorDifference* diff = m_diff.PushRow();
   uint16_t* green = m_green.PushRow();
   const bool b16 = m_b16;
-  IPlavexError* err = zrnoise::FetchSourceRow(
-      cursor, x - 4, y + kLookAhead, width + 8, b16 ? 6 : 3, [=](long at, const BYTE* src, long n) {
-        for (long k = 0; k < n; ++k) {
-          int32_t r, g, b;
-          if (b16) {
-            const uint16_t* s = reinterpret_cast<const uint16_t*>(src) + 3 * k;
-            r = s[0];
-            g = s[1];
-            b = s[2];
-          } else {
-            const BYTE* s = src + 3 * k;
-            r = s[0] * 257;
-            g = s[1] * 257;
-            b = s[2] * 257;
-          }
-          green[at + k] = static_cast<uint16_t>(g);
-          diff[at + k] = ColorDifference{r - g, b - g};
-        }
-      });
+  IPlavexError* err = zrnoise::FetchSourceRow(cursor, x - 4, y + kLookAhead, width + 8, b16 ? 6 : 3,
+                                              [=](long at, const BYTE* src, long n) {
+                                                for (long k = 0; k < n; ++k) {
+                                                  int32_t r, g, b;
+                                                  if (b16) {
+                                                    const uint16_t* s = reinterpret_cast<const uint16_t*>(src) + 3 * k;
+                                                    r = s[0];
+                                                    g = s[1];
+                                                    b = s[2];
+                                                  } else {
+                                                    const BYTE* s = src + 3 * k;
+                                                    r = s[0] * 257;
+                                                    g = s[1] * 257;
+                                                    b = s[2] * 257;
+                                                  }
+                                                  green[at + k] = static_cast<uint16_t>(g);
+                                                  diff[at + k] = ColorDifference{r - g, b - g};
+                                                }
+                                              });
   if (err) return err;
   SmoothDifferences(width);
   SharpenGreen(width);

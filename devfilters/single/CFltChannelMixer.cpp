@@ -12,8 +12,7 @@ const long kSrc = CFltChannelMixer::kFilterCode;
 
 }  // namespace
 
-CFltChannelMixer::CFltChannelMixer(IPlavexManager* manager)
-    : CPlavexFilterBase(manager, 1), m_nOutputChannels(3) {}
+CFltChannelMixer::CFltChannelMixer(IPlavexManager* manager) : CPlavexFilterBase(manager, 1), m_nOutputChannels(3) {}
 
 CFltChannelMixer::~CFltChannelMixer() {}
 
@@ -23,19 +22,15 @@ const char* CFltChannelMixer::GetFilterDescription() const { return "Channel Mix
 long CFltChannelMixer::ChannelCount(long colorSpace) {
   switch (static_cast<uint32_t>(colorSpace)) {
     case plavex::kCsGrey8:
-    case plavex::kCsGrey16:
-      return 1;
+    case plavex::kCsGrey16: return 1;
     case plavex::kCsRgb8:
     case plavex::kCsLch8:
     case plavex::kCsRgb16:
     case plavex::kCsLch16:
     case plavex::kCsLab16:
-    case plavex::kCsYcc16:
-      return 3;
-    case plavex::kCsCmyk8:
-      return 4;
-    default:
-      return 0;
+    case plavex::kCsYcc16: return 3;
+    case plavex::kCsCmyk8: return 4;
+    default: return 0;
   }
 }
 

@@ -41,18 +41,11 @@ IPlavexError* CFltThreshold::ProcessTile(IPlavexTile* tile, CProcessInfo* info) 
       [&samples](long colorSpace, long, long) -> IPlavexError* {
         switch (static_cast<uint32_t>(colorSpace)) {
           case plavex::kCsGrey8:
-          case plavex::kCsGrey16:
-            samples = 1;
-            return nullptr;
+          case plavex::kCsGrey16: samples = 1; return nullptr;
           case plavex::kCsRgb8:
-          case plavex::kCsRgb16:
-            samples = 3;
-            return nullptr;
-          case plavex::kCsCmyk8:
-            samples = 4;
-            return nullptr;
-          default:
-            return PLAVEX_NEW(kSrc, 0, zrerr::kColorSpace);
+          case plavex::kCsRgb16: samples = 3; return nullptr;
+          case plavex::kCsCmyk8: samples = 4; return nullptr;
+          default: return PLAVEX_NEW(kSrc, 0, zrerr::kColorSpace);
         }
       },
       [&](long colorSpace, const BYTE* src, BYTE* dst, long x, long y, long n) {

@@ -31,11 +31,9 @@ IPlavexError* RunPointTile(IPlavexTile* tile, const IPlavexDataSource** sources,
   void* data = nullptr;
   if ((err = tile->Lock(&data, nullptr)) != nullptr) return IPlavexError::Add(nullptr, errSource, __LINE__, err);
   const long pixelBytes = IPlavexDataSource::GetBitsPerPixel(colorSpace) / 8;
-  err = zrdisplay::ForEachSourceRow(source, area, pixelBytes, static_cast<BYTE*>(data), tileRect, rowBytes,
-                                    pixelBytes, errSource,
-                                    [&](const BYTE* src, BYTE* dst, long x, long y, long n) {
-                                      row(colorSpace, src, dst, x, y, n);
-                                    });
+  err = zrdisplay::ForEachSourceRow(
+      source, area, pixelBytes, static_cast<BYTE*>(data), tileRect, rowBytes, pixelBytes, errSource,
+      [&](const BYTE* src, BYTE* dst, long x, long y, long n) { row(colorSpace, src, dst, x, y, n); });
   IPlavexError* unlock = tile->Unlock();
   if (err) {
     if (unlock) unlock->Release();

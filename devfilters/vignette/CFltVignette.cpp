@@ -7,10 +7,12 @@
 #include <new>
 #include <vector>
 
-#include "devfilters/vignette/VignetteGainCode.h"
-#include "framework/base/ZrErrorCodes.h"
 #include "devfilters/single/DevPointTile.h"
+#include "devfilters/vignette/VignetteGainCode.h"
+#include "devfilters/vignette/VignetteRows.h"
+#include "framework/base/ZrErrorCodes.h"
 #include "plavex/PlavexColorSpace.h"
+#include "zrwin/windows.h"
 
 namespace {
 
@@ -28,42 +30,15 @@ IPlavexError* BadValue() { return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument); }
 long Channels(long colorSpace) {
   switch (static_cast<uint32_t>(colorSpace)) {
     case plavex::kCsGrey8:
-    case plavex::kCsGrey16:
-      return 1;
+    case plavex::kCsGrey16: return 1;
     case plavex::kCsRgb8:
     case plavex::kCsBgr8:
     case plavex::kCsRgb16:
     case plavex::kCsLch16:
     case plavex::kCsLab16:
-    case plavex::kCsYcc16:
-      return 3;
-    case plavex::kCsCmyk8:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
-// One row of count pixels from column x: q = p + delta * A / 8192, clamped.
-// Wide forms the product in 64 bits (amounts of 4 and more).
-template <bool Wide, class Sample>
-void CorrectRow(const Sample* src, Sample* dst, long x, long count, long channels, const uint16_t* quadrantRow,
-                long width, long A) {
-  const long maxValue = static_cast<long>(static_cast<Sample>(~0u));
-  for (long n = 0; n < count; ++n) {
-    const long c = (2 * (x + n) + 1 - width) / 2;
-    const uint16_t code = quadrantRow[c < 0 ? -c : c];
-    for (long ch = 0; ch < channels; ++ch, ++src, ++dst) {
-      const uint32_t p = *src;
-      const uint32_t delta = zrvignette::GainDelta(code, p);
-      long q;
-      if (Wide) {
-        q = static_cast<long>(p) + static_cast<long>(static_cast<int64_t>(delta) * A / 8192);
-      } else {
-        q = static_cast<long>(p) + static_cast<long>(delta) * A / 8192;
-      }
-      *dst = static_cast<Sample>(q <= 0 ? 0 : q >= maxValue ? maxValue : q);
-    }
+    case plavex::kCsYcc16: return 3;
+    case plavex::kCsCmyk8: return 4;
+    default: return 0;
   }
 }
 
@@ -86,7 +61,8 @@ CFltVignette::CFltVignette(IPlavexManager* manager)
       m_nH2(0),
       m_nBuiltWidth(0),
       m_nBuiltHeight(0),
-      m_nTableBuilds(0) {
+      m_nTableBuilds(0),
+      m_bSse2(zrwin::CpuHasSSE2()) {
   IPlavexError* err = SetDefaultSensorSize(false);
   if (err) err->Release();
 }
@@ -189,7 +165,8 @@ IPlavexError* CFltVignette::BuildGainTable(long width, long height) {
   }
   if (!m_pQuadrant) {
     const uint64_t bytes = static_cast<uint64_t>(W2) * static_cast<uint64_t>(H2) * sizeof(uint16_t);
-    if (W2 <= 0 || H2 <= 0 || bytes > std::numeric_limits<size_t>::max()) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
+    if (W2 <= 0 || H2 <= 0 || bytes > std::numeric_limits<size_t>::max())
+      return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     m_pQuadrant = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(bytes)));
     if (!m_pQuadrant) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     m_nW2 = W2;
@@ -250,8 +227,12 @@ IPlavexError* CFltVignette::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {
   if (a > aMax) a = aMax;
   if (a < -aMax) a = -aMax;
   const long A = static_cast<long>(a);
-  const bool wide = A > 32767 || A < -32767;
   long channels = 0, w = 0, h = 0;
+  try {
+    m_vecScratch.resize(static_cast<size_t>(zrvignette::ScratchSize(tile->GetTileSize())));
+  } catch (const std::bad_alloc&) {
+    return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
+  }
   return zrdevsingle::RunPointTile(
       tile, sources, count, kSrc,
       [&](long colorSpace, long width, long height) -> IPlavexError* {
@@ -267,11 +248,9 @@ IPlavexError* CFltVignette::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {
       [&](long colorSpace, const BYTE* src, BYTE* dst, long x, long y, long n) {
         const long r = (2 * y + 1 - h) / 2;
         const uint16_t* row = m_pQuadrant + static_cast<size_t>(r < 0 ? -r : r) * static_cast<size_t>(m_nW2);
-        zrdevsingle::ForSampleDepth(colorSpace, src, dst, x, y, n, [&](auto* s, auto* d, long x0, long, long m) {
-          if (wide)
-            CorrectRow<true>(s, d, x0, m, channels, row, w, A);
-          else
-            CorrectRow<false>(s, d, x0, m, channels, row, w, A);
+        const zrvignette::RowJob job = {row, x, n, w, channels, A};
+        zrdevsingle::ForSampleDepth(colorSpace, src, dst, x, y, n, [&](auto* s, auto* d, long, long, long) {
+          zrvignette::CorrectRow(s, d, job, m_bSse2, m_vecScratch.data(), static_cast<long>(m_vecScratch.size()));
         });
       });
 }

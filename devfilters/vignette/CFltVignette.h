@@ -8,6 +8,7 @@
 // source's; all channels get the same gain.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "framework/CPlavexFilterBase.h"
 
@@ -87,4 +88,7 @@ class CFltVignette : public CPlavexFilterBase {
   long m_nBuiltWidth;
   long m_nBuiltHeight;
   long m_nTableBuilds;
+  // SSE2 lanes for the pixel pass (the same integers as the plain loop).
+  bool m_bSse2;
+  std::vector<uint32_t> m_vecScratch;
 };

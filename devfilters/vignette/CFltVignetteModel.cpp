@@ -56,8 +56,7 @@ long FirstLevel(double e1Sq, double e1Quad, double m) {
 
 }  // namespace
 
-void CFltVignette::ComputeGainSamples(const uint8_t* lens, double sensorDiagonal, double fNumber,
-                                      GainSamples* out) {
+void CFltVignette::ComputeGainSamples(const uint8_t* lens, double sensorDiagonal, double fNumber, GainSamples* out) {
   Stops st;
   ReadStops(lens, &st);
   const double N = st.lensMaxAperture > fNumber ? st.lensMaxAperture : fNumber;

@@ -22,6 +22,4 @@ inline bool operator<(const VignetteDisk& a, const VignetteDisk& b) {
 }
 
 // The same circle: radius and centre compared exactly.
-inline bool SameCircle(const VignetteDisk& a, const VignetteDisk& b) {
-  return a.r == b.r && a.x == b.x && a.y == b.y;
-}
+inline bool SameCircle(const VignetteDisk& a, const VignetteDisk& b) { return a.r == b.r && a.x == b.x && a.y == b.y; }

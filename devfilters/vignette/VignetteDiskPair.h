@@ -8,11 +8,11 @@
 class VignetteDiskPair {
  public:
   enum Relation : long {
-    kIdentical = 0,     // same radius, same centre
-    kCrossing = 4,      // the circles cross at two points
-    kApart = 0x10,      // d > ra + rb
-    kAInsideB = 0x11,   // rb > ra + d
-    kBInsideA = 0x12,   // ra > rb + d
+    kIdentical = 0,    // same radius, same centre
+    kCrossing = 4,     // the circles cross at two points
+    kApart = 0x10,     // d > ra + rb
+    kAInsideB = 0x11,  // rb > ra + d
+    kBInsideA = 0x12,  // ra > rb + d
     kTouchOutside = 0x20,
     kATouchesB = 0x21,  // a touches b from inside
     kBTouchesA = 0x22,  // b touches a from inside

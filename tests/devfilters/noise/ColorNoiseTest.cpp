@@ -84,7 +84,9 @@ struct Reference {
     const long k = p.radius, m = k + 8;
     // Samples of the window pass around the image (prefiltered or not).
     std::vector<long> s(static_cast<size_t>((w + 2 * m) * (h + 2 * m) * 3));
-    auto at = [&](long x, long y, long c) -> long& { return s[static_cast<size_t>(((y + m) * (w + 2 * m) + x + m) * 3 + c)]; };
+    auto at = [&](long x, long y, long c) -> long& {
+      return s[static_cast<size_t>(((y + m) * (w + 2 * m) + x + m) * 3 + c)];
+    };
     for (long y = -k; y < h + k; ++y)
       for (long x = -k; x < w + k; ++x)
         for (long c = 0; c < 3; ++c) at(x, y, c) = p.prefilter ? Box(x, y, c) : Src(x, y, c);
@@ -124,7 +126,7 @@ TEST(ColorNoiseParameters, StrengthTable) {
     double strength, sigma;
     long radius;
     bool prefilter;
-  } rows[] = {{0.3, 1.03, 1, false}, {0.49, 1.049, 1, false}, {0.5, 5.0, 2, false}, {0.89, 5.14625, 2, false},
+  } rows[] = {{0.3, 1.03, 1, false}, {0.49, 1.049, 1, false},    {0.5, 5.0, 2, false},  {0.89, 5.14625, 2, false},
               {0.9, 5.15, 2, true},  {0.905, 5.151875, 2, true}, {0.91, 20.0, 3, true}, {1.0, 20.0, 3, true}};
   for (const Row& r : rows) {
     const CFltColorNoise::Parameters p = CFltColorNoise::ParametersFor(r.strength);
@@ -164,7 +166,8 @@ TEST_P(ColorNoise, MatchesReference) {
     for (bool plain : {false, true}) {
       std::vector<uint8_t> out;
       long rowBytes = 0;
-      ASSERT_TRUE(zrtest::SameInEveryOrder(src, [&] { return Make(manager, strength, plain); }, &out, &rowBytes));
+      ASSERT_TRUE(zrtest::SameInEveryOrder(
+          src, [&] { return Make(manager, strength, plain); }, &out, &rowBytes));
       EXPECT_EQ(CountDifferences(out, rowBytes, ref.Run(strength, !plain), w, h), 0)
           << "strength " << strength << (plain ? " plain" : " mmx");
       auto f = Make(manager, strength, plain);
@@ -277,7 +280,8 @@ TEST_P(ColorNoise, Strengths) {
   long srcRowBytes = 0;
   const std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
   const Reference ref{24, 18, in, srcRowBytes};
-  EXPECT_EQ(CountDifferences(zrtest::ReadImage(Out(&f), &rowBytes), rowBytes, ref.Run(-10.0, f.UsesMmxForm()), 24, 18), 0);
+  EXPECT_EQ(CountDifferences(zrtest::ReadImage(Out(&f), &rowBytes), rowBytes, ref.Run(-10.0, f.UsesMmxForm()), 24, 18),
+            0);
   PlavexDataDisconnect(Out(&f), &rec);
   PlavexDataDisconnect(src, In(&f));
 }

@@ -155,8 +155,7 @@ class Reference {
             total = W / q;
             for (long& v : wt) v /= q;
           } else if (q > 1) {
-            for (long& v : wt)
-              v = static_cast<long>((static_cast<unsigned long long>(v) * ((1ull << 32) / q)) >> 32);
+            for (long& v : wt) v = static_cast<long>((static_cast<unsigned long long>(v) * ((1ull << 32) / q)) >> 32);
             total = wt[0] + wt[1] + wt[2] + wt[3];
           } else {
             total = W;
@@ -227,7 +226,8 @@ TEST_P(FineEdge, MatchesReference) {
     for (bool plain : {false, true}) {
       std::vector<uint8_t> out;
       long rowBytes = 0;
-      ASSERT_TRUE(zrtest::SameInEveryOrder(src, [&] { return Make(manager, plain); }, &out, &rowBytes));
+      ASSERT_TRUE(zrtest::SameInEveryOrder(
+          src, [&] { return Make(manager, plain); }, &out, &rowBytes));
       EXPECT_EQ(CountDifferences(out, rowBytes, ref.Run(tileSize, !plain), w, h, b16), 0)
           << (b16 ? "16-bit" : "8-bit") << (plain ? " plain" : " mmx");
       // A partly invalid tile is computed as the whole one.
@@ -258,9 +258,8 @@ TEST_P(FineEdge, PartCases) {
         }
       };
       IPlavexImage* flat = Image(w, h, space, [&](long, long, uint8_t* px) { put(px, 51400, 25700, 8995); });
-      IPlavexImage* spike = Image(w, h, space, [&](long x, long y, uint8_t* px) {
-        put(px, 25700, x == 13 && y == 11 ? 51400 : 25700, 25700);
-      });
+      IPlavexImage* spike = Image(
+          w, h, space, [&](long x, long y, uint8_t* px) { put(px, 25700, x == 13 && y == 11 ? 51400 : 25700, 25700); });
       for (long step : {5140L, 20560L}) {
         IPlavexImage* edge = Image(w, h, space, [&](long x, long, uint8_t* px) {
           if (x < 14)
@@ -399,7 +398,8 @@ TEST(FineEdgeTileGrids, GreenSameColourBounded) {
         for (long y = 0; y < h; ++y)
           for (long x = 0; x < w; ++x) {
             EXPECT_EQ(Got(oa, ra, x, y, 1, b16), Got(ob, rb, x, y, 1, b16));
-            for (long c : {0L, 2L}) worst = std::max(worst, std::labs(Got(oa, ra, x, y, c, b16) - Got(ob, rb, x, y, c, b16)));
+            for (long c : {0L, 2L})
+              worst = std::max(worst, std::labs(Got(oa, ra, x, y, c, b16) - Got(ob, rb, x, y, c, b16)));
           }
         EXPECT_LE(worst, b16 ? kind.bound16 : kind.bound8) << (plain ? "plain" : "mmx");
         a->Destroy();

@@ -14,9 +14,9 @@ using zrtest::Failed;
 
 namespace {
 
-const long kGrey8 = 0x08020001, kGrey16 = 0x10020001, kRgb8 = 0x08060201, kRgb16 = 0x10060201,
-           kLch8 = 0x08060203, kLch16 = 0x10060203, kLab8 = 0x08060204, kLab16 = 0x10060204, kYcc16 = 0x10060205,
-           kBgr8 = 0x08060206, kCmyk8 = 0x08080202;
+const long kGrey8 = 0x08020001, kGrey16 = 0x10020001, kRgb8 = 0x08060201, kRgb16 = 0x10060201, kLch8 = 0x08060203,
+           kLch16 = 0x10060203, kLab8 = 0x08060204, kLab16 = 0x10060204, kYcc16 = 0x10060205, kBgr8 = 0x08060206,
+           kCmyk8 = 0x08080202;
 
 IPlavexDataDestination* In(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Out(CPlavexFilterBase* f) { return f; }
@@ -105,8 +105,9 @@ class SingleFilters : public DevFilterTest {
 TEST(ChannelMixerMix, Cases) {
   struct Row {
     long c0, c1, c2, out;
-  } rows[] = {{255, 0, 0, 76}, {0, 255, 0, 149}, {0, 0, 255, 29}, {255, 255, 255, 255}, {60, 60, 60, 60},
-              {59, 59, 59, 59}, {100, 200, 50, 153}, {65535, 65535, 65535, 65535}, {0, 65535, 0, 38469}};
+  } rows[] = {{255, 0, 0, 76},     {0, 255, 0, 149}, {0, 0, 255, 29},     {255, 255, 255, 255},
+              {60, 60, 60, 60},    {59, 59, 59, 59}, {100, 200, 50, 153}, {65535, 65535, 65535, 65535},
+              {0, 65535, 0, 38469}};
   for (const Row& r : rows) EXPECT_EQ(static_cast<long>(CFltChannelMixer::Mix(r.c0, r.c1, r.c2)), r.out);
   // Every neutral grey stays itself. Mixed in doubles (the weights summed
   // in that order fall just under 1), nine 8-bit greys and 3,226 16-bit
@@ -129,8 +130,9 @@ TEST_P(SingleFilters, MixerPixels) {
   for (long space : {kRgb8, kLch8, kRgb16, kLch16, kLab16, kYcc16}) {
     IPlavexImage* src = Image(45, 38, space, Pattern);
     ASSERT_NE(src, nullptr);
-    ExpectPixels(src, space, [&] { return std::unique_ptr<CFltChannelMixer>(new CFltChannelMixer(manager)); },
-                 [](const long* in, long, long, long) { return (299 * in[0] + 587 * in[1] + 114 * in[2]) / 1000; });
+    ExpectPixels(
+        src, space, [&] { return std::unique_ptr<CFltChannelMixer>(new CFltChannelMixer(manager)); },
+        [](const long* in, long, long, long) { return (299 * in[0] + 587 * in[1] + 114 * in[2]) / 1000; });
   }
 }
 
@@ -204,19 +206,21 @@ TEST_P(SingleFilters, VisualCropPixels) {
     IPlavexImage* src = Image(45, 38, space, Pattern);
     const long rect[4] = {7, 5, 30, 21};
     const long base = space == kRgb8 ? 64 : 16384;
-    ExpectPixels(src, space,
-                 [&] {
-                   std::unique_ptr<CFltVisualCrop> f(new CFltVisualCrop(manager));
-                   EXPECT_FALSE(Failed(f->SetCropRect(rect, false)));
-                   return f;
-                 },
-                 [&](const long* in, long x, long y, long c) {
-                   const bool inside = x >= 7 && x < 30 && y >= 5 && y < 21;
-                   return inside ? in[c] : base + in[c] / 4;
-                 });
+    ExpectPixels(
+        src, space,
+        [&] {
+          std::unique_ptr<CFltVisualCrop> f(new CFltVisualCrop(manager));
+          EXPECT_FALSE(Failed(f->SetCropRect(rect, false)));
+          return f;
+        },
+        [&](const long* in, long x, long y, long c) {
+          const bool inside = x >= 7 && x < 30 && y >= 5 && y < 21;
+          return inside ? in[c] : base + in[c] / 4;
+        });
     // Never set: every pixel as it is.
-    ExpectPixels(src, space, [&] { return std::unique_ptr<CFltVisualCrop>(new CFltVisualCrop(manager)); },
-                 [](const long* in, long, long, long c) { return in[c]; });
+    ExpectPixels(
+        src, space, [&] { return std::unique_ptr<CFltVisualCrop>(new CFltVisualCrop(manager)); },
+        [](const long* in, long, long, long c) { return in[c]; });
   }
   // The extremes of the washed range.
   IPlavexImage* ends8 = Image(4, 2, kRgb8, [](long x, long, uint8_t* px) { px[0] = px[1] = px[2] = x ? 255 : 0; });
@@ -242,8 +246,7 @@ TEST_P(SingleFilters, VisualCropPixels) {
 TEST_P(SingleFilters, VisualCropRefusesOtherSpaces) {
   for (long space : {kGrey8, kLab16, kBgr8, kCmyk8}) {
     Probe<CFltVisualCrop> f(manager);
-    ExpectRefused(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace,
-                  "Bad source data color space");
+    ExpectRefused(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace, "Bad source data color space");
   }
 }
 
@@ -255,15 +258,16 @@ TEST_P(SingleFilters, ThresholdPixels) {
     IPlavexImage* src = Image(45, 38, space, Pattern);
     for (long t : {0L, 128L, 255L}) {
       const long top = Bytes(space) == 2 ? 65535 : 255, level = Bytes(space) == 2 ? t * 257 : t;
-      ExpectPixels(src, space,
-                   [&] {
-                     std::unique_ptr<CFltThreshold> f(new CFltThreshold(manager));
-                     EXPECT_FALSE(Failed(f->SetThreshold(static_cast<uint8_t>(t), false)));
-                     return f;
-                   },
-                   [&](const long* in, long, long, long c) {
-                     return in[c] > level ? top : in[c] < level ? 0 : in[c];
-                   });
+      ExpectPixels(
+          src, space,
+          [&] {
+            std::unique_ptr<CFltThreshold> f(new CFltThreshold(manager));
+            EXPECT_FALSE(Failed(f->SetThreshold(static_cast<uint8_t>(t), false)));
+            return f;
+          },
+          [&](const long* in, long, long, long c) { return in[c] > level   ? top
+                                                           : in[c] < level ? 0
+                                                                           : in[c]; });
     }
   }
   // The Part's examples, and 16-bit samples beside t * 257.

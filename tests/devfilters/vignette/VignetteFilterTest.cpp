@@ -7,14 +7,15 @@
 #include "devfilters/vignette/CFltVignette.h"
 #include "devfilters/vignette/VignetteGainCode.h"
 #include "support/devfilters/DevFilterFixture.h"
+#include "zrwin/windows.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
 
 namespace {
 
-const long kGrey8 = 0x08020001, kRgb8 = 0x08060201, kRgb16 = 0x10060201, kLab8 = 0x08060204,
-           kLab16 = 0x10060204, kCmyk8 = 0x08080202, kBgr8 = 0x08060206;
+const long kGrey8 = 0x08020001, kRgb8 = 0x08060201, kRgb16 = 0x10060201, kLab8 = 0x08060204, kLab16 = 0x10060204,
+           kCmyk8 = 0x08080202, kBgr8 = 0x08060206;
 
 IPlavexDataDestination* In(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Out(CPlavexFilterBase* f) { return f; }
@@ -28,8 +29,11 @@ struct Settings {
   double pixelScale = 1.0;
 };
 
-std::unique_ptr<CFltVignette> Make(IPlavexManager* manager, const Settings& s) {
+// plain: the filter made without SSE2 lanes (the plain row loop).
+std::unique_ptr<CFltVignette> Make(IPlavexManager* manager, const Settings& s, bool plain = false) {
+  zrwin::SetPlainFormsForTest(plain);
   std::unique_ptr<CFltVignette> f(new CFltVignette(manager));
+  zrwin::SetPlainFormsForTest(false);
   EXPECT_FALSE(Failed(f->SetLensData(s.lens, false)));
   if (s.diagonal > 0) {
     EXPECT_FALSE(Failed(f->SetSensorDiagonal(s.diagonal, false)));
@@ -191,41 +195,45 @@ TEST_P(VignetteFilter, PixelsMatchReference) {
   cases[2].lens = lens;
   cases[2].fNumber = 2.8;
   cases[2].amount = -0.7;
-  cases[3].diagonal = 200;  // no light at the outer heights
+  cases[3].diagonal = 200;   // no light at the outer heights
   cases[3].amount = 327.67;  // the largest amount a settings record holds
   const long w = 53, h = 37;
   struct Space {
     long code, channels, bits;
-  } spaces[] = {{kGrey8, 1, 8}, {kRgb8, 3, 8}, {kBgr8, 3, 8}, {kCmyk8, 4, 8},
+  } spaces[] = {{kGrey8, 1, 8},  {kRgb8, 3, 8},   {kBgr8, 3, 8},       {kCmyk8, 4, 8},
                 {kRgb16, 3, 16}, {kLab16, 3, 16}, {0x10020001, 1, 16}, {0x10060205, 3, 16}};
   for (const Settings& s : cases) {
     const std::vector<uint16_t> codes = ReferenceCodes(s, w, h);
     for (const Space& sp : spaces) {
-      IPlavexImage* src = Image(w, h, sp.code, sp.bits == 8 ? Pattern8 : Pattern16);
-      ASSERT_NE(src, nullptr);
-      std::vector<uint8_t> out;
-      long rowBytes = 0;
-      ASSERT_TRUE(zrtest::SameInEveryOrder(src, [&] { return Make(manager, s); }, &out, &rowBytes));
-      long srcRowBytes = 0;
-      std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
-      long bad = 0;
-      for (long y = 0; y < h; ++y)
-        for (long x = 0; x < w; ++x)
-          for (long c = 0; c < sp.channels; ++c) {
-            const uint16_t code = codes[y * w + x];
-            long got, want;
-            if (sp.bits == 8) {
-              got = out[y * rowBytes + x * sp.channels + c];
-              want = ReferenceSample(code, in[y * srcRowBytes + x * sp.channels + c], s.amount, 255);
-            } else {
-              got = zrtest::Sample16(out, rowBytes, x, y, sp.channels, c);
-              want = ReferenceSample(code, zrtest::Sample16(in, srcRowBytes, x, y, sp.channels, c), s.amount, 65535);
+      for (bool plain : {false, true}) {
+        IPlavexImage* src = Image(w, h, sp.code, sp.bits == 8 ? Pattern8 : Pattern16);
+        ASSERT_NE(src, nullptr);
+        std::vector<uint8_t> out;
+        long rowBytes = 0;
+        ASSERT_TRUE(zrtest::SameInEveryOrder(
+            src, [&] { return Make(manager, s, plain); }, &out, &rowBytes));
+        long srcRowBytes = 0;
+        std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
+        long bad = 0;
+        for (long y = 0; y < h; ++y)
+          for (long x = 0; x < w; ++x)
+            for (long c = 0; c < sp.channels; ++c) {
+              const uint16_t code = codes[y * w + x];
+              long got, want;
+              if (sp.bits == 8) {
+                got = out[y * rowBytes + x * sp.channels + c];
+                want = ReferenceSample(code, in[y * srcRowBytes + x * sp.channels + c], s.amount, 255);
+              } else {
+                got = zrtest::Sample16(out, rowBytes, x, y, sp.channels, c);
+                want = ReferenceSample(code, zrtest::Sample16(in, srcRowBytes, x, y, sp.channels, c), s.amount, 65535);
+              }
+              if (got != want && ++bad < 5)
+                ADD_FAILURE() << std::hex << sp.code << (plain ? " plain " : " ") << x << "," << y << "," << c;
             }
-            if (got != want && ++bad < 5) ADD_FAILURE() << std::hex << sp.code << " " << x << "," << y << "," << c;
-          }
-      EXPECT_EQ(bad, 0);
-      auto f = Make(manager, s);
-      EXPECT_TRUE(zrtest::PartialEqualsWhole(f.get(), src, tileSize));
+        EXPECT_EQ(bad, 0);
+        auto f = Make(manager, s, plain);
+        EXPECT_TRUE(zrtest::PartialEqualsWhole(f.get(), src, tileSize));
+      }
     }
   }
 }
