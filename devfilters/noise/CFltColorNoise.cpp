@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "devfilters/noise/ColorNoiseRows.h"
 #include "devfilters/noise/NoiseSourceRows.h"
 #include "framework/CSourcePixelCursor.h"
 #include "framework/base/ZrErrorCodes.h"
@@ -21,61 +22,14 @@ const long kLookAhead = 10;
 const long kPreRoll = 20;
 const long kBoxSize = 15;
 
-// One output row of the edge-preserving pass: count pixels whose centre
-// samples start at centre (row stride in samples). The three channels are
-// filtered separately; Mmx weights floor(n / 2) and doubles the sum.
-template <long K, bool Mmx>
-void WindowRow(const LabSample* centre, long stride, long count, const uint16_t* table, uint16_t* out) {
-  for (long i = count - 1; i >= 0; --i) {
-    const LabSample& c = centre[i];
-    uint32_t W0 = 0, W1 = 0, W2 = 0, S0 = 0, S1 = 0, S2 = 0;
-    for (long dy = -K; dy <= K; ++dy) {
-      const LabSample* row = centre + i + dy * stride;
-      for (long dx = -K; dx <= K; ++dx) {
-        const LabSample& n = row[dx];
-        const uint32_t w0 = table[static_cast<uint32_t>(std::abs(static_cast<int>(n.L) - c.L)) >> 4];
-        const uint32_t w1 = table[static_cast<uint32_t>(std::abs(static_cast<int>(n.a) - c.a)) >> 4];
-        const uint32_t w2 = table[static_cast<uint32_t>(std::abs(static_cast<int>(n.b) - c.b)) >> 4];
-        W0 += w0;
-        W1 += w1;
-        W2 += w2;
-        if (Mmx) {
-          S0 += w0 * (n.L >> 1u);
-          S1 += w1 * (n.a >> 1u);
-          S2 += w2 * (n.b >> 1u);
-        } else {
-          S0 += w0 * n.L;
-          S1 += w1 * n.a;
-          S2 += w2 * n.b;
-        }
-      }
-    }
-    uint16_t* o = out + 3 * i;
-    if (Mmx) {
-      o[0] = static_cast<uint16_t>(2u * S0 / (W0 & 0xFFFFu));
-      o[1] = static_cast<uint16_t>(2u * S1 / (W1 & 0xFFFFu));
-      o[2] = static_cast<uint16_t>(2u * S2 / (W2 & 0xFFFFu));
-    } else {
-      o[0] = static_cast<uint16_t>(S0 / (W0 & 0xFFFFu));
-      o[1] = static_cast<uint16_t>(S1 / (W1 & 0xFFFFu));
-      o[2] = static_cast<uint16_t>(S2 / (W2 & 0xFFFFu));
-    }
-  }
-}
-
-template <bool Mmx>
-void WindowRowFor(long radius, const LabSample* centre, long stride, long count, const uint16_t* table, uint16_t* out) {
-  switch (radius) {
-    case 1: WindowRow<1, Mmx>(centre, stride, count, table, out); break;
-    case 2: WindowRow<2, Mmx>(centre, stride, count, table, out); break;
-    default: WindowRow<3, Mmx>(centre, stride, count, table, out); break;
-  }
-}
-
 }  // namespace
 
 CFltColorNoise::CFltColorNoise(IPlavexManager* manager)
-    : CPlavexFilterBase(manager, 1), m_dStrength(0.5), m_bTableDirty(true), m_bMmx(zrwin::CpuHasMMX()) {}
+    : CPlavexFilterBase(manager, 1),
+      m_dStrength(0.5),
+      m_bTableDirty(true),
+      m_bMmx(zrwin::CpuHasMMX()),
+      m_bSse2(zrwin::CpuHasSSE2()) {}
 
 CFltColorNoise::~CFltColorNoise() {}
 
@@ -115,6 +69,18 @@ void CFltColorNoise::BuildWeightTable(double sigma, uint16_t* table) {
 }
 
 IPlavexError* CFltColorNoise::PushRow(CSourcePixelCursor& cursor, long x, long y, long width, bool prefilter) {
+  // The column sums of a and b over the window's 15 rows follow the window:
+  // the row that leaves it is taken out, the new one added (the same sums
+  // as adding all 15 rows anew).
+  const long columns = m_sums.Stride();
+  ChromaSums* sums = prefilter ? m_sums.PushRow() : nullptr;
+  if (prefilter) {
+    const LabSample* leaving = m_window.Row(0);
+    for (long j = 0; j < columns; ++j) {
+      sums[j].a -= leaving[j].a;
+      sums[j].b -= leaving[j].b;
+    }
+  }
   LabSample* bottom = m_window.PushRow();
   IPlavexError* err = zrnoise::FetchSourceRow(cursor, x - 12, y + kLookAhead, width + 24, 6,
                                               [bottom](long at, const BYTE* src, long n) {
@@ -124,16 +90,9 @@ IPlavexError* CFltColorNoise::PushRow(CSourcePixelCursor& cursor, long x, long y
                                               });
   if (err || !prefilter) return err;
 
-  // Column sums of a and b over the window's 15 rows.
-  const long columns = m_sums.Stride();
-  ChromaSums* sums = m_sums.PushRow();
-  std::memset(sums, 0, static_cast<size_t>(columns) * sizeof(ChromaSums));
-  for (long r = 0; r < kBoxSize; ++r) {
-    const LabSample* row = m_window.Row(r);
-    for (long j = 0; j < columns; ++j) {
-      sums[j].a += row[j].a;
-      sums[j].b += row[j].b;
-    }
+  for (long j = 0; j < columns; ++j) {
+    sums[j].a += bottom[j].a;
+    sums[j].b += bottom[j].b;
   }
   // Box row: unfiltered L of image row y + 3, a and b the 15 x 15 means.
   LabSample* box = m_box.PushRow();
@@ -166,10 +125,12 @@ void CFltColorNoise::FilterRow(uint16_t* out, long count, long width, const Para
     centre = m_window.Row(4) + 12;
     stride = width + 24;
   }
-  if (m_bMmx)
-    WindowRowFor<true>(p.radius, centre, stride, count, m_vecTable.data(), out);
+  if (m_bMmx && m_bSse2)
+    zrnoise::WindowRowMmxSse2(centre, stride, count, p.radius, m_vecTable.data(), out);
+  else if (m_bMmx)
+    zrnoise::WindowRowMmx(centre, stride, count, p.radius, m_vecTable.data(), out);
   else
-    WindowRowFor<false>(p.radius, centre, stride, count, m_vecTable.data(), out);
+    zrnoise::WindowRowPlain(centre, stride, count, p.radius, m_vecTable.data(), out);
 }
 
 IPlavexError* CFltColorNoise::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {

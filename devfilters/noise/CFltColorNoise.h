@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "devfilters/noise/ColorNoiseRows.h"
 #include "devfilters/noise/TRowBuffer.h"
 #include "framework/CPlavexFilterBase.h"
 
@@ -25,13 +26,7 @@ class CFltColorNoise : public CPlavexFilterBase {
   enum { kFilterCode = PLAVEX_FOURCC('c', 'l', 'n', 'r') };
   enum { kTableLength = 4096, kPeakWeight = 1337 };
 
-  // A source pixel {L, a, b} widened to four words, the fourth 0.
-  struct LabSample {
-    uint16_t L;
-    uint16_t a;
-    uint16_t b;
-    uint16_t zero;
-  };
+  using LabSample = zrnoise::LabSample;
   struct ChromaSums {
     uint32_t a;
     uint32_t b;
@@ -81,4 +76,6 @@ class CFltColorNoise : public CPlavexFilterBase {
   TRowBuffer<ChromaSums, 24, 0> m_sums;
   TRowBuffer<LabSample, 8, 6> m_box;
   bool m_bMmx;
+  // The MMX form's window pass in SSE2 lanes (the same integers).
+  bool m_bSse2;
 };

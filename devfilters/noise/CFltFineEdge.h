@@ -18,7 +18,9 @@
 // few reciprocal multiplications and the rounding of the difference means.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "devfilters/noise/FineEdgeRows.h"
 #include "devfilters/noise/TRowBuffer.h"
 #include "framework/CPlavexFilterBase.h"
 
@@ -27,14 +29,9 @@ class CSourcePixelCursor;
 class CFltFineEdge : public CPlavexFilterBase {
  public:
   enum { kFilterCode = PLAVEX_FOURCC('f', 'e', 'd', 'g') };
-  // Green activity (sum of |G - Gc| over the 5 x 5 window) above which the
-  // colour differences are smoothed.
-  enum { kActivityThreshold = 115200 };
+  enum { kActivityThreshold = zrnoise::kFineEdgeActivityThreshold };
 
-  struct ColorDifference {
-    int32_t rg;  // red - green
-    int32_t bg;  // blue - green
-  };
+  using ColorDifference = zrnoise::ColorDifference;
 
   explicit CFltFineEdge(IPlavexManager* manager);
   ~CFltFineEdge() override;
@@ -51,11 +48,14 @@ class CFltFineEdge : public CPlavexFilterBase {
   IPlavexError* PushRow(CSourcePixelCursor& cursor, long x, long y, long width);
   void SmoothDifferences(long width);
   void SharpenGreen(long width);
-  void OutputRow(BYTE* out, long first, long count) const;
+  void OutputRow(BYTE* out, long first, long count);
 
   bool m_b16;
   TRowBuffer<ColorDifference, 8, 4> m_diff;
   TRowBuffer<uint16_t, 8, 4> m_green;
   TRowBuffer<uint16_t, 4, 4> m_sharp;
   bool m_bMmx;
+  // SSE2 lanes for the activity, sharpening and gradients (same integers).
+  bool m_bSse2;
+  std::vector<uint32_t> m_vecScratch;
 };
