@@ -1,8 +1,5 @@
 #include "DevFilterBench.h"
 
-#include <cstring>
-#include <vector>
-
 namespace zrbench {
 
 namespace {
@@ -42,31 +39,13 @@ void Photo16(long x, long y, uint8_t* px) {
 bool PullAll(const IPlavexDataSource* source) {
   long ts = 0;
   if (zrtest::Failed(source->GetTileSize(&ts)) || ts <= 0) return false;
-  for (long row = 0; row * ts < kHeight; ++row)
-    for (long column = 0; column * ts < kWidth; ++column) {
-      void* data = nullptr;
-      if (zrtest::Failed(source->LockTile(&data, column, row, nullptr))) return false;
-      benchmark::DoNotOptimize(data);
-      if (zrtest::Failed(source->UnlockTile(column, row))) return false;
-    }
-  return true;
+  return PullAllTiles(source, kWidth, kHeight, ts);
 }
 
-void ReportPixels(benchmark::State& state) {
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
-                                              benchmark::Counter::kIsRate);
-}
+void ReportPixels(benchmark::State& state) { ReportPixels(state, kWidth, kHeight); }
 
 // The bound: copying the image's bytes once, range(0) bytes per pixel.
-void BM_MemoryCopy(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  ReportPixels(state);
-}
+void BM_MemoryCopy(benchmark::State& state) { CopyPixels(state, kWidth, kHeight, static_cast<long>(state.range(0))); }
 
 BENCHMARK(BM_MemoryCopy)->ArgName("bytes")->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "../BenchSupport.h"
 #include "plavex/Plavex.h"
 #include "support/framework/PlavexTestImage.h"
 

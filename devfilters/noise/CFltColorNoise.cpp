@@ -42,12 +42,7 @@ IPlavexError* CFltColorNoise::SetStrength(double strength, bool notify) {
   m_dStrength = strength;
   m_bTableDirty = true;
   m_bDirty = true;
-  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
-  long w = 0, h = 0;
-  IPlavexError* err = GetFilteredSize(m_ppSources, m_nSources, &w, &h);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  PlavexRect all = {0, 0, w, h};
-  return PLAVEX_ADD(kSrc, SendNotification(IPlavexDataDestination::kNotifyData, &all));
+  return NotifyAllPixels(notify, kSrc);
 }
 
 CFltColorNoise::Parameters CFltColorNoise::ParametersFor(double st) {
@@ -182,11 +177,5 @@ IPlavexError* CFltColorNoise::ProcessTile(IPlavexTile* tile, CProcessInfo* info)
       FilterRow(reinterpret_cast<uint16_t*>(out.GetPtr()), area.right - area.left, width, p);
     }
   }
-  IPlavexError* unlock = tile->Unlock();
-  if (err) {
-    if (unlock) unlock->Release();
-    return PLAVEX_ADD(kSrc, err);
-  }
-  if (unlock) return PLAVEX_ADD(kSrc, unlock);
-  return PLAVEX_ADD(kSrc, tile->Validate());
+  return EndTilePass(tile, err, kSrc);
 }

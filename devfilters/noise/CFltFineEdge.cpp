@@ -127,11 +127,5 @@ IPlavexError* CFltFineEdge::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {
       out.IncY();
     }
   }
-  IPlavexError* unlock = tile->Unlock();
-  if (err) {
-    if (unlock) unlock->Release();
-    return PLAVEX_ADD(kSrc, err);
-  }
-  if (unlock) return PLAVEX_ADD(kSrc, unlock);
-  return PLAVEX_ADD(kSrc, tile->Validate());
+  return EndTilePass(tile, err, kSrc);
 }

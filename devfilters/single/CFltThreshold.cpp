@@ -23,12 +23,7 @@ IPlavexError* CFltThreshold::SetThreshold(uint8_t threshold, bool notify) {
   if (threshold == m_nThreshold) return nullptr;
   m_nThreshold = threshold;
   m_bDirty = true;
-  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
-  long w = 0, h = 0;
-  IPlavexError* err = m_ppSources[0]->GetSize(&w, &h);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  PlavexRect all = {0, 0, w, h};
-  return PLAVEX_ADD(kSrc, SendNotification(IPlavexDataDestination::kNotifyData, &all));
+  return NotifyAllPixels(notify, kSrc);
 }
 
 IPlavexError* CFltThreshold::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {

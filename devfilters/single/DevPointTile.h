@@ -34,13 +34,7 @@ IPlavexError* RunPointTile(IPlavexTile* tile, const IPlavexDataSource** sources,
   err = zrdisplay::ForEachSourceRow(
       source, area, pixelBytes, static_cast<BYTE*>(data), tileRect, rowBytes, pixelBytes, errSource,
       [&](const BYTE* src, BYTE* dst, long x, long y, long n) { row(colorSpace, src, dst, x, y, n); });
-  IPlavexError* unlock = tile->Unlock();
-  if (err) {
-    if (unlock) unlock->Release();
-    return IPlavexError::Add(nullptr, errSource, __LINE__, err);
-  }
-  if (unlock) return IPlavexError::Add(nullptr, errSource, __LINE__, unlock);
-  return IPlavexError::Add(nullptr, errSource, __LINE__, tile->Validate());
+  return CPlavexFilterBase::EndTilePass(tile, err, errSource);
 }
 
 // Wraps a row function over 8- or 16-bit samples: fn(const Sample* src,

@@ -75,12 +75,7 @@ const char* CFltVignette::GetFilterDescription() const { return "Vignette"; }
 IPlavexError* CFltVignette::Changed(bool tableDirty, bool notify) {
   if (tableDirty) m_bTableDirty = true;
   m_bDirty = true;
-  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
-  long w = 0, h = 0;
-  IPlavexError* err = GetFilteredSize(m_ppSources, m_nSources, &w, &h);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  PlavexRect all = {0, 0, w, h};
-  return PLAVEX_ADD(kSrc, SendNotification(IPlavexDataDestination::kNotifyData, &all));
+  return NotifyAllPixels(notify, kSrc);
 }
 
 IPlavexError* CFltVignette::SetLensData(const uint8_t* record, bool notify) {

@@ -19,13 +19,6 @@ const long kLab16 = 0x10060204, kRgb16 = 0x10060201;
 IPlavexDataDestination* In(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Out(CPlavexFilterBase* f) { return f; }
 
-// Lets a test call the tile pass on a tile of its own.
-class Probe : public CFltColorNoise {
- public:
-  using CFltColorNoise::CFltColorNoise;
-  using CFltColorNoise::ProcessTile;
-};
-
 // Selects the plain form for the filters made while it lives.
 class PlainForms {
  public:
@@ -229,27 +222,12 @@ TEST_P(ColorNoise, BoxSpike) {
 }
 
 TEST_P(ColorNoise, RefusesOtherSpacesAndLeavesTheTile) {
-  IPlavexImage* src = Image(20, 20, kRgb16, NoisyLab);
-  IPlavexImage* dest = Image(20, 20, kLab16, [](long, long, uint8_t* px) { px[0] = 0x5A; });
-  Probe f(manager);
-  PlavexDataConnect(src, In(&f));
-  IPlavexTile* tile = nullptr;
-  ASSERT_FALSE(Failed(dest->GetTile(0L, 0L, &tile)));
-  ASSERT_FALSE(Failed(tile->InvalidateRect(PlavexRect{2, 3, 9, 8})));
-  IPlavexError* err = f.ProcessTile(tile, nullptr);
-  ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->GetCode(), kPlavexErrColorSpace);
-  EXPECT_STREQ(err->GetText(), "Bad source data color space");
-  err->Release();
-  EXPECT_EQ(tile->GetLockCount(), 0);
-  EXPECT_TRUE(tile->GetInvalidRect(nullptr));
-  ASSERT_FALSE(Failed(tile->Validate()));
-  long rowBytes = 0;
-  std::vector<uint8_t> rows = zrtest::ReadImage(dest, &rowBytes);
-  EXPECT_EQ(rows[3 * rowBytes + 2 * 6], 0x5A);
-  // A tile with nothing invalid is not even locked.
-  EXPECT_EQ(f.ProcessTile(tile, nullptr), nullptr);
-  PlavexDataDisconnect(src, In(&f));
+  for (long space : {kRgb16, 0x08060204L, 0x10020001L, 0x10060203L}) {
+    zrtest::TilePassProbe<CFltColorNoise> f(manager);
+    zrtest::ExpectRefusedTile(&f, Image(20, 20, space, NoisyLab),
+                              Image(20, 20, kLab16, [](long, long, uint8_t* px) { px[0] = 0x5A; }),
+                              kPlavexErrColorSpace, "Bad source data color space");
+  }
 }
 
 TEST_P(ColorNoise, Strengths) {

@@ -15,14 +15,6 @@ namespace {
 
 const long kRgb8 = 0x08060201, kRgb16 = 0x10060201;
 
-IPlavexDataDestination* In(CPlavexFilterBase* f) { return f; }
-
-class Probe : public CFltFineEdge {
- public:
-  using CFltFineEdge::CFltFineEdge;
-  using CFltFineEdge::ProcessTile;
-};
-
 std::unique_ptr<CFltFineEdge> Make(IPlavexManager* manager, bool plain) {
   zrwin::SetPlainFormsForTest(plain);
   std::unique_ptr<CFltFineEdge> f(new CFltFineEdge(manager));
@@ -328,24 +320,10 @@ TEST_P(FineEdge, ThresholdCase) {
 
 TEST_P(FineEdge, RefusesOtherSpacesAndLeavesTheTile) {
   for (long space : {0x10060204L, 0x08020001L, 0x10020001L, 0x08060206L}) {
-    IPlavexImage* src = Image(20, 20, space, [](long, long, uint8_t* px) { px[0] = 7; });
-    ASSERT_NE(src, nullptr);
-    IPlavexImage* dest = Image(20, 20, kRgb8, [](long, long, uint8_t* px) { px[0] = 0x5A; });
-    Probe f(manager);
-    PlavexDataConnect(src, In(&f));
-    IPlavexTile* tile = nullptr;
-    ASSERT_FALSE(Failed(dest->GetTile(0L, 0L, &tile)));
-    ASSERT_FALSE(Failed(tile->Invalidate()));
-    IPlavexError* err = f.ProcessTile(tile, nullptr);
-    ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->GetCode(), kPlavexErrColorSpace);
-    EXPECT_STREQ(err->GetText(), "Bad source data color space");
-    err->Release();
-    EXPECT_EQ(tile->GetLockCount(), 0);
-    ASSERT_FALSE(Failed(tile->Validate()));
-    long rowBytes = 0;
-    EXPECT_EQ(zrtest::ReadImage(dest, &rowBytes)[5 * rowBytes + 3], 0x5A);
-    PlavexDataDisconnect(src, In(&f));
+    zrtest::TilePassProbe<CFltFineEdge> f(manager);
+    zrtest::ExpectRefusedTile(&f, Image(20, 20, space, [](long, long, uint8_t* px) { px[0] = 7; }),
+                              Image(20, 20, kRgb8, [](long, long, uint8_t* px) { px[0] = 0x5A; }), kPlavexErrColorSpace,
+                              "Bad source data color space");
   }
 }
 

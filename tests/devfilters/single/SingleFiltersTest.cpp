@@ -21,13 +21,6 @@ const long kGrey8 = 0x08020001, kGrey16 = 0x10020001, kRgb8 = 0x08060201, kRgb16
 IPlavexDataDestination* In(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Out(CPlavexFilterBase* f) { return f; }
 
-template <class Base>
-class Probe : public Base {
- public:
-  using Base::Base;
-  using Base::ProcessTile;
-};
-
 long Channels(long space) { return (space >> 17) & 0x7F; }
 long Bytes(long space) { return (space >> 24) / 8; }
 
@@ -65,29 +58,6 @@ void ExpectPixels(IPlavexImage* src, long space, Make make,
   long ts = 0;
   src->GetTileSize(&ts);
   EXPECT_TRUE(zrtest::PartialEqualsWhole(f.get(), src, ts));
-}
-
-// A refused source: the tile pass fails with code (and text when given),
-// and the tile stays as it was, unlocked and invalid.
-template <class F>
-void ExpectRefused(F* f, IPlavexImage* src, IPlavexImage* dest, long code, const char* text) {
-  PlavexDataConnect(src, In(f));
-  IPlavexTile* tile = nullptr;
-  ASSERT_FALSE(Failed(dest->GetTile(0L, 0L, &tile)));
-  ASSERT_FALSE(Failed(tile->Invalidate()));
-  IPlavexError* err = f->ProcessTile(tile, nullptr);
-  ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->GetCode(), code);
-  if (text) {
-    EXPECT_STREQ(err->GetText(), text);
-  }
-  err->Release();
-  EXPECT_EQ(tile->GetLockCount(), 0);
-  EXPECT_TRUE(tile->IsInvalid());
-  ASSERT_FALSE(Failed(tile->Validate()));
-  long rowBytes = 0;
-  EXPECT_EQ(zrtest::ReadImage(dest, &rowBytes)[1], 0x5A);
-  PlavexDataDisconnect(src, In(f));
 }
 
 }  // namespace
@@ -138,8 +108,8 @@ TEST_P(SingleFilters, MixerPixels) {
 
 TEST_P(SingleFilters, MixerRefusesOtherChannelCounts) {
   for (long space : {kGrey8, kGrey16, kCmyk8, kLab8, kBgr8, 0x08020100L}) {
-    Probe<CFltChannelMixer> f(manager);
-    ExpectRefused(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace, nullptr);
+    zrtest::TilePassProbe<CFltChannelMixer> f(manager);
+    zrtest::ExpectRefusedTile(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace, nullptr);
   }
 }
 
@@ -245,8 +215,9 @@ TEST_P(SingleFilters, VisualCropPixels) {
 
 TEST_P(SingleFilters, VisualCropRefusesOtherSpaces) {
   for (long space : {kGrey8, kLab16, kBgr8, kCmyk8}) {
-    Probe<CFltVisualCrop> f(manager);
-    ExpectRefused(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace, "Bad source data color space");
+    zrtest::TilePassProbe<CFltVisualCrop> f(manager);
+    zrtest::ExpectRefusedTile(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace,
+                              "Bad source data color space");
   }
 }
 
@@ -321,8 +292,8 @@ TEST_P(SingleFilters, ThresholdSetters) {
 
 TEST_P(SingleFilters, ThresholdRefusesOtherSpaces) {
   for (long space : {kLab16, kBgr8, kLch8, kYcc16}) {
-    Probe<CFltThreshold> f(manager);
-    ExpectRefused(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace, nullptr);
+    zrtest::TilePassProbe<CFltThreshold> f(manager);
+    zrtest::ExpectRefusedTile(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace, nullptr);
   }
 }
 

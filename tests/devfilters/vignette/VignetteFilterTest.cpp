@@ -247,19 +247,10 @@ TEST_P(VignetteFilter, AmountZeroAndRefusedSpaces) {
   EXPECT_EQ(zrtest::RunFilter(f.get(), src, zrtest::kOrderRows, &rowBytes), zrtest::ReadImage(src, &srcRowBytes));
 
   for (long space : {kLab8, 0x08060203L, 0x08020100L, 0x10020401L}) {
-    IPlavexImage* bad = Image(20, 20, space, Pattern8);
-    ASSERT_NE(bad, nullptr);
-    CFltVignette g(manager);
-    PlavexDataConnect(bad, In(&g));
-    IPlavexTile* tile = nullptr;
-    ASSERT_FALSE(Failed(Out(&g)->GetTile(0L, 0L, &tile)));
-    void* data = nullptr;
-    IPlavexError* err = Out(&g)->LockTile(&data, 0L, 0L, nullptr);
-    ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->GetCode(), kPlavexErrColorSpace);
-    EXPECT_STREQ(err->GetText(), "Bad source data color space");
-    err->Release();
-    PlavexDataDisconnect(bad, In(&g));
+    zrtest::TilePassProbe<CFltVignette> g(manager);
+    zrtest::ExpectRefusedTile(&g, Image(20, 20, space, Pattern8),
+                              Image(20, 20, kRgb8, [](long, long, uint8_t* px) { px[0] = 0x5A; }), kPlavexErrColorSpace,
+                              "Bad source data color space");
   }
 }
 

@@ -79,6 +79,42 @@ bool PartialEqualsWhole(Filter* filter, IPlavexDataSource* source, long tileSize
   return ok && again == whole;
 }
 
+// A filter that lets a test call its tile pass on a tile of the test's own.
+template <class Base>
+class TilePassProbe : public Base {
+ public:
+  using Base::Base;
+  using Base::ProcessTile;
+};
+
+// With src as its source, the tile pass of probe fails on the first tile of
+// dest (made marked: first byte 0x5A) with code, and text when given; the
+// tile stays as it was, unlocked and invalid. Then a tile with nothing
+// invalid succeeds without being locked.
+template <class Probe>
+void ExpectRefusedTile(Probe* probe, IPlavexImage* src, IPlavexImage* dest, long code, const char* text) {
+  IPlavexDataDestination* in = probe;
+  PlavexDataConnect(src, in);
+  IPlavexTile* tile = nullptr;
+  ASSERT_FALSE(Failed(dest->GetTile(0L, 0L, &tile)));
+  ASSERT_FALSE(Failed(tile->Invalidate()));
+  IPlavexError* err = probe->ProcessTile(tile, nullptr);
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->GetCode(), code);
+  if (text) {
+    EXPECT_STREQ(err->GetText(), text);
+  }
+  err->Release();
+  EXPECT_EQ(tile->GetLockCount(), 0);
+  EXPECT_TRUE(tile->IsInvalid());
+  ASSERT_FALSE(Failed(tile->Validate()));
+  long rowBytes = 0;
+  EXPECT_EQ(ReadImage(dest, &rowBytes)[0], 0x5A);
+  EXPECT_EQ(probe->ProcessTile(tile, nullptr), nullptr);
+  EXPECT_EQ(tile->GetLockCount(), 0);
+  PlavexDataDisconnect(src, in);
+}
+
 }  // namespace zrtest
 
 using DevFilterTest = DisplayFilterTest;
