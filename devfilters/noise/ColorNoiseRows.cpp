@@ -88,26 +88,29 @@ void WindowRowSse2(const LabSample* centre, long stride, long count, const uint1
     for (long lane = 3; lane < kLanes; lane += 4) weight[t][lane] = 1;
   const __m128i zero = _mm_setzero_si128();
   for (long i = 0; i < count; i += kBlock) {
+    // Pixel pairs of this block: the last block reads no further than the
+    // row's pixels rounded up to a pair.
+    const long pairs = count - i >= kBlock ? kBlock / 2 : (count - i + 1) / 2;
     __m128i c[kBlock / 2];
-    for (long b = 0; b < kBlock / 2; ++b) c[b] = Load(centre + i + 2 * b);
+    for (long b = 0; b < pairs; ++b) c[b] = Load(centre + i + 2 * b);
     long t = 0;
     for (long dy = -K; dy <= K; ++dy) {
       const LabSample* row = centre + i + dy * stride;
       for (long dx = -K; dx <= K; ++dx, ++t)
-        for (long b = 0; b < kBlock / 2; ++b)
+        for (long b = 0; b < pairs; ++b)
           _mm_store_si128(reinterpret_cast<__m128i*>(index[t] + 8 * b),
                           _mm_srli_epi16(AbsDiff(Load(row + dx + 2 * b), c[b]), 4));
     }
     for (t = 0; t < kTaps; ++t) {
       const uint16_t* x = index[t];
       uint16_t* w = weight[t];
-      for (long p = 0; p < kLanes; p += 4) {
+      for (long p = 0; p < 8 * pairs; p += 4) {
         w[p] = table[x[p]];
         w[p + 1] = table[x[p + 1]];
         w[p + 2] = table[x[p + 2]];
       }
     }
-    for (long b = 0; b < kBlock / 2; ++b) {
+    for (long b = 0; b < pairs; ++b) {
       __m128i W = zero, S0 = zero, S1 = zero;
       t = 0;
       for (long dy = -K; dy <= K; ++dy) {
@@ -122,7 +125,7 @@ void WindowRowSse2(const LabSample* centre, long stride, long count, const uint1
         }
       }
       const long p = i + 2 * b;
-      if (p < count) DividePixel(S0, W, 0, out + 3 * p);
+      DividePixel(S0, W, 0, out + 3 * p);
       if (p + 1 < count) DividePixel(S1, W, 1, out + 3 * (p + 1));
     }
   }

@@ -31,10 +31,10 @@ TEST(ColorNoiseRows, Sse2MatchesPortableMmxForm) {
       std::vector<uint16_t> table(4096);
       CFltColorNoise::BuildWeightTable(sigma, table.data());
       for (long count : {1L, 3L, 4L, 9L, 37L}) {
-        const long stride = count + 16, rows = 2 * radius + 1;
+        const long stride = count + 1 + 2 * radius, rows = 2 * radius + 1;
         std::vector<zrnoise::LabSample> buf(static_cast<size_t>(stride * rows));
         for (zrnoise::LabSample& s : buf) s = {RandomSample(rng), RandomSample(rng), RandomSample(rng), 0};
-        const zrnoise::LabSample* centre = buf.data() + radius * stride + 8;
+        const zrnoise::LabSample* centre = buf.data() + radius * stride + radius;
         std::vector<uint16_t> a(static_cast<size_t>(3 * count) + 3, 7), b(a);
         zrnoise::WindowRowMmx(centre, stride, count, radius, table.data(), a.data());
         zrnoise::WindowRowMmxSse2(centre, stride, count, radius, table.data(), b.data());
