@@ -5,6 +5,7 @@
 #include <new>
 
 #include "devfilters/noise/ColorNoiseRows.h"
+#include "devfilters/noise/ColorNoiseWindowPass.h"
 #include "devfilters/noise/NoiseSourceRows.h"
 #include "framework/CSourcePixelCursor.h"
 #include "framework/base/ZrErrorCodes.h"
@@ -110,7 +111,7 @@ IPlavexError* CFltColorNoise::PushRow(CSourcePixelCursor& cursor, long x, long y
   return nullptr;
 }
 
-void CFltColorNoise::FilterRow(uint16_t* out, long count, long width, const Parameters& p) const {
+void CFltColorNoise::FilterRow(uint16_t* out, long count, long width, long row, const Parameters& p) {
   const LabSample* centre;
   long stride;
   if (p.prefilter) {
@@ -121,7 +122,7 @@ void CFltColorNoise::FilterRow(uint16_t* out, long count, long width, const Para
     stride = width + 24;
   }
   if (m_bMmx && m_bSse2)
-    zrnoise::WindowRowMmxSse2(centre, stride, count, p.radius, m_vecTable.data(), out);
+    m_pass.Row(centre, stride, row, m_vecTable.data(), out);
   else if (m_bMmx)
     zrnoise::WindowRowMmx(centre, stride, count, p.radius, m_vecTable.data(), out);
   else
@@ -145,6 +146,7 @@ IPlavexError* CFltColorNoise::ProcessTile(IPlavexTile* tile, CProcessInfo* info)
       m_sums.Reset(width, 1);
     }
     m_window.Reset(width, 1);
+    if (m_bMmx && m_bSse2) m_pass.Start(area.right - area.left, p.radius);
     if (m_bTableDirty && m_vecTable.size() != kTableLength) m_vecTable.assign(kTableLength, 0);
   } catch (const std::bad_alloc&) {
     return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
@@ -174,7 +176,7 @@ IPlavexError* CFltColorNoise::ProcessTile(IPlavexTile* tile, CProcessInfo* info)
     for (long i = kPreRoll; i >= 1 && !err; --i) err = PushRow(cursor, area.left, area.top - i, width, p.prefilter);
     for (long y = area.top; y < area.bottom && !err; ++y, out.IncY()) {
       if ((err = PushRow(cursor, area.left, y, width, p.prefilter)) != nullptr) break;
-      FilterRow(reinterpret_cast<uint16_t*>(out.GetPtr()), area.right - area.left, width, p);
+      FilterRow(reinterpret_cast<uint16_t*>(out.GetPtr()), area.right - area.left, width, y - area.top, p);
     }
   }
   return EndTilePass(tile, err, kSrc);

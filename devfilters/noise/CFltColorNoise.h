@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devfilters/noise/ColorNoiseRows.h"
+#include "devfilters/noise/ColorNoiseWindowPass.h"
 #include "devfilters/noise/TRowBuffer.h"
 #include "framework/CPlavexFilterBase.h"
 
@@ -67,7 +68,8 @@ class CFltColorNoise : public CPlavexFilterBase {
 
  private:
   IPlavexError* PushRow(CSourcePixelCursor& cursor, long x, long y, long width, bool prefilter);
-  void FilterRow(uint16_t* out, long count, long width, const Parameters& p) const;
+  // row: the output row's number within the tile (0 for its first).
+  void FilterRow(uint16_t* out, long count, long width, long row, const Parameters& p);
 
   double m_dStrength;
   bool m_bTableDirty;
@@ -78,4 +80,5 @@ class CFltColorNoise : public CPlavexFilterBase {
   bool m_bMmx;
   // The MMX form's window pass in SSE2 lanes (the same integers).
   bool m_bSse2;
+  zrnoise::ColorNoiseWindowPass m_pass;
 };

@@ -19,11 +19,8 @@ struct LabSample {
 // count pixels whose centre samples start at centre (rows stride samples
 // apart; the window's samples around them must be readable, also for the
 // pixels up to count rounded up to 2); out receives three words per pixel.
+// ColorNoiseWindowPass is the MMX form in SSE2 lanes.
 void WindowRowPlain(const LabSample* centre, long stride, long count, long radius, const uint16_t* table,
                     uint16_t* out);
 void WindowRowMmx(const LabSample* centre, long stride, long count, long radius, const uint16_t* table, uint16_t* out);
-// The MMX form in SSE2 lanes: the same integers as WindowRowMmx.
-void WindowRowMmxSse2(const LabSample* centre, long stride, long count, long radius, const uint16_t* table,
-                      uint16_t* out);
-
 }  // namespace zrnoise

@@ -8,6 +8,7 @@
 
 #include "devfilters/noise/CFltColorNoise.h"
 #include "devfilters/noise/ColorNoiseRows.h"
+#include "devfilters/noise/ColorNoiseWindowPass.h"
 #include "devfilters/noise/FineEdgeRows.h"
 
 namespace {
@@ -24,22 +25,30 @@ uint16_t RandomSample(std::mt19937& rng) {
 
 }  // namespace
 
-TEST(ColorNoiseRows, Sse2MatchesPortableMmxForm) {
+// The SSE2 pass over the rows of a tile, with its kept weights, against the
+// portable MMX form row by row.
+TEST(ColorNoiseWindowPass, MatchesPortableMmxForm) {
   std::mt19937 rng(11);
   for (long radius = 1; radius <= 3; ++radius) {
     for (double sigma : {1.0, 5.15, 20.0}) {
       std::vector<uint16_t> table(4096);
       CFltColorNoise::BuildWeightTable(sigma, table.data());
       for (long count : {1L, 3L, 4L, 9L, 37L}) {
-        const long stride = count + 1 + 2 * radius, rows = 2 * radius + 1;
-        std::vector<zrnoise::LabSample> buf(static_cast<size_t>(stride * rows));
+        // A tight buffer: the pass may read the pixels up to count rounded
+        // up to a pair, with the window around them.
+        const long stride = ((count + 1) & ~1L) + 2 * radius, rows = 12;
+        std::vector<zrnoise::LabSample> buf(static_cast<size_t>(stride * (rows + 2 * radius)));
         for (zrnoise::LabSample& s : buf) s = {RandomSample(rng), RandomSample(rng), RandomSample(rng), 0};
-        const zrnoise::LabSample* centre = buf.data() + radius * stride + radius;
-        std::vector<uint16_t> a(static_cast<size_t>(3 * count) + 3, 7), b(a);
-        zrnoise::WindowRowMmx(centre, stride, count, radius, table.data(), a.data());
-        zrnoise::WindowRowMmxSse2(centre, stride, count, radius, table.data(), b.data());
-        EXPECT_EQ(a, b) << "radius " << radius << " sigma " << sigma << " count " << count;
-        EXPECT_EQ(b.back(), 7);  // nothing written beyond the row
+        zrnoise::ColorNoiseWindowPass pass;
+        pass.Start(count, radius);
+        for (long row = 0; row < rows; ++row) {
+          const zrnoise::LabSample* centre = buf.data() + (row + radius) * stride + radius;
+          std::vector<uint16_t> a(static_cast<size_t>(3 * count) + 3, 7), b(a);
+          zrnoise::WindowRowMmx(centre, stride, count, radius, table.data(), a.data());
+          pass.Row(centre, stride, row, table.data(), b.data());
+          ASSERT_EQ(a, b) << "radius " << radius << " sigma " << sigma << " count " << count << " row " << row;
+          EXPECT_EQ(b.back(), 7);  // nothing written beyond the row
+        }
       }
     }
   }
