@@ -202,9 +202,12 @@ inline int32_t MulHigh(int32_t sum, uint32_t reciprocal) {
   return sum < 0 ? -q : q;
 }
 
-// floor(a / b) for a < 2^32 and 1 <= b < 2^10 or a < 2^33 and b < 2^15:
-// the quotient in doubles never rounds across an integer.
-inline uint32_t Quotient(double a, uint32_t b) { return static_cast<uint32_t>(a / static_cast<double>(b)); }
+// floor(2^32 / q) for q >= 2 by 32-bit division (a 64-bit one is a library
+// call on this target): floor((2^32 - 1) / q), one more where q divides 2^32.
+inline uint32_t TwoTo32Over(uint32_t q) {
+  const uint32_t r = 0xFFFFFFFFu / q;
+  return 0xFFFFFFFFu - r * q == q - 1 ? r + 1 : r;
+}
 
 template <bool Mmx, bool Bits16>
 void FinishRow(const uint16_t* const* sharp, const ColorDifference* const* diff, long first, long count,
@@ -229,7 +232,7 @@ void FinishRow(const uint16_t* const* sharp, const ColorDifference* const* diff,
         w2 /= q;
         w3 /= q;
       } else if (q > 1) {
-        const uint64_t r = Quotient(4294967296.0, q);
+        const uint64_t r = TwoTo32Over(q);
         w0 = static_cast<uint32_t>((w0 * r) >> 32);
         w1 = static_cast<uint32_t>((w1 * r) >> 32);
         w2 = static_cast<uint32_t>((w2 * r) >> 32);
@@ -259,7 +262,7 @@ void FinishRow(const uint16_t* const* sharp, const ColorDifference* const* diff,
                           PairMean<Mmx>(a0[-1].bg + a2[1].bg + cbg) * static_cast<int32_t>(w2) +
                           PairMean<Mmx>(a0[1].bg + a2[-1].bg + cbg) * static_cast<int32_t>(w3);
       if (Mmx) {
-        const uint32_t reciprocal = Quotient(4294967295.0, total);
+        const uint32_t reciprocal = 0xFFFFFFFFu / total;
         green = static_cast<int32_t>((static_cast<uint64_t>(sg) * reciprocal) >> 32);
         rg = MulHigh(srg, reciprocal);
         bg = MulHigh(sbg, reciprocal);
