@@ -226,3 +226,25 @@ TEST(VignetteModel, NoLightAtLargeHeights) {
   }
   EXPECT_GT(s.light[13], 0.0);
 }
+
+// Degenerate stops end at once: a distance code of 0 (which the filter
+// refuses) puts a stop at infinity; small, wide stops seen from far out make
+// the first level 0, whose disk is the whole plane.
+TEST(VignetteModel, DegenerateStopsEndAtOnce) {
+  const uint8_t atInfinity[6] = {0, 48, 35, 60, 60, 72};
+  CFltVignette::GainSamples s;
+  CFltVignette::ComputeGainSamples(atInfinity, kDefaultDiagonal, 5.6, &s);
+  EXPECT_EQ(s.gain[0], 0.0);
+
+  const uint8_t wide[6] = {127, 0, 127, 0, 127, 0};
+  CFltVignette::ComputeGainSamples(wide, 200.0, 1.0, &s);
+  for (int i = 0; i < CFltVignette::kSamples; ++i) {
+    EXPECT_TRUE(std::isfinite(s.light[i])) << i;
+    EXPECT_GE(s.light[i], 0.0) << i;
+  }
+  // All three stops lie in one plane, so every height sees the smallest, the
+  // exit pupil (radius E / 2 at f/1); far out all of it lies in the levels
+  // below 1/256 and counts at the weight of level 0.
+  const double r = 0.5 * 2000.0 / 127;
+  EXPECT_NEAR(s.light[21], kPi * r * r * 0.5 / 256, 1e-9 * r * r);
+}
