@@ -1,7 +1,12 @@
 // Helpers of the TIFF band tests: decoding through a reader into a framework
 // image and reading the pixels back as rows without padding.
 #pragma once
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -92,6 +97,20 @@ inline std::vector<uint16_t> Samples16(const std::vector<uint8_t>& bytes) {
   std::vector<uint16_t> v(bytes.size() / 2);
   std::memcpy(v.data(), bytes.data(), v.size() * 2);
   return v;
+}
+
+// Files on disk for the external tools.
+inline std::string TempFile(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/zrbands_" + std::to_string(getpid()) + "_" + name;
+}
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace bandtest
