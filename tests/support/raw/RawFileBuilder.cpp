@@ -8,6 +8,8 @@
 #include "support/tiff/TiffBuilder.h"
 #include "zrwin/windows.h"
 
+#include <zlib.h>
+
 namespace rawtest {
 
 namespace {
@@ -234,11 +236,20 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   const int raw = b.AddIfd();
   // The thumbnail.
   std::vector<uint8_t> thumb = ThumbnailPixels(spec.thumbnailWidth, spec.thumbnailHeight);
+  if (spec.deflateThumbnail) {
+    uLongf n = compressBound(static_cast<uLong>(thumb.size()));
+    std::vector<uint8_t> z(n);
+    if (compress(z.data(), &n, thumb.data(), static_cast<uLong>(thumb.size())) != Z_OK) {
+      throw std::runtime_error("thumbnail not compressed");
+    }
+    z.resize(n);
+    thumb = z;
+  }
   const int thumbBlob = b.AddBlob(thumb);
   b.Long(ifd0, 256, {spec.thumbnailWidth});
   b.Long(ifd0, 257, {spec.thumbnailHeight});
   b.Short(ifd0, 258, {8, 8, 8});
-  b.Short(ifd0, 259, {1});
+  b.Short(ifd0, 259, {static_cast<uint16_t>(spec.deflateThumbnail ? 8 : 1)});
   b.Short(ifd0, 262, {2});
   b.Ascii(ifd0, 271, "Zerin");
   b.Ascii(ifd0, 272, spec.model);

@@ -85,6 +85,9 @@ struct RawFileSpec {
   uint16_t orientation = 1;
   uint32_t thumbnailWidth = 16;
   uint32_t thumbnailHeight = 12;
+  // The thumbnail's strip Deflate-compressed (Compression 8) instead of
+  // uncompressed: the file then sniffs as a Deflate TIFF.
+  bool deflateThumbnail = false;
   // Replaces the encoded 0x96 table specification when not empty.
   std::vector<uint8_t> tableSpecOverride;
 };
