@@ -11,14 +11,6 @@ IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 }  // namespace
 
-IPlavexError* CZrTiffDeflateReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-}
-IPlavexError* CZrTiffDeflateReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-}
-IPlavexError* CZrTiffDeflateReader::Rewrite(IZrByteStream*) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
-
 namespace {
 // Running sums of a pixel's samples in scalars, which the row's bytes
 // cannot alias.

@@ -9,9 +9,6 @@
 class CZrTiffDeflateReader : public CZrTiffReader {
  public:
   CZrTiffDeflateReader(IZrByteStream* stream, CZrImageInfo* store) : CZrTiffReader(stream, store) {}
-  IPlavexError* RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) override;
-  IPlavexError* RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) override;
-  IPlavexError* Rewrite(IZrByteStream*) override;
 
   // Undoes horizontal differencing on rows of samples × width bytes: each
   // sample after the first pixel's adds the same sample of the pixel to its

@@ -12,14 +12,6 @@ IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 }  // namespace
 
-IPlavexError* CZrTiffPackBitsReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-}
-IPlavexError* CZrTiffPackBitsReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-}
-IPlavexError* CZrTiffPackBitsReader::Rewrite(IZrByteStream*) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
-
 IPlavexError* CZrTiffPackBitsReader::PrepareStrips() {
   try {
     m_skip.resize(m_inputRowBytes);

@@ -7,9 +7,6 @@
 class CZrTiffPackBitsReader : public CZrTiffReader {
  public:
   CZrTiffPackBitsReader(IZrByteStream* stream, CZrImageInfo* store) : CZrTiffReader(stream, store) {}
-  IPlavexError* RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) override;
-  IPlavexError* RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) override;
-  IPlavexError* Rewrite(IZrByteStream*) override;
 
  protected:
   uint32_t StripCompression() const override { return 32773; }

@@ -32,6 +32,10 @@ class CZrTiffReader : public IZrImageReader {
   CZrTiffReader& operator=(const CZrTiffReader&) = delete;
 
   static IPlavexError* Sniff(IZrByteStream* stream, uint32_t* kind);
+  // The reader of a sniffed kind: the PackBits, Deflate or JPEG strip
+  // reader for kinds 5, 3 and 4, else this class; null when memory runs
+  // out. The caller refuses LZW (kind 2) before.
+  static CZrTiffReader* Create(uint32_t kind, IZrByteStream* stream, CZrImageInfo* store);
 
   // IZrImageReader, in slot order.
   IPlavexError* DecodeBand() override;
