@@ -44,6 +44,11 @@ IPlavexManager* Manager() {
 struct TestFile {
   std::string path;
   std::vector<uint8_t> bytes;
+  TestFile() = default;
+  TestFile(TestFile&& other) noexcept : path(std::move(other.path)), bytes(std::move(other.bytes)) {}
+  ~TestFile() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
 };
 
 // Written by libtiff with its default strip size.

@@ -106,11 +106,12 @@ IPlavexError* CZrTiffDeflateReader::ReadCompressedRow(uint32_t index, uint8_t* o
   if (strip >= m_strips) return Fail(zrerr::kBadStrip);
   if (strip != m_current || index < m_nextRow) {
     m_current = 0xFFFFFFFFu;
-    IPlavexError* err = ReadStrip(strip, &m_strip, &m_stripLength);
+    const uint8_t* data = nullptr;
+    IPlavexError* err = StripBytes(strip, &m_strip, &data, &m_stripLength);
     if (err) return Add(err);
     if (m_stripLength == 0) return Fail(zrerr::kBadStrip);
-    m_inflater.Reset();
-    m_inflater.SetInput(m_strip.data(), m_stripLength);
+    m_inflater.Restart();
+    m_inflater.SetInput(data, m_stripLength);
     m_ended = false;
     m_current = strip;
     m_nextRow = strip * m_stripRows;

@@ -25,7 +25,7 @@ class CZrTiffDeflateReader : public CZrTiffReader {
   IPlavexError* InflateRow(uint8_t* out);
 
   CZrInflater m_inflater;
-  std::vector<uint8_t> m_strip;  // the current strip's compressed bytes
+  std::vector<uint8_t> m_strip;  // the current strip's compressed bytes where the stream has no memory of its own
   std::vector<uint8_t> m_skip;
   uint32_t m_stripLength = 0;
   uint32_t m_current = 0xFFFFFFFFu;

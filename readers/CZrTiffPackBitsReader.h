@@ -17,7 +17,8 @@ class CZrTiffPackBitsReader : public CZrTiffReader {
   // Unpacks the next stored row of the current strip into out.
   IPlavexError* UnpackRow(uint8_t* out);
 
-  std::vector<uint8_t> m_strip;  // the current strip's bytes
+  std::vector<uint8_t> m_strip;  // the current strip's bytes where the stream has no memory of its own
+  const uint8_t* m_data = nullptr;
   std::vector<uint8_t> m_skip;   // rows skipped on the way
   uint32_t m_stripLength = 0;
   uint32_t m_position = 0;       // read position in the strip

@@ -108,6 +108,9 @@ class CZrTiffReader : public IZrImageReader {
   // Reads strip i whole into buffer (its size); error 1407 for a strip
   // outside the tables or the file.
   IPlavexError* ReadStrip(uint32_t strip, std::vector<uint8_t>* buffer, uint32_t* length);
+  // The bytes of strip i: in the stream's own memory where it has one, else
+  // read into buffer.
+  IPlavexError* StripBytes(uint32_t strip, std::vector<uint8_t>* buffer, const uint8_t** data, uint32_t* length);
   // Stored rows in strip i.
   uint32_t StripRows(uint32_t strip) const;
   // Full-width row (m_fullRowBytes) to one output row: each output pixel
