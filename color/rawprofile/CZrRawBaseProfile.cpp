@@ -77,12 +77,7 @@ IPlavexError* CZrRawBaseProfile::Load(const char* fileName, bool stored) {
     Clear();
     return Fail(__LINE__, zrerr::kShortData);
   }
-  const long code = CheckLayout(stored);
-  if (code != 0) {
-    Clear();
-    return Fail(__LINE__, code);
-  }
-  return nullptr;
+  return Checked(stored);
 }
 
 IPlavexError* CZrRawBaseProfile::Adopt(const uint8_t* data, uint32_t size, bool stored) {
@@ -94,12 +89,14 @@ IPlavexError* CZrRawBaseProfile::Adopt(const uint8_t* data, uint32_t size, bool 
   } catch (const std::bad_alloc&) {
     return Fail(__LINE__, zrerr::kOutOfMemory);
   }
+  return Checked(stored);
+}
+
+IPlavexError* CZrRawBaseProfile::Checked(bool stored) {
   const long code = CheckLayout(stored);
-  if (code != 0) {
-    Clear();
-    return Fail(__LINE__, code);
-  }
-  return nullptr;
+  if (code == 0) return nullptr;
+  Clear();
+  return Fail(__LINE__, code);
 }
 
 long CZrRawBaseProfile::CheckLayout(bool stored) {

@@ -53,6 +53,8 @@ class CZrRawBaseProfile {
  private:
   // 0, or the code of the first check that fails.
   long CheckLayout(bool stored);
+  // The layout check's error; a base that fails it is dropped.
+  IPlavexError* Checked(bool stored);
 
   std::vector<uint8_t> m_bytes;
   uint32_t m_wtptOffset = 0, m_wtptSize = 0, m_a2b0Size = 0, m_b2a0Size = 0;

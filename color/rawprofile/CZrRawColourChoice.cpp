@@ -168,11 +168,8 @@ bool CZrRawColourChoice::SelectTables105() {
     case 3:
       return SelectByWBSetting105();
     case 4:
-    case 12: {
-      if (flash) return SelectByTemperature105(kFlashKelvin, kFlashKind);
-      const CodeAndKind g = MiredCodeAndKindFromGains();
-      return SelectByTemperature105(MiredCodeToKelvin(g.code), g.kind);
-    }
+    case 12:
+      return SelectFromGainPairs(false);
     case 5:
       return SelectByTemperature105(t, k);
     case 6:
@@ -198,16 +195,11 @@ bool CZrRawColourChoice::SelectTables105() {
       m_row = 1;
       return LoadColourData105(m_row);
     case 11:
-      if (flash || k == 3) return SelectByTemperature105(kFlashKelvin, kFlashKind);
-      return SelectByTemperature105(MiredCodeToKelvin(MiredCodeFromGains(k)), k);
+      return SelectFromGainCode(false);
     case 13:
-      if (flash || k == 3) return SelectByTemperature105(kFlashKelvin, kFlashKind);
-      return SelectByTemperature105(MiredCodeToKelvin(MiredCodeFromGains(k)), KindTwoAsOne(k));
-    case 14: {
-      if (flash) return SelectByTemperature105(kFlashKelvin, kFlashKind);
-      const CodeAndKind g = MiredCodeAndKindFromGains();
-      return SelectByTemperature105(MiredCodeToKelvin(g.code), KindTwoAsOne(g.kind));
-    }
+      return SelectFromGainCode(true);
+    case 14:
+      return SelectFromGainPairs(true);
     case 15:
       return SelectByTemperature105(t, KindTwoAsOne(k));
     default:
@@ -411,7 +403,6 @@ uint32_t CZrRawColourChoice::ClassifyCase206() const {
 bool CZrRawColourChoice::SelectTables206() {
   const uint32_t k = Word(P::kLightKind), t = Word(P::kColourTemperature);
   const uint32_t curve = Word(P::kToneCurve);
-  const bool flash = Flash();
   switch (m_case) {
     case 10:
       m_stored = true;
@@ -428,24 +419,16 @@ bool CZrRawColourChoice::SelectTables206() {
     case 103:
       return SelectByWBSetting206();
     case 104:
-    case 112: {
-      if (flash) return SelectByTemperature206(kFlashKelvin, kFlashKind);
-      const CodeAndKind g = MiredCodeAndKindFromGains();
-      return SelectByTemperature206(MiredCodeToKelvin(g.code), g.kind);
-    }
+    case 112:
+      return SelectFromGainPairs(false);
     case 105:
       return SelectByTemperature206(t, k);
     case 111:
-      if (flash || k == 3) return SelectByTemperature206(kFlashKelvin, kFlashKind);
-      return SelectByTemperature206(MiredCodeToKelvin(MiredCodeFromGains(k)), k);
+      return SelectFromGainCode(false);
     case 113:
-      if (flash || k == 3) return SelectByTemperature206(kFlashKelvin, kFlashKind);
-      return SelectByTemperature206(MiredCodeToKelvin(MiredCodeFromGains(k)), KindTwoAsOne(k));
-    case 114: {
-      if (flash) return SelectByTemperature206(kFlashKelvin, kFlashKind);
-      const CodeAndKind g = MiredCodeAndKindFromGains();
-      return SelectByTemperature206(MiredCodeToKelvin(g.code), KindTwoAsOne(g.kind));
-    }
+      return SelectFromGainCode(true);
+    case 114:
+      return SelectFromGainPairs(true);
     case 115:
       return SelectByTemperature206(t, KindTwoAsOne(k));
     case 116:
@@ -551,6 +534,25 @@ bool CZrRawColourChoice::LoadColourData206(uint32_t row) {
   if (f >= 1 && f <= 3) MultiplyInto(zrraw::kCorrectionQ1, m_camera, m_camera);
   if (f == 4) MultiplyInto(zrraw::kCorrectionQ2, m_camera, m_camera);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Lights shared by both formats
+
+bool CZrRawColourChoice::SelectByTemperature(uint32_t kelvin, uint32_t kind) {
+  return m_format == 105 ? SelectByTemperature105(kelvin, kind) : SelectByTemperature206(kelvin, kind);
+}
+
+bool CZrRawColourChoice::SelectFromGainPairs(bool kindTwoAsOne) {
+  if (Flash()) return SelectByTemperature(kFlashKelvin, kFlashKind);
+  const CodeAndKind g = MiredCodeAndKindFromGains();
+  return SelectByTemperature(MiredCodeToKelvin(g.code), kindTwoAsOne ? KindTwoAsOne(g.kind) : g.kind);
+}
+
+bool CZrRawColourChoice::SelectFromGainCode(bool kindTwoAsOne) {
+  const uint32_t k = Word(P::kLightKind);
+  if (Flash() || k == 3) return SelectByTemperature(kFlashKelvin, kFlashKind);
+  return SelectByTemperature(MiredCodeToKelvin(MiredCodeFromGains(k)), kindTwoAsOne ? KindTwoAsOne(k) : k);
 }
 
 // ---------------------------------------------------------------------------

@@ -59,6 +59,12 @@ class CZrRawColourChoice {
   bool SelectTables105();
   bool SelectTables206();
 
+  // The format's light-by-temperature choice; the flash light, or the light
+  // from the gains' best pair or from the gains of the light kind.
+  bool SelectByTemperature(uint32_t kelvin, uint32_t kind);
+  bool SelectFromGainPairs(bool kindTwoAsOne);
+  bool SelectFromGainCode(bool kindTwoAsOne);
+
   bool SelectByTemperature105(uint32_t kelvin, uint32_t kind);
   bool SelectByWBSetting105();
   bool LightFromIndex105(uint32_t index, Light* light) const;

@@ -105,6 +105,21 @@ void CZrRawProfileTables::StoreLab(uint32_t node, double r, double g, double b, 
   m_planes[2][node] = static_cast<uint16_t>((bb + 128.0) * 0.00392156862745098 * 65280.0 + 0.5);
 }
 
+template <typename Render>
+void CZrRawProfileTables::RenderGrid(const double* m, const double* level, uint32_t colourMode, Render&& render) {
+  const double* s = Primaries(colourMode);
+  const uint16_t* curve = m_curve.data();
+  uint32_t node = 0;
+  for (uint32_t i = 0; i < kGridPoints; ++i)
+    for (uint32_t j = 0; j < kGridPoints; ++j)
+      for (uint32_t k = 0; k < kGridPoints; ++k, ++node) {
+        double t[3], rgb[3];
+        ToneLevels(m, curve, level[i], level[j], level[k], t);
+        render(t, rgb);
+        StoreLab(node, rgb[0], rgb[1], rgb[2], s);
+      }
+}
+
 void CZrRawProfileTables::BuildGrid105(const double* m, const double* d, uint32_t colourMode) {
   if (!Allocated()) return;
   // P = C x d, C turning luminance and colour differences back into RGB.
@@ -119,18 +134,9 @@ void CZrRawProfileTables::BuildGrid105(const double* m, const double* d, uint32_
     const double v = Linear(q * 0.03225806451612903) * 4095.0;
     level[q] = v > 4095.0 ? 4095.0 : v;
   }
-  const double* s = Primaries(colourMode);
-  const uint16_t* curve = m_curve.data();
-  uint32_t node = 0;
-  for (uint32_t i = 0; i < kGridPoints; ++i)
-    for (uint32_t j = 0; j < kGridPoints; ++j)
-      for (uint32_t k = 0; k < kGridPoints; ++k, ++node) {
-        double t[3];
-        ToneLevels(m, curve, level[i], level[j], level[k], t);
-        double rgb[3];
-        for (int c = 0; c < 3; ++c) rgb[c] = Clamp(p[3 * c] * t[0] + p[3 * c + 1] * t[1] + p[3 * c + 2] * t[2], 0.0, 1.0);
-        StoreLab(node, rgb[0], rgb[1], rgb[2], s);
-      }
+  RenderGrid(m, level, colourMode, [&p](const double* t, double* rgb) {
+    for (int c = 0; c < 3; ++c) rgb[c] = Clamp(p[3 * c] * t[0] + p[3 * c + 1] * t[1] + p[3 * c + 2] * t[2], 0.0, 1.0);
+  });
 }
 
 void CZrRawProfileTables::BuildGrid206(const double* m, const double* d, const zrraw::HueRow& hue,
@@ -145,29 +151,23 @@ void CZrRawProfileTables::BuildGrid206(const double* m, const double* d, const z
   double level[kGridPoints];
   for (uint32_t q = 0; q < kGridPoints; ++q)
     level[q] = LinearEntry(static_cast<uint32_t>(q * 132.09677419354838 + 0.5));
-  const double* s = Primaries(colourMode);
-  const uint16_t* curve = m_curve.data();
-  uint32_t node = 0;
-  for (uint32_t i = 0; i < kGridPoints; ++i)
-    for (uint32_t j = 0; j < kGridPoints; ++j)
-      for (uint32_t k = 0; k < kGridPoints; ++k, ++node) {
-        double t[3];
-        ToneLevels(m, curve, level[i], level[j], level[k], t);
-        const double y = d[0] * t[0] + d[1] * t[1] + d[2] * t[2];
-        const double cb = d[3] * t[0] + d[4] * t[1] + d[5] * t[2];
-        const double cr = d[6] * t[0] + d[7] * t[1] + d[8] * t[2];
-        uint32_t hueCode = 0;
-        if (cb != 0.0 || cr != 0.0)
-          hueCode = static_cast<uint32_t>(std::fabs(cr) / (std::fabs(cb) + std::fabs(cr)) * 255.0) & 0xFF;
-        const uint32_t sector = cr > 0 ? (cb >= 0 ? 3 : 2) : (cb > 0 ? 1 : 0);
-        const uint32_t bin = 4 * sector + (hueCode >> 6);
-        const uint32_t w = (hueCode >> 2) & 15;
-        double hc[5];
-        for (int c = 0; c < 5; ++c) hc[c] = (w * h[c][bin + 1] + (16 - w) * h[c][bin]) * 0.0625;
-        const double y2 = (hc[0] + 1.0) * y;
-        const double cb2 = hc[1] * cb + hc[2] * cr;
-        const double cr2 = hc[3] * cb + hc[4] * cr;
-        StoreLab(node, Clamp(y2 + 1.4021 * cr2, 0.0, 1.0), Clamp(y2 - 0.3455 * cb2 - 0.7146 * cr2, 0.0, 1.0),
-                 Clamp(y2 + 1.7712 * cb2, 0.0, 1.0), s);
-      }
+  RenderGrid(m, level, colourMode, [&h, d](const double* t, double* rgb) {
+    const double y = d[0] * t[0] + d[1] * t[1] + d[2] * t[2];
+    const double cb = d[3] * t[0] + d[4] * t[1] + d[5] * t[2];
+    const double cr = d[6] * t[0] + d[7] * t[1] + d[8] * t[2];
+    uint32_t hueCode = 0;
+    if (cb != 0.0 || cr != 0.0)
+      hueCode = static_cast<uint32_t>(std::fabs(cr) / (std::fabs(cb) + std::fabs(cr)) * 255.0) & 0xFF;
+    const uint32_t sector = cr > 0 ? (cb >= 0 ? 3 : 2) : (cb > 0 ? 1 : 0);
+    const uint32_t bin = 4 * sector + (hueCode >> 6);
+    const uint32_t w = (hueCode >> 2) & 15;
+    double hc[5];
+    for (int c = 0; c < 5; ++c) hc[c] = (w * h[c][bin + 1] + (16 - w) * h[c][bin]) * 0.0625;
+    const double y2 = (hc[0] + 1.0) * y;
+    const double cb2 = hc[1] * cb + hc[2] * cr;
+    const double cr2 = hc[3] * cb + hc[4] * cr;
+    rgb[0] = Clamp(y2 + 1.4021 * cr2, 0.0, 1.0);
+    rgb[1] = Clamp(y2 - 0.3455 * cb2 - 0.7146 * cr2, 0.0, 1.0);
+    rgb[2] = Clamp(y2 + 1.7712 * cb2, 0.0, 1.0);
+  });
 }

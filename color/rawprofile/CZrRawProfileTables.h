@@ -39,7 +39,12 @@ class CZrRawProfileTables {
   static uint16_t LinearEntry(uint32_t k);
 
  private:
-  // Steps 5 to 9 of a node: rendered RGB (0..1) to the three plane values.
+  // Every node in grid order: the camera levels of its three inputs through
+  // the camera matrix and the tone curve, render (tone levels to rendered RGB
+  // 0..1), then the Lab planes.
+  template <typename Render>
+  void RenderGrid(const double* m, const double* level, uint32_t colourMode, Render&& render);
+  // Rendered RGB (0..1) to the three plane values of a node.
   void StoreLab(uint32_t node, double r, double g, double b, const double* primaries);
   static const zrraw::ToneCoefficients& CurveSet(uint32_t format, uint32_t colourMode, uint32_t curve);
 

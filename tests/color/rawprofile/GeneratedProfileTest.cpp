@@ -222,8 +222,11 @@ TEST_P(GeneratedProfileTest, LittleCmsReadsDescriptionAndTable) {
   EXPECT_LE(worst, 1.0);
 }
 
-TEST_P(GeneratedProfileTest, GreyStaysNeutral) {
-  if (!GetParam().neutral) GTEST_SKIP() << "the family correction of format 105 tints grey";
+// Grey stays neutral wherever the matrices keep it (the family correction of
+// format 105 for families 1 to 3 tints it).
+class NeutralProfileTest : public GeneratedProfileTest {};
+
+TEST_P(NeutralProfileTest, GreyStaysNeutral) {
   ProfilePtr h(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
   ProfilePtr lab(cmsCreateLab4Profile(nullptr));
   ASSERT_TRUE(h && lab);
@@ -292,7 +295,17 @@ TEST_P(GeneratedProfileTest, EngineMatchesLittleCmsTowardsSrgb) {
   EXPECT_LE(worst, 2.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Camera, GeneratedProfileTest, ::testing::ValuesIn(Combinations()),
-                         [](const ::testing::TestParamInfo<Combination>& info) { return info.param.name; });
+std::vector<Combination> NeutralCombinations() {
+  std::vector<Combination> out;
+  for (const Combination& c : Combinations()) {
+    if (c.neutral) out.push_back(c);
+  }
+  return out;
+}
+
+std::string Name(const ::testing::TestParamInfo<Combination>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Camera, GeneratedProfileTest, ::testing::ValuesIn(Combinations()), Name);
+INSTANTIATE_TEST_SUITE_P(Camera, NeutralProfileTest, ::testing::ValuesIn(NeutralCombinations()), Name);
 
 }  // namespace
