@@ -197,42 +197,46 @@ TEST_P(VignetteFilter, PixelsMatchReference) {
   cases[2].amount = -0.7;
   cases[3].diagonal = 200;   // no light at the outer heights
   cases[3].amount = 327.67;  // the largest amount a settings record holds
-  const long w = 53, h = 37;
   struct Space {
     long code, channels, bits;
   } spaces[] = {{kGrey8, 1, 8},  {kRgb8, 3, 8},   {kBgr8, 3, 8},       {kCmyk8, 4, 8},
                 {kRgb16, 3, 16}, {kLab16, 3, 16}, {0x10020001, 1, 16}, {0x10060205, 3, 16}};
-  for (const Settings& s : cases) {
-    const std::vector<uint16_t> codes = ReferenceCodes(s, w, h);
-    for (const Space& sp : spaces) {
-      for (bool plain : {false, true}) {
-        IPlavexImage* src = Image(w, h, sp.code, sp.bits == 8 ? Pattern8 : Pattern16);
-        ASSERT_NE(src, nullptr);
-        std::vector<uint8_t> out;
-        long rowBytes = 0;
-        ASSERT_TRUE(zrtest::SameInEveryOrder(
-            src, [&] { return Make(manager, s, plain); }, &out, &rowBytes));
-        long srcRowBytes = 0;
-        std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
-        long bad = 0;
-        for (long y = 0; y < h; ++y)
-          for (long x = 0; x < w; ++x)
-            for (long c = 0; c < sp.channels; ++c) {
-              const uint16_t code = codes[y * w + x];
-              long got, want;
-              if (sp.bits == 8) {
-                got = out[y * rowBytes + x * sp.channels + c];
-                want = ReferenceSample(code, in[y * srcRowBytes + x * sp.channels + c], s.amount, 255);
-              } else {
-                got = zrtest::Sample16(out, rowBytes, x, y, sp.channels, c);
-                want = ReferenceSample(code, zrtest::Sample16(in, srcRowBytes, x, y, sp.channels, c), s.amount, 65535);
+  // Odd and even widths: the centre column is shared or falls between two.
+  for (const auto& size : {std::pair<long, long>{53, 37}, {54, 36}}) {
+    const long w = size.first, h = size.second;
+    for (const Settings& s : cases) {
+      const std::vector<uint16_t> codes = ReferenceCodes(s, w, h);
+      for (const Space& sp : spaces) {
+        for (bool plain : {false, true}) {
+          IPlavexImage* src = Image(w, h, sp.code, sp.bits == 8 ? Pattern8 : Pattern16);
+          ASSERT_NE(src, nullptr);
+          std::vector<uint8_t> out;
+          long rowBytes = 0;
+          ASSERT_TRUE(zrtest::SameInEveryOrder(
+              src, [&] { return Make(manager, s, plain); }, &out, &rowBytes));
+          long srcRowBytes = 0;
+          std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
+          long bad = 0;
+          for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x)
+              for (long c = 0; c < sp.channels; ++c) {
+                const uint16_t code = codes[y * w + x];
+                long got, want;
+                if (sp.bits == 8) {
+                  got = out[y * rowBytes + x * sp.channels + c];
+                  want = ReferenceSample(code, in[y * srcRowBytes + x * sp.channels + c], s.amount, 255);
+                } else {
+                  got = zrtest::Sample16(out, rowBytes, x, y, sp.channels, c);
+                  want =
+                      ReferenceSample(code, zrtest::Sample16(in, srcRowBytes, x, y, sp.channels, c), s.amount, 65535);
+                }
+                if (got != want && ++bad < 5)
+                  ADD_FAILURE() << std::hex << sp.code << (plain ? " plain " : " ") << x << "," << y << "," << c;
               }
-              if (got != want && ++bad < 5)
-                ADD_FAILURE() << std::hex << sp.code << (plain ? " plain " : " ") << x << "," << y << "," << c;
-            }
-        EXPECT_EQ(bad, 0);
-        auto f = Make(manager, s, plain);
-        EXPECT_TRUE(zrtest::PartialEqualsWhole(f.get(), src, tileSize));
+          EXPECT_EQ(bad, 0);
+          auto f = Make(manager, s, plain);
+          EXPECT_TRUE(zrtest::PartialEqualsWhole(f.get(), src, tileSize));
+        }
       }
     }
   }
