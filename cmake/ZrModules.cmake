@@ -46,7 +46,7 @@ zr_module(colorengine color/engine DEPS zrbase)
 zr_module(color color DEPS zrbase framework colorengine develop filecore)
 # Subsystem 6: development filters, one module per family.
 zr_module(debayer devfilters/debayer DEPS zrbase framework filecore)
-zr_module(devsingle devfilters/single DEPS zrbase framework)
+zr_module(devsingle devfilters/single DEPS zrbase framework display)
 zr_module(vignette devfilters/vignette DEPS zrbase framework develop)
 zr_module(noise devfilters/noise DEPS zrbase framework develop)
 zr_module(lens devfilters/lens DEPS zrbase framework filecore color)
