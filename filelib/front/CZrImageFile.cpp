@@ -6,6 +6,9 @@
 #include "filelib/core/ZrflErrorCodes.h"
 #include "readers/CZrDustReferenceReader.h"
 #include "readers/CZrJpegReader.h"
+#include "readers/CZrTiffDeflateReader.h"
+#include "readers/CZrTiffJpegReader.h"
+#include "readers/CZrTiffPackBitsReader.h"
 #include "readers/CZrTiffReader.h"
 
 #define FERR(code) PLAVEX_NEW(zrsrc::kFileStream, 0, (code))
@@ -73,10 +76,13 @@ IPlavexError* CZrImageFile::CreateReader() {
       m_kind = kind;
       return FERR(kFormatNotSupported);
     }
-    // The container reader reads the directories of every strip kind; the
-    // strip decoders of the compressed kinds come with the TIFF pixel path.
     m_kind = kind;
-    m_reader = new (std::nothrow) CZrTiffReader(m_stream, m_store);
+    switch (kind) {
+      case kZrFileTiffDeflate: m_reader = new (std::nothrow) CZrTiffDeflateReader(m_stream, m_store); break;
+      case kZrFileTiffJpeg: m_reader = new (std::nothrow) CZrTiffJpegReader(m_stream, m_store); break;
+      case kZrFileTiffPackBits: m_reader = new (std::nothrow) CZrTiffPackBitsReader(m_stream, m_store); break;
+      default: m_reader = new (std::nothrow) CZrTiffReader(m_stream, m_store); break;
+    }
     return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
   }
   if ((err = CZrDustReferenceReader::Sniff(m_stream, &kind))) return FADD(err);
