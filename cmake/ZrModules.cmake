@@ -61,7 +61,7 @@ zr_module(readers readers DEPS zrbase filecore readerbase tiffmeta)
 # top the entry, sessions and commands.
 zr_module(filefront filelib/front DEPS zrbase filecore readerbase readers)
 zr_module(properties filelib/properties DEPS zrbase filecore tamblin)
-zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color)
+zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)
