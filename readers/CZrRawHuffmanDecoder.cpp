@@ -99,34 +99,40 @@ void CZrRawHuffmanDecoder::SetOutput(uint8_t* buffer, uint32_t bytes) {
 
 void CZrRawHuffmanDecoder::Fill() {
   while (m_bitCount <= 56 && m_inputLeft) {
-    m_bits = (m_bits << 8) | *m_input++;
+    m_bits |= static_cast<uint64_t>(*m_input++) << (56 - m_bitCount);
     --m_inputLeft;
     m_bitCount += 8;
   }
 }
 
+namespace {
+// One difference from the top bits of hi (a code and its difference fit
+// 32 bits): its length in *taken.
+inline int32_t Difference(uint32_t hi, uint32_t entry, uint32_t* taken) {
+  const uint32_t length = entry >> 8, size = entry & 0xFF;
+  *taken = length + size;
+  // Without branches, which the data would mispredict: the value bits (none
+  // for size 0), then the sign of a magnitude category as in lossless JPEG:
+  // values below half the range are negative.
+  const uint32_t raw = ((hi << length) >> 1) >> (31 - size);
+  const uint32_t half = (1u << size) >> 1;
+  const uint32_t negative = static_cast<uint32_t>(static_cast<int32_t>(raw - half) >> 31);
+  return static_cast<int32_t>(raw + (negative & (1u - (1u << size))));
+}
+}  // namespace
+
 CZrRawHuffmanDecoder::Result CZrRawHuffmanDecoder::DecodeDifference(int32_t* difference) {
-  const uint32_t lw = m_lookupWidth;
   if (m_bitCount < 32) Fill();
-  uint32_t index;
-  if (m_bitCount >= lw) {
-    index = static_cast<uint32_t>(m_bits >> (m_bitCount - lw)) & ((1u << lw) - 1);
-  } else {
-    if (!m_last) return kNeedInput;
-    // Missing bits at the end of the stream read as zeros for the lookup.
-    index = static_cast<uint32_t>(m_bits << (lw - m_bitCount)) & ((1u << lw) - 1);
-  }
-  const uint32_t entry = m_table[index];
+  // Missing bits at the end of the stream read as zeros for the lookup.
+  if (m_bitCount < m_lookupWidth && !m_last) return kNeedInput;
+  const uint32_t hi = static_cast<uint32_t>(m_bits >> 32);
+  const uint32_t entry = m_table[hi >> (32 - m_lookupWidth)];
   if (entry == 0) return kBadData;
-  const uint32_t size = entry & 0xFF;
-  const uint32_t total = (entry >> 8) + size;
-  if (m_bitCount < total) return m_last ? kEndOfData : kNeedInput;
-  m_bitCount -= total;
-  int32_t d = 0;
-  if (size) {
-    d = static_cast<int32_t>(static_cast<uint32_t>(m_bits >> m_bitCount) & ((1u << size) - 1u));
-    if (d < (1 << (size - 1))) d = d - (1 << size) + 1;
-  }
+  uint32_t taken = 0;
+  const int32_t d = Difference(hi, entry, &taken);
+  if (m_bitCount < taken) return m_last ? kEndOfData : kNeedInput;
+  m_bits <<= taken;
+  m_bitCount -= taken;
   *difference = d;
   return kFilled;
 }
@@ -146,53 +152,65 @@ CZrRawHuffmanDecoder::Result CZrRawHuffmanDecoder::DecodeRows() {
       *out++ = m_curve[v];
       ++m_column;
     }
-    // The rest of the row with the stream state in locals.
-    const uint32_t lw = m_lookupWidth, mask = (1u << lw) - 1;
+    // The rest of the row with the stream state in locals; the bits are
+    // kept left-aligned, so the lookup and the difference come from the
+    // top 32 bits.
+    const uint32_t shift = 32 - m_lookupWidth;
     const uint32_t width = m_width;
-    uint64_t bits = m_bits;
+    // The 64 bits as two words, so that nothing 64-bit is left to the
+    // compiler on a 32-bit machine.
+    uint32_t hi = static_cast<uint32_t>(m_bits >> 32), lo = static_cast<uint32_t>(m_bits);
     uint32_t count = m_bitCount;
     const uint8_t* in = m_input;
     uint32_t left = m_inputLeft;
     int32_t h0 = m_horizontal[0], h1 = m_horizontal[1];
     uint32_t column = m_column;
+#define ZR_STORE_STATE() \
+  m_bits = (static_cast<uint64_t>(hi) << 32) | lo, m_bitCount = count, m_input = in, m_inputLeft = left, m_column = column, m_horizontal[0] = h0, m_horizontal[1] = h1
     Result result = kFilled;
     while (column < width) {
+      int32_t d = 0;
       if (count < 32) {
         if (left >= 4) {
-          bits = (bits << 32) | (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | in[3];
+          // Fewer than 32 bits are held, all in hi.
+          const uint32_t next = (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | in[3];
+          hi |= next >> count;
+          lo = (next << 1) << (31 - count);
           in += 4;
           left -= 4;
           count += 32;
         } else {
-          // The chunk's last bytes go the slow way.
-          m_bits = bits, m_bitCount = count, m_input = in, m_inputLeft = left;
-          m_horizontal[0] = h0, m_horizontal[1] = h1, m_column = column;
-          int32_t d = 0;
+          // The chunk's last bytes go the careful way.
+          ZR_STORE_STATE();
           result = DecodeDifference(&d);
           if (result != kFilled) return result;
+          hi = static_cast<uint32_t>(m_bits >> 32), lo = static_cast<uint32_t>(m_bits);
+          count = m_bitCount, in = m_input, left = m_inputLeft;
           int32_t& h = (column & 1) ? h1 : h0;
           const int32_t v = h + d;
           if (static_cast<uint32_t>(v) > kMaxValue) return kBadData;
           h = v;
           *out++ = m_curve[v];
           ++column;
-          bits = m_bits, count = m_bitCount, in = m_input, left = m_inputLeft;
           continue;
         }
       }
       // At least 32 bits are held: a code and its difference fit.
-      const uint32_t entry = m_table[static_cast<uint32_t>(bits >> (count - lw)) & mask];
+      const uint32_t entry = m_table[hi >> shift];
       if (entry == 0) {
         result = kBadData;
         break;
       }
-      const uint32_t size = entry & 0xFF;
-      count -= (entry >> 8) + size;
-      int32_t d = 0;
-      if (size) {
-        d = static_cast<int32_t>(static_cast<uint32_t>(bits >> count) & ((1u << size) - 1u));
-        if (d < (1 << (size - 1))) d = d - (1 << size) + 1;
+      uint32_t taken = 0;
+      d = Difference(hi, entry, &taken);
+      if (taken < 32) {
+        hi = (hi << taken) | ((lo >> 1) >> (31 - taken));
+        lo <<= taken;
+      } else {
+        hi = lo;
+        lo = 0;
       }
+      count -= taken;
       int32_t& h = (column & 1) ? h1 : h0;
       const int32_t v = h + d;
       if (static_cast<uint32_t>(v) > kMaxValue) {
@@ -203,8 +221,7 @@ CZrRawHuffmanDecoder::Result CZrRawHuffmanDecoder::DecodeRows() {
       *out++ = m_curve[v];
       ++column;
     }
-    m_bits = bits, m_bitCount = count, m_input = in, m_inputLeft = left;
-    m_horizontal[0] = h0, m_horizontal[1] = h1, m_column = column;
+    ZR_STORE_STATE();
     if (result != kFilled) return result;
     m_output += m_rowBytes;
     m_outputLeft -= m_rowBytes;
@@ -215,6 +232,7 @@ CZrRawHuffmanDecoder::Result CZrRawHuffmanDecoder::DecodeRows() {
   }
   return kFilled;
 }
+#undef ZR_STORE_STATE
 
 void CZrRawHuffmanDecoder::SaveRowState(RowState* state) const {
   state->bits = m_bits;

@@ -77,8 +77,8 @@ class CZrRawHuffmanDecoder {
   uint32_t m_inputLength = 0;
   uint8_t* m_output = nullptr;
   uint32_t m_outputLeft = 0;
-  // Bits read ahead, most recent lowest; at least 40 so that a code and its
-  // difference (up to 32 bits) never lose older bits while refilling.
+  // Bits read ahead, left-aligned (the next bit is bit 63); 64 so that a
+  // code and its difference (up to 32 bits) never lose bits while refilling.
   uint64_t m_bits = 0;
   uint32_t m_bitCount = 0;
   uint32_t m_rowsLeft = 0;

@@ -11,13 +11,38 @@ IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 }  // namespace
 
-IPlavexError* CZrTiffDeflateReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
+namespace {
+// Running sums of a pixel's samples in scalars, which the row's bytes
+// cannot alias.
+void UndoRow1(uint8_t* p, uint32_t bytes) {
+  uint32_t a = p[0];
+  for (uint32_t i = 1; i < bytes; ++i) p[i] = static_cast<uint8_t>(a += p[i]);
 }
-IPlavexError* CZrTiffDeflateReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
+void UndoRow3(uint8_t* p, uint32_t bytes) {
+  uint32_t a = p[0], b = p[1], c = p[2];
+  for (uint32_t i = 3; i + 3 <= bytes; i += 3) {
+    a += p[i];
+    b += p[i + 1];
+    c += p[i + 2];
+    p[i] = static_cast<uint8_t>(a);
+    p[i + 1] = static_cast<uint8_t>(b);
+    p[i + 2] = static_cast<uint8_t>(c);
+  }
 }
-IPlavexError* CZrTiffDeflateReader::Rewrite(IZrByteStream*) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
+void UndoRow4(uint8_t* p, uint32_t bytes) {
+  uint32_t a = p[0], b = p[1], c = p[2], d = p[3];
+  for (uint32_t i = 4; i + 4 <= bytes; i += 4) {
+    a += p[i];
+    b += p[i + 1];
+    c += p[i + 2];
+    d += p[i + 3];
+    p[i] = static_cast<uint8_t>(a);
+    p[i + 1] = static_cast<uint8_t>(b);
+    p[i + 2] = static_cast<uint8_t>(c);
+    p[i + 3] = static_cast<uint8_t>(d);
+  }
+}
+}  // namespace
 
 IPlavexError* CZrTiffDeflateReader::UndoPredictor(uint8_t* destination, const uint8_t* source, uint32_t rows,
                                                   uint32_t rowBytes, uint32_t samples) {
@@ -25,6 +50,13 @@ IPlavexError* CZrTiffDeflateReader::UndoPredictor(uint8_t* destination, const ui
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* in = source + static_cast<size_t>(r) * rowBytes;
     uint8_t* out = destination + static_cast<size_t>(r) * rowBytes;
+    if (rowBytes % samples == 0 && rowBytes >= samples && (samples == 1 || samples == 3 || samples == 4)) {
+      if (out != in) std::memcpy(out, in, rowBytes);
+      if (samples == 1) UndoRow1(out, rowBytes);
+      if (samples == 3) UndoRow3(out, rowBytes);
+      if (samples == 4) UndoRow4(out, rowBytes);
+      continue;
+    }
     const uint32_t first = samples < rowBytes ? samples : rowBytes;
     if (out != in) std::memcpy(out, in, first);
     for (uint32_t i = first; i < rowBytes; ++i) out[i] = static_cast<uint8_t>(out[i - samples] + in[i]);
@@ -74,11 +106,12 @@ IPlavexError* CZrTiffDeflateReader::ReadCompressedRow(uint32_t index, uint8_t* o
   if (strip >= m_strips) return Fail(zrerr::kBadStrip);
   if (strip != m_current || index < m_nextRow) {
     m_current = 0xFFFFFFFFu;
-    IPlavexError* err = ReadStrip(strip, &m_strip, &m_stripLength);
+    const uint8_t* data = nullptr;
+    IPlavexError* err = StripBytes(strip, &m_strip, &data, &m_stripLength);
     if (err) return Add(err);
     if (m_stripLength == 0) return Fail(zrerr::kBadStrip);
-    m_inflater.Reset();
-    m_inflater.SetInput(m_strip.data(), m_stripLength);
+    m_inflater.Restart();
+    m_inflater.SetInput(data, m_stripLength);
     m_ended = false;
     m_current = strip;
     m_nextRow = strip * m_stripRows;

@@ -9,9 +9,6 @@
 class CZrTiffDeflateReader : public CZrTiffReader {
  public:
   CZrTiffDeflateReader(IZrByteStream* stream, CZrImageInfo* store) : CZrTiffReader(stream, store) {}
-  IPlavexError* RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) override;
-  IPlavexError* RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) override;
-  IPlavexError* Rewrite(IZrByteStream*) override;
 
   // Undoes horizontal differencing on rows of samples × width bytes: each
   // sample after the first pixel's adds the same sample of the pixel to its
@@ -28,7 +25,7 @@ class CZrTiffDeflateReader : public CZrTiffReader {
   IPlavexError* InflateRow(uint8_t* out);
 
   CZrInflater m_inflater;
-  std::vector<uint8_t> m_strip;  // the current strip's compressed bytes
+  std::vector<uint8_t> m_strip;  // the current strip's compressed bytes where the stream has no memory of its own
   std::vector<uint8_t> m_skip;
   uint32_t m_stripLength = 0;
   uint32_t m_current = 0xFFFFFFFFu;

@@ -12,14 +12,6 @@ IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 }  // namespace
 
-IPlavexError* CZrTiffJpegReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-}
-IPlavexError* CZrTiffJpegReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-}
-IPlavexError* CZrTiffJpegReader::Rewrite(IZrByteStream*) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
-
 IPlavexError* CZrTiffJpegReader::PrepareStrips() {
   const CZrTiffImageRecord& r = *m_record;
   m_components = r.samplesPerPixel;

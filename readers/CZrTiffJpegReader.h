@@ -8,9 +8,6 @@
 class CZrTiffJpegReader : public CZrTiffReader {
  public:
   CZrTiffJpegReader(IZrByteStream* stream, CZrImageInfo* store) : CZrTiffReader(stream, store) {}
-  IPlavexError* RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) override;
-  IPlavexError* RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) override;
-  IPlavexError* Rewrite(IZrByteStream*) override;
 
  protected:
   uint32_t StripCompression() const override { return 7; }

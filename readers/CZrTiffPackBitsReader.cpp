@@ -12,14 +12,6 @@ IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 }  // namespace
 
-IPlavexError* CZrTiffPackBitsReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-}
-IPlavexError* CZrTiffPackBitsReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
-  return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-}
-IPlavexError* CZrTiffPackBitsReader::Rewrite(IZrByteStream*) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
-
 IPlavexError* CZrTiffPackBitsReader::PrepareStrips() {
   try {
     m_skip.resize(m_inputRowBytes);
@@ -38,7 +30,7 @@ IPlavexError* CZrTiffPackBitsReader::UnpackRow(uint8_t* out) {
   while (produced < n) {
     if (m_runLeft == 0) {
       if (m_position >= m_stripLength) return Fail(zrerr::kBadStrip);
-      const int8_t c = static_cast<int8_t>(m_strip[m_position++]);
+      const int8_t c = static_cast<int8_t>(m_data[m_position++]);
       if (c == -128) continue;
       if (c >= 0) {
         m_literal = true;
@@ -46,7 +38,7 @@ IPlavexError* CZrTiffPackBitsReader::UnpackRow(uint8_t* out) {
       } else {
         if (m_position >= m_stripLength) return Fail(zrerr::kBadStrip);
         m_literal = false;
-        m_repeat = m_strip[m_position++];
+        m_repeat = m_data[m_position++];
         m_runLeft = static_cast<uint32_t>(1 - c);
       }
     }
@@ -54,7 +46,7 @@ IPlavexError* CZrTiffPackBitsReader::UnpackRow(uint8_t* out) {
     if (m_literal) {
       // A run may not reach past its strip.
       if (k > m_stripLength - m_position) return Fail(zrerr::kBadStrip);
-      std::memcpy(out + produced, &m_strip[m_position], k);
+      std::memcpy(out + produced, m_data + m_position, k);
       m_position += k;
     } else {
       std::memset(out + produced, m_repeat, k);
@@ -71,7 +63,7 @@ IPlavexError* CZrTiffPackBitsReader::ReadCompressedRow(uint32_t index, uint8_t* 
   if (strip >= m_strips) return Fail(zrerr::kBadStrip);
   if (strip != m_current || index < m_nextRow) {
     m_current = 0xFFFFFFFFu;
-    IPlavexError* err = ReadStrip(strip, &m_strip, &m_stripLength);
+    IPlavexError* err = StripBytes(strip, &m_strip, &m_data, &m_stripLength);
     if (err) return Add(err);
     m_current = strip;
     m_position = 0;

@@ -7,9 +7,6 @@
 class CZrTiffPackBitsReader : public CZrTiffReader {
  public:
   CZrTiffPackBitsReader(IZrByteStream* stream, CZrImageInfo* store) : CZrTiffReader(stream, store) {}
-  IPlavexError* RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) override;
-  IPlavexError* RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) override;
-  IPlavexError* Rewrite(IZrByteStream*) override;
 
  protected:
   uint32_t StripCompression() const override { return 32773; }
@@ -20,7 +17,8 @@ class CZrTiffPackBitsReader : public CZrTiffReader {
   // Unpacks the next stored row of the current strip into out.
   IPlavexError* UnpackRow(uint8_t* out);
 
-  std::vector<uint8_t> m_strip;  // the current strip's bytes
+  std::vector<uint8_t> m_strip;  // the current strip's bytes where the stream has no memory of its own
+  const uint8_t* m_data = nullptr;
   std::vector<uint8_t> m_skip;   // rows skipped on the way
   uint32_t m_stripLength = 0;
   uint32_t m_position = 0;       // read position in the strip

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filelib/core/CZrImageInfo.h"
+#include "framework/base/ZrErrorCodes.h"
 #include "filelib/core/CZrSubStream.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
@@ -501,18 +502,22 @@ IPlavexError* CZrTiffReader::BeginCommon(IPlavexImage* destination, uint32_t sca
   return StartDecode(destination, &m_main);
 }
 
+// The readers of compressed strips do not rewrite files (1013, source 0).
 // The TIFF/Exif writer is not part of this reader yet.
 IPlavexError* CZrTiffReader::RewriteWithImageDescriptors(IZrByteStream* output,
                                                          ZrImageDescriptor* descriptors, uint32_t) {
+  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
   if (!output || !descriptors) return Fail(kErrBadArgument);
   if (!m_opened || !m_store) return nullptr;
   return Fail(kErrNotSupported);
 }
 IPlavexError* CZrTiffReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
+  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
   if (!m_opened || !m_store) return nullptr;
   return Fail(kErrNotSupported);
 }
 IPlavexError* CZrTiffReader::Rewrite(IZrByteStream*) {
+  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
   if (!m_opened || !m_store) return nullptr;
   return Fail(kErrNotSupported);
 }

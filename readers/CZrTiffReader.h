@@ -32,6 +32,10 @@ class CZrTiffReader : public IZrImageReader {
   CZrTiffReader& operator=(const CZrTiffReader&) = delete;
 
   static IPlavexError* Sniff(IZrByteStream* stream, uint32_t* kind);
+  // The reader of a sniffed kind: the PackBits, Deflate or JPEG strip
+  // reader for kinds 5, 3 and 4, else this class; null when memory runs
+  // out. The caller refuses LZW (kind 2) before.
+  static CZrTiffReader* Create(uint32_t kind, IZrByteStream* stream, CZrImageInfo* store);
 
   // IZrImageReader, in slot order.
   IPlavexError* DecodeBand() override;
@@ -104,6 +108,9 @@ class CZrTiffReader : public IZrImageReader {
   // Reads strip i whole into buffer (its size); error 1407 for a strip
   // outside the tables or the file.
   IPlavexError* ReadStrip(uint32_t strip, std::vector<uint8_t>* buffer, uint32_t* length);
+  // The bytes of strip i: in the stream's own memory where it has one, else
+  // read into buffer.
+  IPlavexError* StripBytes(uint32_t strip, std::vector<uint8_t>* buffer, const uint8_t** data, uint32_t* length);
   // Stored rows in strip i.
   uint32_t StripRows(uint32_t strip) const;
   // Full-width row (m_fullRowBytes) to one output row: each output pixel

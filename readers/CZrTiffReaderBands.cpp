@@ -205,6 +205,23 @@ IPlavexError* CZrTiffReader::ReadStrip(uint32_t strip, std::vector<uint8_t>* buf
   return nullptr;
 }
 
+IPlavexError* CZrTiffReader::StripBytes(uint32_t strip, std::vector<uint8_t>* buffer, const uint8_t** data,
+                                        uint32_t* length) {
+  if (!m_record || strip >= m_strips) return Fail(zrerr::kBadStrip);
+  const uint32_t offset = m_record->stripOffsets[strip], count = m_record->stripByteCounts[strip];
+  if (offset > m_fileSize || count > m_fileSize - offset) return Fail(zrerr::kBadStrip);
+  IPlavexError* err = m_entryStream.SeekTo(offset);
+  if (err) return Add(err);
+  if (const uint8_t* direct = m_stream->GetDirectPointer()) {
+    *data = direct;
+    *length = count;
+    return nullptr;
+  }
+  if ((err = ReadStrip(strip, buffer, length))) return err;
+  *data = buffer->data();
+  return nullptr;
+}
+
 IPlavexError* CZrTiffReader::ReadCompressedRow(uint32_t, uint8_t*) { return Fail(zrerr::kFileFormat); }
 
 IPlavexError* CZrTiffReader::ReadStoredRow(uint32_t index, uint8_t* out) {

@@ -6,9 +6,6 @@
 #include "filelib/core/ZrflErrorCodes.h"
 #include "readers/CZrDustReferenceReader.h"
 #include "readers/CZrJpegReader.h"
-#include "readers/CZrTiffDeflateReader.h"
-#include "readers/CZrTiffJpegReader.h"
-#include "readers/CZrTiffPackBitsReader.h"
 #include "readers/CZrTiffReader.h"
 
 #define FERR(code) PLAVEX_NEW(zrsrc::kFileStream, 0, (code))
@@ -76,13 +73,9 @@ IPlavexError* CZrImageFile::CreateReader() {
       m_kind = kind;
       return FERR(kFormatNotSupported);
     }
+    // The PackBits, Deflate and JPEG strip readers for kinds 5, 3 and 4.
     m_kind = kind;
-    switch (kind) {
-      case kZrFileTiffDeflate: m_reader = new (std::nothrow) CZrTiffDeflateReader(m_stream, m_store); break;
-      case kZrFileTiffJpeg: m_reader = new (std::nothrow) CZrTiffJpegReader(m_stream, m_store); break;
-      case kZrFileTiffPackBits: m_reader = new (std::nothrow) CZrTiffPackBitsReader(m_stream, m_store); break;
-      default: m_reader = new (std::nothrow) CZrTiffReader(m_stream, m_store); break;
-    }
+    m_reader = CZrTiffReader::Create(kind, m_stream, m_store);
     return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
   }
   if ((err = CZrDustReferenceReader::Sniff(m_stream, &kind))) return FADD(err);

@@ -10,9 +10,6 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "filelib/core/CZrMemoryStream.h"
 #include "plavex/Plavex.h"
-#include "readers/CZrTiffDeflateReader.h"
-#include "readers/CZrTiffJpegReader.h"
-#include "readers/CZrTiffPackBitsReader.h"
 #include "readers/CZrTiffReader.h"
 
 namespace zrfuzz {
@@ -39,13 +36,7 @@ inline void FuzzTiffFile(const uint8_t* data, size_t size) {
   IPlavexError* err = CZrTiffReader::Sniff(stream, &kind);
   if (!err && store && manager) {
     std::unique_ptr<CZrTiffReader> reader;
-    switch (kind) {
-      case kZrFileTiffDeflate: reader.reset(new CZrTiffDeflateReader(stream, store)); break;
-      case kZrFileTiffJpeg: reader.reset(new CZrTiffJpegReader(stream, store)); break;
-      case kZrFileTiffPackBits: reader.reset(new CZrTiffPackBitsReader(stream, store)); break;
-      case kZrFileUnknown: break;
-      default: reader.reset(new CZrTiffReader(stream, store)); break;
-    }
+    if (kind != kZrFileUnknown) reader.reset(CZrTiffReader::Create(kind, stream, store));
     if (reader && !(err = reader->Open())) {
       IPlavexImage* image = nullptr;
       for (uint32_t n = 1; n <= 3; ++n) {

@@ -116,6 +116,16 @@ TEST(TiffBandsEdge, DepthsAndCompressionsNoDecoderReads) {
     im.compression = c.compression;
     EXPECT_EQ(c.code, DecodeFile(Build(im)).code) << c.bits << " " << c.compression;
   }
+  // Mosaics of 1 to 16 bits only.
+  for (uint32_t bits : {0u, 17u}) {
+    rawtest::RawFileSpec mosaic;
+    mosaic.layout = rawtest::RawLayout::k16Bit;
+    mosaic.width = 20;
+    mosaic.height = 14;
+    mosaic.samples = rawtest::TestSamples(20, 14);
+    mosaic.bits = bits;
+    EXPECT_EQ(1502, DecodeFile(rawtest::BuildRawFile(mosaic)).code) << bits;
+  }
   // PackBits with the horizontal predictor.
   im.bits = 8;
   im.compression = 32773;

@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "readers/CZrTiffDeflateReader.h"
-#include "readers/CZrTiffJpegReader.h"
-#include "readers/CZrTiffPackBitsReader.h"
 #include "readers/CZrTiffReader.h"
 #include "support/tiff/LibtiffReference.h"
 #include "support/tiff/TiffBuilder.h"
@@ -22,16 +19,10 @@ using tifftest::TiffBuilder;
 
 namespace {
 
-// The reader the front end's factory makes for the sniffed kind.
 std::unique_ptr<CZrTiffReader> MakeReader(IZrByteStream* stream, CZrImageInfo* store) {
   uint32_t kind = 0;
   Code(CZrTiffReader::Sniff(stream, &kind));
-  switch (kind) {
-    case kZrFileTiffDeflate: return std::unique_ptr<CZrTiffReader>(new CZrTiffDeflateReader(stream, store));
-    case kZrFileTiffJpeg: return std::unique_ptr<CZrTiffReader>(new CZrTiffJpegReader(stream, store));
-    case kZrFileTiffPackBits: return std::unique_ptr<CZrTiffReader>(new CZrTiffPackBitsReader(stream, store));
-    default: return std::unique_ptr<CZrTiffReader>(new CZrTiffReader(stream, store));
-  }
+  return std::unique_ptr<CZrTiffReader>(CZrTiffReader::Create(kind, stream, store));
 }
 
 struct Source {
@@ -223,6 +214,23 @@ TEST(TiffStrips, JpegStripsDecodeAsLibjpegWithoutFancyUpsampling) {
     std::remove(file.c_str());
   }
   std::remove(source.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TiffStrips, StripReadersDoNotRewrite) {
+  MemFile m(SourceFile(kSources[0], 4, 4));
+  Store st;
+  for (uint32_t kind : {kZrFileTiffDeflate, kZrFileTiffJpeg, kZrFileTiffPackBits}) {
+    std::unique_ptr<CZrTiffReader> reader(CZrTiffReader::Create(kind, m.stream(), st.get()));
+    ASSERT_EQ(0, Code(reader->Open()));
+    EXPECT_EQ(1013, Code(reader->Rewrite(m.stream())));
+    EXPECT_EQ(1013, Code(reader->RewriteWithImageSources(m.stream(), nullptr, 0)));
+    ZrImageDescriptor d = {};
+    EXPECT_EQ(1013, Code(reader->RewriteWithImageDescriptors(m.stream(), &d, 1)));
+  }
 }
 
 }  // namespace

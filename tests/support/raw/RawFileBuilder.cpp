@@ -184,6 +184,8 @@ std::vector<uint8_t> PadRows12(const std::vector<uint16_t>& s, uint32_t width, u
     const uint16_t* v = &s[static_cast<size_t>(y) * width];
     for (uint32_t x = 0; x < width; x += 2) {
       uint8_t* p = row + 16 * (x / 10) + 3 * ((x % 10) / 2);
+      // Widths 10k + 1 to 10k + 3 do not fit their last samples.
+      if (p + 3 > row + rowBytes) break;
       const uint16_t b = x + 1 < width ? v[x + 1] : 0;
       p[0] = static_cast<uint8_t>(v[x] >> 4);
       p[1] = static_cast<uint8_t>(((v[x] & 15) << 4) | (b >> 8));

@@ -47,7 +47,8 @@ std::vector<uint8_t> EncodeRawStream(const std::vector<uint16_t>& samples, uint3
 // two bytes. Row size (3 × width + 1) / 2.
 std::vector<uint8_t> PackRows12(const std::vector<uint16_t>& samples, uint32_t width, uint32_t height);
 // Padded 12-bit rows: groups of ten samples in 15 bytes and a pad byte;
-// row size ((width + 6) / 10) × 16.
+// row size ((width + 6) / 10) × 16, which leaves out the last samples of
+// widths 10k + 1 to 10k + 3.
 std::vector<uint8_t> PadRows12(const std::vector<uint16_t>& samples, uint32_t width, uint32_t height);
 
 enum class RawLayout {
