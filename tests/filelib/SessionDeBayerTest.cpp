@@ -15,6 +15,7 @@
 #include "filelib/CZrflLibrary.h"
 #include "filelib/CZrflSession.h"
 #include "support/debayer/MosaicFixture.h"
+#include "support/filelib/ProgressLog.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
 #include "support/filelib/TempFolder.h"
@@ -28,18 +29,7 @@ using zrtest::Failed;
 
 namespace {
 
-// Progress calls of the host, with a chosen answer at a chosen call.
-struct Progress {
-  std::vector<std::pair<uint32_t, uint32_t>> calls;
-  size_t stopAt = static_cast<size_t>(-1);
-  int32_t answer = 0;
-};
-
-int32_t ZR_STDCALL Record(uint32_t step, uint32_t total, uint32_t user) {
-  Progress* p = ZrWordToPtr<Progress>(user);
-  p->calls.emplace_back(step, total);
-  return p->calls.size() - 1 == p->stopAt ? p->answer : 0;
-}
+using Progress = zrtest::ProgressLog;
 
 // What a file carries and how its pass is asked for.
 struct Case {
@@ -107,7 +97,7 @@ class SessionDeBayerTest : public testing::Test {
     return Run(273, block);
   }
   int32_t Develop(CZrflSession* s, Progress* progress = nullptr) {
-    return s->PrepareMainImage(lib.GetManager(), progress ? Record : nullptr, ZrPtrToWord(progress));
+    return s->PrepareMainImage(lib.GetManager(), progress ? Progress::Record : nullptr, ZrPtrToWord(progress));
   }
 
   // The filter of the case's method configured from what the file says, run
@@ -272,33 +262,24 @@ TEST_F(SessionDeBayerTest, RefusedSetUpsFailThePass) {
       EXPECT_EQ(code, 0x10020401);
     }
   }
-  // A 12 x 12 mosaic leaves no output: refused by every filter.
-  const uint32_t all[] = {4, 3};
-  for (uint32_t quality : all) {
-    Case c = {"ZERIN R7S", 0, 200, 3, 0, 0, Cfa::kRggb, quality, 0, 0, 0};
-    rawtest::RawFileSpec spec = Spec(c, 4);
-    spec.width = spec.height = 12;
-    spec.samples = rawtest::TestSamples(12, 12, 4);
-    CZrflSession* s = Open(spec);
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(Quality(quality), 0);
-    EXPECT_EQ(Develop(s), 8) << quality;
-  }
-  // 13 x 13 leaves one pixel.
-  for (uint32_t quality : all) {
-    Case c = {"ZERIN R7S", 0, 200, 3, 0, 0, Cfa::kRggb, quality, 0, 0, 0};
-    rawtest::RawFileSpec spec = Spec(c, 5);
-    spec.width = spec.height = 13;
-    spec.samples = rawtest::TestSamples(13, 13, 5);
-    CZrflSession* s = Open(spec);
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(Quality(quality), 0);
-    EXPECT_EQ(Develop(s), 0) << quality;
-    long width = 0, height = 0;
-    ASSERT_FALSE(Failed(s->GetHeadImage()->GetSize(&width, &height)));
-    EXPECT_EQ(width, 1);
-    EXPECT_EQ(height, 1);
-  }
+  // A 12 x 12 mosaic leaves no output: refused by every filter; 13 x 13
+  // leaves one pixel.
+  for (long side = 12; side <= 13; ++side)
+    for (uint32_t quality : qualities) {
+      SCOPED_TRACE(std::to_string(side) + " x " + std::to_string(side) + ", quality " + std::to_string(quality));
+      Case c = {"ZERIN R7S", 0, 200, 3, 0, 0, Cfa::kRggb, quality, 0, 0, 0};
+      rawtest::RawFileSpec spec = Spec(c, 4);
+      spec.width = spec.height = static_cast<uint32_t>(side);
+      spec.samples = rawtest::TestSamples(spec.width, spec.height, 4);
+      CZrflSession* s = Open(spec);
+      ASSERT_NE(s, nullptr);
+      ASSERT_EQ(Quality(quality), 0);
+      EXPECT_EQ(Develop(s), side == 12 ? 8 : 0);
+      long width = 0, height = 0;
+      ASSERT_FALSE(Failed(s->GetHeadImage()->GetSize(&width, &height)));
+      EXPECT_EQ(width, side == 12 ? 12 : 1);
+      EXPECT_EQ(height, side == 12 ? 12 : 1);
+    }
 }
 
 }  // namespace

@@ -51,6 +51,15 @@ struct Mosaic {
   }
 };
 
+// The output: the source less 6 pixels on every side.
+Rgb OutputPicture() {
+  Rgb out;
+  out.width = kWidth - 12;
+  out.height = kHeight - 12;
+  out.samples.resize(static_cast<size_t>(out.width * out.height * 3));
+  return out;
+}
+
 int32_t Weighted(Field& g, long x, long y) {
   return 4 * g(x, y) + 2 * (g(x - 1, y - 1) + g(x + 1, y - 1) + g(x - 1, y + 1) + g(x + 1, y + 1)) + g(x, y - 2) +
          g(x, y + 2) + g(x - 2, y) + g(x + 2, y);
@@ -138,10 +147,7 @@ Rgb HighQuality(Mosaic& M) {
       default: L(x, y) = 2 * (axial + 2 * c) + diag; break;
     }
   });
-  Rgb out;
-  out.width = kWidth - 12;
-  out.height = kHeight - 12;
-  out.samples.resize(static_cast<size_t>(out.width * out.height * 3));
+  Rgb out = OutputPicture();
   for (long y = 6; y < kHeight - 6; ++y)
     for (long x = 6; x < kWidth - 6; ++x) {
       int32_t nine = 0;
@@ -183,10 +189,7 @@ Rgb Standard(Mosaic& M) {
     P(x, y) = value / 4;
   });
   auto d = [&](long x, long y) { return m(x, y) - P(x, y); };
-  Rgb out;
-  out.width = kWidth - 12;
-  out.height = kHeight - 12;
-  out.samples.resize(static_cast<size_t>(out.width * out.height * 3));
+  Rgb out = OutputPicture();
   for (long y = 6; y < kHeight - 6; ++y)
     for (long x = 6; x < kWidth - 6; ++x) {
       const int own = M.RedRow(y) ? 0 : 2;
