@@ -90,7 +90,7 @@ void BM_DeBayer(benchmark::State& state) {
   // The peak of one pass into an image of its own; the timed passes reuse
   // one output image.
   bool failed = false;
-  const double peak = zrbench::PeakBytes([&] {
+  const double peak = zrtest::PeakBytes([&] {
     IPlavexImage* fresh = nullptr;
     failed = zrtest::Failed(f.manager->CreateImage(&fresh, IPlavexImage::kUsagePlain)) ||
              zrtest::Failed(filter->Process(sources, 1, fresh));

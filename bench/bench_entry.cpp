@@ -66,7 +66,6 @@ const Picture& TestPicture() {
   return picture;
 }
 
-
 // ---- through the entry ----
 
 struct Words {
@@ -197,7 +196,7 @@ void BM_EntryDecode(benchmark::State& state) {
   uint32_t capacity = 0, outBytes = 0;
   std::string failed;
   const double peak =
-      zrbench::PeakBytes([&] { failed = EntryDecode(picture.path, scale, &buffer, &capacity, &outBytes); });
+      zrtest::PeakBytes([&] { failed = EntryDecode(picture.path, scale, &buffer, &capacity, &outBytes); });
   if (!failed.empty()) {
     state.SkipWithError(failed.c_str());
     return;
@@ -267,7 +266,7 @@ void BM_LibjpegDecode(benchmark::State& state) {
   }
   std::vector<uint8_t> out;
   bool ok = true;
-  const double peak = zrbench::PeakBytes([&] {
+  const double peak = zrtest::PeakBytes([&] {
     std::vector<uint8_t> first;
     ok = LibjpegDecode(picture.jpeg, scale, &first);
   });

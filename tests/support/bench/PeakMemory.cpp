@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace zrbench {
-
+namespace zrtest {
 namespace {
 
 long StatusKiB(const char* field) {
@@ -39,4 +38,4 @@ double PeakBytes(const std::function<void()>& fn) {
   return double(peak - before) * 1024.0;
 }
 
-}  // namespace zrbench
+}  // namespace zrtest

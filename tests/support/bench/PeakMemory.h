@@ -1,12 +1,12 @@
-// Peak memory of a call, for the benchmarks: the rise of the resident-set
-// high-water mark over the resident set from before.
+// Peak memory that one call adds, for the benchmarks.
 #pragma once
 #include <functional>
 
-namespace zrbench {
+namespace zrtest {
 
-// Bytes the call added at its peak; the pages it first touches count. 0
-// when the system does not let the mark be reset.
+// The resident-set high-water mark is reset before the call and compared
+// with the resident set from before; memory first written during the call
+// counts. 0 when the system does not let the mark be reset.
 double PeakBytes(const std::function<void()>& fn);
 
-}  // namespace zrbench
+}  // namespace zrtest
