@@ -52,6 +52,15 @@ inline void Prefetch(const BYTE* p, long bytes, bool forWriting) {
   }
 }
 
+// A locked source tile of the grid row being developed, and the output
+// columns [lo, hi) whose cells it holds.
+struct SourceTile {
+  const BYTE* data = nullptr;
+  PlavexRect rect = {0, 0, 0, 0};
+  long rowBytes = 0;
+  long lo = 0, hi = 0;
+};
+
 typedef void (*RowFn)(uint16_t*, const uint16_t*, const uint16_t*, const long*, long, long, const uint16_t*);
 
 
@@ -137,38 +146,57 @@ IPlavexError* CDeBayerHalfFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* i
   IPlavexTileGrid* grid = nullptr;
   if (!inside.IsEmpty() && (err = first->MapRect(&grid, inside)) == nullptr) {
     const long rows = grid->GetRows(), columns = grid->GetColumns();
+    std::vector<SourceTile> band;
+    try {
+      band.resize(static_cast<size_t>(columns));
+    } catch (const std::bad_alloc&) {
+      err = PLAVEX_NEW(kCode, 0, zrerr::kOutOfMemory);
+    }
+    // One row of source tiles at a time, so that every output row is
+    // written from left to right.
     for (long gr = 0; gr < rows && !err; ++gr) {
-      for (long gc = 0; gc < columns && !err; ++gc) {
+      long locked = 0;
+      for (; locked < columns && !err; ++locked) {
+        SourceTile& t = band[static_cast<size_t>(locked)];
         void* cell = nullptr;
-        PlavexRect tr, clip;
-        long cellRowBytes = 0;
-        if ((err = first->LockTile(&cell, &tr, &clip, &cellRowBytes, grid, gc, gr, nullptr)) != nullptr) break;
-        // tr is clipped to the image: a cell counts only when all of it lies
-        // in this tile.
-        tr.right = std::min(tr.right, sourceWidth);
-        tr.bottom = std::min(tr.bottom, sourceHeight);
-        const long lo = std::lower_bound(cellX.begin(), cellX.end(), tr.left) - cellX.begin();
-        const long hi = std::lower_bound(cellX.begin(), cellX.end(), tr.right - 1) - cellX.begin();
-        for (size_t k = 0; k < cellY.size() && lo < hi; ++k) {
+        PlavexRect clip;
+        if ((err = first->LockTile(&cell, &t.rect, &clip, &t.rowBytes, grid, locked, gr, nullptr)) != nullptr) break;
+        t.data = static_cast<const BYTE*>(cell);
+        // The rectangle is clipped to the image: a cell counts only when
+        // all of it lies in this tile.
+        t.rect.right = std::min(t.rect.right, sourceWidth);
+        t.rect.bottom = std::min(t.rect.bottom, sourceHeight);
+        t.lo = std::lower_bound(cellX.begin(), cellX.end(), t.rect.left) - cellX.begin();
+        t.hi = std::lower_bound(cellX.begin(), cellX.end(), t.rect.right - 1) - cellX.begin();
+      }
+      if (!err && locked > 0) {
+        const long top = band[0].rect.top, bottom = band[0].rect.bottom;
+        for (size_t k = 0; k < cellY.size(); ++k) {
           const long y = cellY[k];
-          if (y < tr.top || y + 1 >= tr.bottom) continue;
-          const uint16_t* row0 =
-              reinterpret_cast<const uint16_t*>(static_cast<const BYTE*>(cell) + (y - tr.top) * cellRowBytes) -
-              tr.left;
-          const uint16_t* row1 = reinterpret_cast<const uint16_t*>(reinterpret_cast<const BYTE*>(row0) + cellRowBytes);
-          uint16_t* out = reinterpret_cast<uint16_t*>(base + static_cast<long>(k) * rowBytes) + 3 * lo;
-          // The next row's cells and output are fetched while this row
-          // is made: the pass is bound by memory latency.
-          if (k + 1 < cellY.size() && cellY[k + 1] + 1 < tr.bottom) {
-            const BYTE* next = reinterpret_cast<const BYTE*>(row0 + cellX[static_cast<size_t>(lo)]) +
-                               (cellY[k + 1] - y) * cellRowBytes;
-            Prefetch(next, 4 * (hi - lo), false);
-            Prefetch(next + cellRowBytes, 4 * (hi - lo), false);
-            Prefetch(reinterpret_cast<const BYTE*>(out) + rowBytes, 6 * (hi - lo), true);
+          if (y < top || y + 1 >= bottom) continue;
+          const bool prefetch = k + 1 < cellY.size() && cellY[k + 1] + 1 < bottom;
+          for (long gc = 0; gc < locked; ++gc) {
+            const SourceTile& t = band[static_cast<size_t>(gc)];
+            if (t.lo >= t.hi) continue;
+            const uint16_t* row0 = reinterpret_cast<const uint16_t*>(t.data + (y - top) * t.rowBytes) - t.rect.left;
+            const uint16_t* row1 = reinterpret_cast<const uint16_t*>(reinterpret_cast<const BYTE*>(row0) + t.rowBytes);
+            uint16_t* out = reinterpret_cast<uint16_t*>(base + static_cast<long>(k) * rowBytes) + 3 * t.lo;
+            // The next row's cells and output are fetched while this row
+            // is made: the pass is bound by memory latency.
+            if (prefetch) {
+              const BYTE* next = reinterpret_cast<const BYTE*>(row0 + cellX[static_cast<size_t>(t.lo)]) +
+                                 (cellY[k + 1] - y) * t.rowBytes;
+              Prefetch(next, 4 * (t.hi - t.lo), false);
+              Prefetch(next + t.rowBytes, 4 * (t.hi - t.lo), false);
+              Prefetch(reinterpret_cast<const BYTE*>(out) + rowBytes, 6 * (t.hi - t.lo), true);
+            }
+            developRow(out, row0, row1, cellX.data(), t.lo, t.hi, m_outputTables);
           }
-          developRow(out, row0, row1, cellX.data(), lo, hi, m_outputTables);
         }
-        err = first->UnlockTile(grid, gc, gr);
+      }
+      for (long gc = 0; gc < locked; ++gc) {
+        IPlavexError* unlockErr = first->UnlockTile(grid, gc, gr);
+        if (unlockErr) err = err ? IPlavexError::AddWorker(err, kCode, __LINE__, unlockErr) : unlockErr;
       }
     }
     grid->Release();
