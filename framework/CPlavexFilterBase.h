@@ -136,6 +136,9 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // info when it is given, else from the filter. Marking the tile valid is
   // the caller's task.
   virtual IPlavexError* ProcessTile(IPlavexTile* tile, CProcessInfo* info) = 0;
+  // Runs ProcessTile with a temporary process record holding sources when
+  // they are given (none otherwise); the tile's validity is left alone.
+  IPlavexError* ProcessTileWithSources(IPlavexTile* tile, const IPlavexDataSource** sources, long count);
   // Makes the record of a new eager process; null when out of memory.
   virtual CProcessInfo* AllocateProcessInfo(long id, const IPlavexDataSource** sources, long count,
                                             IPlavexImage* destination);
@@ -166,6 +169,9 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // bytes where asked for (the first part of a grid-cell lock).
   static IPlavexError* GetGridCell(const IPlavexTileGrid* grid, long column, long row, IPlavexTile** tile,
                                    PlavexRect* tileRect, PlavexRect* clipRect, long* rowBytes);
+  // Copies the source's pixels under the tile's rectangle into the tile
+  // (what a disabled filter shows); the tile's validity is left alone.
+  static IPlavexError* CopySourceTile(const IPlavexDataSource* source, IPlavexTile* tile);
 
   long m_nFilterID;
   IPlavexManager* m_pManager;
@@ -188,7 +194,6 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // date) while enabled and not pass-through, else the first source.
   IPlavexError* GetTarget(const IPlavexDataSource** target) const;
   bool UsesCache() const { return m_bEnabled && !m_bPassThrough; }
-  IPlavexError* CopySourceTile(const IPlavexDataSource* source, IPlavexTile* tile);
 
   long m_nSourceCapacity;
   long m_nDestinationCapacity;

@@ -80,6 +80,13 @@ IPlavexError* CPlavexFilterBase::LockAndGenerate(void** data, IPlavexTile* tile,
 }
 
 IPlavexError* CPlavexFilterBase::GenerateTile(IPlavexTile* tile, const IPlavexDataSource** sources, long count) {
+  IPlavexError* err = ProcessTileWithSources(tile, sources, count);
+  if (!err) err = tile->SetValid(true);
+  return PLAVEX_ADD(kSrc, err);
+}
+
+IPlavexError* CPlavexFilterBase::ProcessTileWithSources(IPlavexTile* tile, const IPlavexDataSource** sources,
+                                                        long count) {
   if (!tile) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
   CProcessInfo* info = nullptr;
   if (sources && count > 0) {
@@ -90,7 +97,6 @@ IPlavexError* CPlavexFilterBase::GenerateTile(IPlavexTile* tile, const IPlavexDa
     }
   }
   IPlavexError* err = ProcessTile(tile, info);
-  if (!err) err = tile->SetValid(true);
   if (info) info->Destroy();
   return PLAVEX_ADD(kSrc, err);
 }
