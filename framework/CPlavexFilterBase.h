@@ -194,9 +194,14 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // date) while enabled and not pass-through, else the first source.
   IPlavexError* GetTarget(const IPlavexDataSource** target) const;
   bool UsesCache() const { return m_bEnabled && !m_bPassThrough; }
+  // Takes one of the locks held through the filter on a cache tile; false
+  // when tile is not a cache tile locked that way.
+  bool ReleaseCacheLock(const IPlavexTile* tile, IPlavexTileID* id) const;
 
   long m_nSourceCapacity;
   long m_nDestinationCapacity;
+  // Locks held through the filter on cache tiles, by tile index.
+  mutable std::map<long, long> m_mapCacheLocks;
 
   CPlavexFilterBase(const CPlavexFilterBase&) = delete;
   CPlavexFilterBase& operator=(const CPlavexFilterBase&) = delete;

@@ -173,6 +173,8 @@ IPlavexError* CFltLumevo::UpdateStatistics(CLmvProcInfo* info) {
     else
       m_bStatisticsStale = false;
   } else {
+    // The tile being generated shows the source; it is not kept.
+    if (!info) m_bDirty = true;
     err = IPlavexError::AddWorker(err, kSrc, __LINE__, Enable(false, true));
   }
   return PLAVEX_ADD(kSrc, err);
