@@ -23,7 +23,8 @@ CFisheyeFilter::CFisheyeFilter(IPlavexManager* manager)
       m_t0(nullptr),
       m_t1(nullptr),
       m_t2(nullptr),
-      m_t3(nullptr) {
+      m_t3(nullptr),
+      m_pBuffer(new SourceBuffer) {
   m_bPassThrough = false;
   CZrLensInformation::SetReleaseThreshold(1);
 }

@@ -16,6 +16,8 @@
 // last segment linearly; a 1 x 1 source (R = 0) maps points to themselves.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "devfilters/lens/CZrLensInformation.h"
 #include "filelib/core/IZrImageInfo.h"
@@ -112,6 +114,9 @@ class CFisheyeFilter : public CPlavexFilterBase {
   double* m_t1;
   double* m_t2;
   double* m_t3;
+  // Scratch of the pixel pass, kept from one tile to the next.
+  std::vector<double> m_positions;
+  std::unique_ptr<SourceBuffer> m_pBuffer;
 };
 
 #include "devfilters/lens/CFisheyeFilterCliManager.h"

@@ -1,5 +1,7 @@
 // The fisheye filter's arithmetic: source geometry, table lookup, point and
 // rectangle mapping and the radial cubic weight.
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "devfilters/lens/CFisheyeFilter.h"
@@ -7,6 +9,9 @@
 namespace {
 
 const long kLastEntry = CZrLensInformation::kEntries - 1;
+
+// The correctly rounded square root, inline (the library call keeps errno).
+inline double Sqrt(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(v), _mm_set_sd(v))); }
 
 // Left and top edges: below 0 gives 0, above the size the size, else floor.
 double ClampLow(double v, long size) {
@@ -28,7 +33,7 @@ CFisheyeFilter::Geometry CFisheyeFilter::GetGeometry(long width, long height) {
   g.cx = width / 2;
   g.cy = height / 2;
   const int64_t w = width, h = height;
-  g.R = std::sqrt(static_cast<double>(w * w / 4 + h * h / 4));
+  g.R = Sqrt(static_cast<double>(w * w / 4 + h * h / 4));
   return g;
 }
 
@@ -55,7 +60,7 @@ bool CFisheyeFilter::MapPoint(const Geometry& g, const double* table, double x, 
     return true;
   }
   const double dx = x - g.cx, dy = y - g.cy;
-  const double r = std::sqrt(dx * dx + dy * dy);
+  const double r = Sqrt(dx * dx + dy * dy);
   if (r == 0) {
     *outX = g.cx;
     *outY = g.cy;
@@ -95,9 +100,11 @@ bool CFisheyeFilter::MapRect(const Geometry& g, const double* table, long w, lon
   return true;
 }
 
+// 1.5 d^3 - 2.5 d^2 + 1 and -0.5 d^3 + 2.5 d^2 - 4 d + 2 in Horner's form
+// (the pixel pass computes the same operations in SSE2 lanes).
 double CFisheyeFilter::CubicWeight(double d) {
-  if (d < 1) return 1.5 * d * d * d - 2.5 * d * d + 1;
-  if (d < 2) return -0.5 * d * d * d + 2.5 * d * d - 4 * d + 2;
+  if (d < 1) return (1.5 * d - 2.5) * d * d + 1;
+  if (d < 2) return ((-0.5 * d + 2.5) * d - 4) * d + 2;
   return 0;
 }
 

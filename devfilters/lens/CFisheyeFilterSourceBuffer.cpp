@@ -23,10 +23,12 @@ IPlavexError* CFisheyeFilter::SourceBuffer::Size(long kind, long left, long top,
   const uint64_t h = static_cast<uint64_t>(static_cast<int64_t>(bottom) - top) + 3;
   const uint64_t bytes = w * h * static_cast<uint64_t>(bpp);
   if (bytes > kMaxBufferBytes) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
+  // Reused between tiles; Fill writes every byte.
   try {
-    m_data.assign(static_cast<size_t>(bytes), 0);
+    m_data.resize(static_cast<size_t>(bytes));
   } catch (const std::bad_alloc&) {
     m_data.clear();
+    m_data.shrink_to_fit();
     return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   }
   m_nKind = kind;

@@ -15,8 +15,8 @@ class CFisheyeFilter::SourceBuffer {
 
   SourceBuffer() = default;
 
-  // Sizes the buffer for the rectangle (zero-filled); 1005 when it cannot
-  // be held, 1014 for an empty rectangle.
+  // Sizes the buffer for the rectangle (its memory kept from one tile to
+  // the next); 1005 when it cannot be held, 1014 for an empty rectangle.
   IPlavexError* Size(long kind, long left, long top, long right, long bottom);
   // Reads the rectangle and the margins inside the image through a source
   // cursor with one tile slot, then repeats the edges into the margins

@@ -46,62 +46,79 @@ bool LayoutOf(long cs, Layout* layout) {
   }
 }
 
-// Pixels [x - n + 1, x] of the current row from a run ending at pixel p.
+// Converts the n pixels of a run ending at pixel p into the planes, the
+// last pixel at plane index at (a grey image fills the three planes, or
+// plane 0 only when p1 is null).
 void UnpackRun(Layout layout, const uint8_t* p, long n, long at, uint16_t* p0, uint16_t* p1, uint16_t* p2) {
-  for (long i = 0; i < n; ++i) {
-    const long d = at - i;
-    switch (layout) {
-      case Layout::kGrey8: {
-        const uint16_t v = static_cast<uint16_t>(p[-i] * 257);
-        p0[d] = v;
-        if (p1) p1[d] = v, p2[d] = v;
-        break;
-      }
-      case Layout::kGrey16: {
-        const uint16_t v = reinterpret_cast<const uint16_t*>(p)[-i];
-        p0[d] = v;
-        if (p1) p1[d] = v, p2[d] = v;
-        break;
-      }
-      case Layout::kRgb8: {
-        const uint8_t* q = p - 3 * i;
-        p0[d] = static_cast<uint16_t>(q[0] * 257);
-        p1[d] = static_cast<uint16_t>(q[1] * 257);
-        p2[d] = static_cast<uint16_t>(q[2] * 257);
-        break;
-      }
-      case Layout::kRgb16: {
-        const uint16_t* q = reinterpret_cast<const uint16_t*>(p) - 3 * i;
-        p0[d] = q[0];
-        p1[d] = q[1];
-        p2[d] = q[2];
-        break;
-      }
+  const long first = at - n + 1;
+  switch (layout) {
+    case Layout::kGrey8: {
+      const uint8_t* q = p - (n - 1);
+      for (long i = 0; i < n; ++i) p0[first + i] = static_cast<uint16_t>(q[i] * 257);
+      break;
     }
+    case Layout::kGrey16: {
+      const uint16_t* q = reinterpret_cast<const uint16_t*>(p) - (n - 1);
+      for (long i = 0; i < n; ++i) p0[first + i] = q[i];
+      break;
+    }
+    case Layout::kRgb8: {
+      const uint8_t* q = p - 3 * (n - 1);
+      for (long i = 0; i < n; ++i, q += 3) {
+        p0[first + i] = static_cast<uint16_t>(q[0] * 257);
+        p1[first + i] = static_cast<uint16_t>(q[1] * 257);
+        p2[first + i] = static_cast<uint16_t>(q[2] * 257);
+      }
+      return;
+    }
+    case Layout::kRgb16: {
+      const uint16_t* q = reinterpret_cast<const uint16_t*>(p) - 3 * (n - 1);
+      for (long i = 0; i < n; ++i, q += 3) {
+        p0[first + i] = q[0];
+        p1[first + i] = q[1];
+        p2[first + i] = q[2];
+      }
+      return;
+    }
+  }
+  if (p1) {
+    for (long i = 0; i < n; ++i) p1[first + i] = p2[first + i] = p0[first + i];
   }
 }
 
+// Writes the n pixels of a run ending at pixel p from the planes: 8-bit
+// images take the high bytes.
 void PackRun(Layout layout, uint8_t* p, long n, long at, const uint16_t* p0, const uint16_t* p1,
              const uint16_t* p2) {
-  for (long i = 0; i < n; ++i) {
-    const long d = at - i;
-    switch (layout) {
-      case Layout::kGrey8: p[-i] = static_cast<uint8_t>(p0[d] >> 8); break;
-      case Layout::kGrey16: reinterpret_cast<uint16_t*>(p)[-i] = p0[d]; break;
-      case Layout::kRgb8: {
-        uint8_t* q = p - 3 * i;
-        q[0] = static_cast<uint8_t>(p0[d] >> 8);
-        q[1] = static_cast<uint8_t>(p1[d] >> 8);
-        q[2] = static_cast<uint8_t>(p2[d] >> 8);
-        break;
+  const long first = at - n + 1;
+  switch (layout) {
+    case Layout::kGrey8: {
+      uint8_t* q = p - (n - 1);
+      for (long i = 0; i < n; ++i) q[i] = static_cast<uint8_t>(p0[first + i] >> 8);
+      break;
+    }
+    case Layout::kGrey16: {
+      uint16_t* q = reinterpret_cast<uint16_t*>(p) - (n - 1);
+      for (long i = 0; i < n; ++i) q[i] = p0[first + i];
+      break;
+    }
+    case Layout::kRgb8: {
+      uint8_t* q = p - 3 * (n - 1);
+      for (long i = 0; i < n; ++i, q += 3) {
+        q[0] = static_cast<uint8_t>(p0[first + i] >> 8);
+        q[1] = static_cast<uint8_t>(p1[first + i] >> 8);
+        q[2] = static_cast<uint8_t>(p2[first + i] >> 8);
       }
-      case Layout::kRgb16: {
-        uint16_t* q = reinterpret_cast<uint16_t*>(p) - 3 * i;
-        q[0] = p0[d];
-        q[1] = p1[d];
-        q[2] = p2[d];
-        break;
+      break;
+    }
+    case Layout::kRgb16: {
+      uint16_t* q = reinterpret_cast<uint16_t*>(p) - 3 * (n - 1);
+      for (long i = 0; i < n; ++i, q += 3) {
+        q[0] = p0[first + i];
+        q[1] = p1[first + i];
+        q[2] = p2[first + i];
       }
+      break;
     }
   }
 }

@@ -144,18 +144,19 @@ long RenderRow(Object& o, const RenderGeometry& g, long j, void** errorOut) {
   uint16_t* out = o.out.As<uint16_t>();
   const uint32_t count = static_cast<uint32_t>(g.window * g.window);
 
-  uint64_t box = 0;
+  // At most 45 x 45 luminances of 65535: the box sum fits 32 bits.
+  uint32_t box = 0;
   for (long k = -g.radius; k <= g.radius; ++k) box += sums[kBandMargin + k];
   for (long bx = 0; bx < g.bandW; ++bx) {
     const long wx = bx + kBandMargin;
-    if (bx > 0) box += uint64_t(sums[wx + g.radius]) - sums[wx - g.radius - 1];
-    const uint32_t mean = static_cast<uint32_t>((box + count / 2) / count);
+    if (bx > 0) box += sums[wx + g.radius] - sums[wx - g.radius - 1];
+    const uint32_t mean = (box + count / 2) / count;
     const int32_t localLog = logTable[mean > 65535 ? 65535 : mean];
     const long x0 = columns[2 * bx], fx = columns[2 * bx + 1];
     const long x1 = x0 + 1 < g.statsW ? x0 + 1 : x0;
-    const int64_t top = int64_t(s0[x0]) * (256 - fx) + int64_t(s0[x1]) * fx;
-    const int64_t bottom = int64_t(s1[x0]) * (256 - fx) + int64_t(s1[x1]) * fx;
-    const int32_t regionalLog = static_cast<int32_t>((top * (256 - fy) + bottom * fy + 32768) >> 16);
+    const uint32_t top = uint32_t(s0[x0]) * (256 - fx) + uint32_t(s0[x1]) * fx;
+    const uint32_t bottom = uint32_t(s1[x0]) * (256 - fx) + uint32_t(s1[x1]) * fx;
+    const int32_t regionalLog = static_cast<int32_t>((uint64_t(top) * (256 - fy) + uint64_t(bottom) * fy + 32768) >> 16);
     const uint64_t factor = expTable[ToneGain(localLog, regionalLog, s.a, s.b, s.c, o.type) + kGainRange];
     for (long c = 0; c < 3; ++c) {
       const uint64_t v = (uint64_t(centre[c * g.ww + wx]) * factor + 32768) >> 16;

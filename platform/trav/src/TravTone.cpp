@@ -19,16 +19,17 @@ void FillExpTable(uint32_t* table) {
 }
 
 int32_t ToneGain(int32_t localLog, int32_t regionalLog, uint8_t a, uint8_t b, uint8_t c, long type) {
-  const int64_t adapt = (int64_t(c) * localLog + int64_t(255 - c) * regionalLog + 127) / 255;
+  // Logs lie in 0..65535: every product and sum below fits 32 bits.
+  const int32_t adapt = (int32_t(c) * localLog + int32_t(255 - c) * regionalLog + 127) / 255;
   // Mid grey near 13.5 stops below full scale, a little lower for low types.
-  const int64_t mid = 55296 - int64_t(11 - type) * 205;
-  const int64_t d = mid - adapt;
-  const int64_t strength = d >= 0 ? a : b;
+  const int32_t mid = 55296 - int32_t(11 - type) * 205;
+  const int32_t d = mid - adapt;
+  const int32_t strength = d >= 0 ? a : b;
   // 0.6 stop per stop of distance at full strength, in 1/256 stop.
-  int64_t gain = d * strength * 3 / (255 * 16 * 5);
-  if (gain > kGainRange) gain = kGainRange;
-  if (gain < -int64_t(kGainRange)) gain = -int64_t(kGainRange);
-  return static_cast<int32_t>(gain);
+  int32_t gain = d * strength * 3 / (255 * 16 * 5);
+  if (gain > int32_t(kGainRange)) gain = kGainRange;
+  if (gain < -int32_t(kGainRange)) gain = -int32_t(kGainRange);
+  return gain;
 }
 
 }  // namespace trav
