@@ -1,6 +1,7 @@
 #include "devfilters/lens/CZrLensInformation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "develop/ZrStateReader.h"
@@ -10,6 +11,21 @@ namespace {
 
 const uint8_t kStateId[16] = {0x06, 0xd7, 0x42, 0xa0, 0x9b, 0xed, 0x4a, 0x3e,
                               0xa0, 0x19, 0x77, 0x2a, 0x0a, 0x9a, 0x76, 0x9c};
+
+// Table values move as bytes, their bits untouched (a double handed back
+// through the x87 return register would have its signalling NaNs made
+// quiet).
+void LoadDouble(const uint8_t* p, double* out) {
+  uint64_t u = 0;
+  for (int i = 7; i >= 0; --i) u = (u << 8) | p[i];
+  std::memcpy(out, &u, sizeof u);
+}
+
+void StoreDouble(const double* in, uint8_t* p) {
+  uint64_t u;
+  std::memcpy(&u, in, sizeof u);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
 
 // Takes the lens lock by its spin rule for the life of the guard.
 class CLensLockGuard {
@@ -41,15 +57,15 @@ int32_t CZrLensInformation::Write(uint8_t* buffer, int32_t size) {
   CZrStateWriter w(buffer, size);
   w.Begin(kStateId, kVersion);
   w.U8(m_modelId);
-  // Without tables nothing past the model id is written (see above), so
-  // the counted values need not exist.
+  // Without tables nothing past the model id is written (see above): a
+  // place is reserved only when it fits, which needs the tables.
   const double* t = m_tables.empty() ? nullptr : m_tables.data();
   for (int pair = 0; pair < 2; ++pair) {
     const double* a = t ? t + (2 * pair) * kEntries : nullptr;
     const double* b = t ? t + (2 * pair + 1) * kEntries : nullptr;
     for (int i = 0; i < kEntries; ++i) {
-      w.F64(a ? a[i] : 0.0);
-      w.F64(b ? b[i] : 0.0);
+      if (uint8_t* p = w.Reserve(8)) StoreDouble(&a[i], p);
+      if (uint8_t* p = w.Reserve(8)) StoreDouble(&b[i], p);
     }
   }
   w.Finish();
@@ -82,8 +98,9 @@ int32_t CZrLensInformation::Read(const uint8_t* buffer, int32_t size) {
     double* a = tables.data() + (2 * pair) * kEntries;
     double* b = tables.data() + (2 * pair + 1) * kEntries;
     for (int i = 0; i < kEntries; ++i) {
-      r.F64(&a[i]);
-      r.F64(&b[i]);
+      const uint8_t* bytes = r.Bytes(16);
+      LoadDouble(bytes, &a[i]);
+      LoadDouble(bytes + 8, &b[i]);
     }
   }
   m_modelId = model;

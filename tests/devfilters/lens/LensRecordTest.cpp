@@ -40,6 +40,18 @@ TEST_F(LensRecordTest, WholeRecordRoundTripsByteForByte) {
   EXPECT_EQ(t3[2048], expected.t[3][2048]);
 }
 
+TEST_F(LensRecordTest, AnyTableBitsRoundTrip) {
+  // A signalling NaN, an infinity and a negative zero keep their bits.
+  const uint64_t bits[] = {0x7FF0000000000001ull, 0x7FF0000000000000ull, 0x8000000000000000ull};
+  for (size_t k = 0; k < 3; ++k)
+    for (int b = 0; b < 8; ++b) record[23 + 8 * (1000 + k) + b] = static_cast<uint8_t>(bits[k] >> (8 * b));
+  CZrLensInformation object;
+  ASSERT_EQ(object.Read(record.data(), kWhole), kWhole);
+  std::vector<uint8_t> out(kWhole);
+  object.Write(out.data(), kWhole);
+  EXPECT_EQ(out, record);
+}
+
 TEST_F(LensRecordTest, GeneratedLensFileRoundTrips) {
   std::ifstream in(std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/Zr0080.lns", std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
