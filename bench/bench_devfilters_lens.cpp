@@ -11,43 +11,29 @@
 
 #include "devfilters/lens/CFisheyeFilter.h"
 #include "filelib/core/CZrImageInfo.h"
-#include "plavex/PlavexColorSpace.h"
-#include "support/framework/PlavexTestImage.h"
+#include "DevfilterBench.h"
 
 namespace {
 
-const long kWidth = 3000, kHeight = 2000;
+using zrbench::kHeight;
+using zrbench::kWidth;
 
-struct Images {
-  IPlavexManager* manager = nullptr;
-  IPlavexImage* rgb8 = nullptr;
-  IPlavexImage* rgb16 = nullptr;
+// The lens file comes from the build's profile folder; the store names the
+// 10.5 mm fisheye.
+struct Lens {
   CZrImageInfo* store = nullptr;
-  Images() {
-    // The lens file comes from the build's profile folder.
+  Lens() {
     setenv("ZRFL_COMMON_FILES_DIR", ZR_TEST_COMMON_FILES_DIR, 0);
-    manager = zrtest::MakeManager(256);
-    rgb8 = zrtest::MakeImage(manager, kWidth, kHeight, plavex::kCsRgb8, [](long x, long y, uint8_t* px) {
-      px[0] = static_cast<uint8_t>(x * 7 + y);
-      px[1] = static_cast<uint8_t>(x ^ y);
-      px[2] = static_cast<uint8_t>(y * 3);
-    });
-    rgb16 = zrtest::MakeImage(manager, kWidth, kHeight, plavex::kCsRgb16, [](long x, long y, uint8_t* px) {
-      const uint16_t v[3] = {static_cast<uint16_t>(x * 21 + y), static_cast<uint16_t>((x ^ y) * 13),
-                             static_cast<uint16_t>(y * 29)};
-      std::memcpy(px, v, 6);
-    });
     CZrImageInfo::Create(&store);
     const double range[4] = {10.5, 10.5, 2.8, 2.8};
     if (IPlavexError* err = store->DeclareKey(0x80084)) err->Release();
     if (IPlavexError* err = store->SetValue(0x80084, 256, sizeof range, range, 0)) err->Release();
   }
+  static Lens& Shared() {
+    static Lens lens;
+    return lens;
+  }
 };
-
-Images& Shared() {
-  static Images images;
-  return images;
-}
 
 // Bytes per second of one plain copy of bytes.
 double CopyRate(size_t bytes) {
@@ -63,23 +49,6 @@ double CopyRate(size_t bytes) {
   return bytes * double(rounds) / seconds;
 }
 
-bool PullAll(const IPlavexDataSource* source) {
-  long w = 0, h = 0, t = 0;
-  if (source->GetSize(&w, &h) || source->GetTileSize(&t)) return false;
-  for (long row = 0; row * t < h; ++row)
-    for (long column = 0; column * t < w; ++column) {
-      void* data = nullptr;
-      IPlavexError* err = source->LockTile(&data, column, row, nullptr);
-      if (err) {
-        err->Release();
-        return false;
-      }
-      benchmark::DoNotOptimize(data);
-      source->UnlockTile(column, row);
-    }
-  return true;
-}
-
 void BM_MemoryCopyBound(benchmark::State& state) {
   const size_t bytes = size_t(kWidth) * kHeight * (state.range(0) == 16 ? 6 : 3);
   std::vector<uint8_t> a(bytes, 1), b(bytes);
@@ -93,12 +62,12 @@ BENCHMARK(BM_MemoryCopyBound)->ArgName("bits")->Arg(8)->Arg(16)->Unit(benchmark:
 
 // range(0): bits; range(1): 1 for the alternate pair (t0, t2).
 void BM_Fisheye(benchmark::State& state) {
-  Images& images = Shared();
+  zrbench::DevfilterImages& images = zrbench::DevfilterImages::Shared();
   const bool wide = state.range(0) == 16;
   IPlavexImage* src = wide ? images.rgb16 : images.rgb8;
   const size_t bytes = size_t(kWidth) * kHeight * (wide ? 6 : 3);
   CFisheyeFilter filter(images.manager);
-  IPlavexError* err = filter.SetLensFromImageInfo(images.store);
+  IPlavexError* err = filter.SetLensFromImageInfo(Lens::Shared().store);
   if (!err) err = PlavexDataConnect(src, static_cast<IPlavexDataDestination*>(&filter));
   if (!err) err = filter.SetAlternateProjection(state.range(1) != 0, false);
   if (err) {
@@ -112,7 +81,7 @@ void BM_Fisheye(benchmark::State& state) {
     // A new mode makes every tile generate again.
     filter.SetMode(mode = (mode + 1) % 10, false);
     state.ResumeTiming();
-    if (!PullAll(static_cast<IPlavexDataSource*>(&filter))) {
+    if (!zrbench::PullAll(static_cast<IPlavexDataSource*>(&filter))) {
       state.SkipWithError("tile failed");
       break;
     }

@@ -7,36 +7,12 @@
 #include <cstring>
 
 #include "devfilters/lumevo/CLMVProcess.h"
-#include "plavex/PlavexColorSpace.h"
-#include "support/framework/PlavexTestImage.h"
+#include "DevfilterBench.h"
 
 namespace {
 
-const long kWidth = 3000, kHeight = 2000;
-
-struct Images {
-  IPlavexManager* manager = nullptr;
-  IPlavexImage* rgb16 = nullptr;
-  IPlavexImage* rgb8 = nullptr;
-  Images() {
-    manager = zrtest::MakeManager(256);
-    rgb16 = zrtest::MakeImage(manager, kWidth, kHeight, plavex::kCsRgb16, [](long x, long y, uint8_t* px) {
-      const uint16_t v[3] = {static_cast<uint16_t>(x * 21 + y), static_cast<uint16_t>((x ^ y) * 13),
-                             static_cast<uint16_t>(y * 29)};
-      std::memcpy(px, v, 6);
-    });
-    rgb8 = zrtest::MakeImage(manager, kWidth, kHeight, plavex::kCsRgb8, [](long x, long y, uint8_t* px) {
-      px[0] = static_cast<uint8_t>(x * 7 + y);
-      px[1] = static_cast<uint8_t>(x ^ y);
-      px[2] = static_cast<uint8_t>(y * 3);
-    });
-  }
-};
-
-Images& Shared() {
-  static Images images;
-  return images;
-}
+using zrbench::kHeight;
+using zrbench::kWidth;
 
 IPlavexError* RunToIdle(CLMVProcess& p) {
   IPlavexError* err = nullptr;
@@ -46,6 +22,8 @@ IPlavexError* RunToIdle(CLMVProcess& p) {
   }
   return err;
 }
+
+zrbench::DevfilterImages& Shared() { return zrbench::DevfilterImages::Shared(); }
 
 IPlavexImage* Source(const benchmark::State& state) {
   return state.range(0) == 16 ? Shared().rgb16 : Shared().rgb8;

@@ -351,6 +351,15 @@ IPlavexError* CPlavexFilterBase::SendNotification(long code, void* data) const {
   return PLAVEX_ADD(kSrc, PlavexSendDataNotification(AsSource(), code, data));
 }
 
+IPlavexError* CPlavexFilterBase::NotifyWholeOutput(bool notify) {
+  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
+  long width = 0, height = 0;
+  IPlavexError* err = GetFilteredSize(m_ppSources, m_nSources, &width, &height);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  PlavexRect all = {0, 0, width, height};
+  return PLAVEX_ADD(kSrc, SendNotification(IPlavexDataDestination::kNotifyData, &all));
+}
+
 IPlavexError* CPlavexFilterBase::PlavexNotify(const IPlavexDataSource* source, long code, void* data) {
   IPlavexError* err = nullptr;
   if (code < 0) {

@@ -157,6 +157,10 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   const IPlavexDataSource* AsSource() const { return static_cast<const IPlavexDataSource*>(this); }
   // Sends a change notification to every destination.
   IPlavexError* SendNotification(long code, void* data) const;
+  // After a parameter change: the data-changed notification for the whole
+  // filtered output, when notify is set, the filter is enabled and a first
+  // source is connected.
+  IPlavexError* NotifyWholeOutput(bool notify);
   // The first source of the filter, or code 1003 when none is connected.
   IPlavexError* GetFirstSource(const IPlavexDataSource** source) const;
   // The first source of a list, or code 1003 for an empty list.

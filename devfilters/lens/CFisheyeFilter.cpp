@@ -42,20 +42,11 @@ void CFisheyeFilter::ReleaseLens() {
 // ---------------------------------------------------------------------------
 // Parameters
 
-IPlavexError* CFisheyeFilter::NotifyParameterChange(bool notify) {
-  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
-  long width = 0, height = 0;
-  IPlavexError* err = GetFilteredSize(m_ppSources, m_nSources, &width, &height);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  PlavexRect all = {0, 0, width, height};
-  return PLAVEX_ADD(kSrc, SendNotification(IPlavexDataDestination::kNotifyData, &all));
-}
-
 IPlavexError* CFisheyeFilter::SetAlternateProjection(bool alternate, bool notify) {
   if (alternate == m_bAlternate) return nullptr;
   m_bAlternate = alternate;
   m_bDirty = true;
-  return NotifyParameterChange(notify);
+  return PLAVEX_ADD(kSrc, NotifyWholeOutput(notify));
 }
 
 IPlavexError* CFisheyeFilter::SetMode(long mode, bool notify) {
@@ -63,7 +54,7 @@ IPlavexError* CFisheyeFilter::SetMode(long mode, bool notify) {
   if (mode < 0 || mode >= kModeCount) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   m_nMode = mode;
   m_bDirty = true;
-  return NotifyParameterChange(notify);
+  return PLAVEX_ADD(kSrc, NotifyWholeOutput(notify));
 }
 
 IPlavexError* CFisheyeFilter::SetLensFromImageInfo(IZrImageInfo* store) {
@@ -88,19 +79,24 @@ IPlavexError* CFisheyeFilter::SetLensFromImageInfo(IZrImageInfo* store) {
 // ---------------------------------------------------------------------------
 // Points and rectangles
 
-IPlavexError* CFisheyeFilter::MapPointThrough(const double* table, double* x, double* y,
-                                              const IPlavexDataSource** sources, long count) const {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
-  if (!table || !m_lens.Get()) return NotInitialized();
+IPlavexError* CFisheyeFilter::SourceSize(const IPlavexDataSource** sources, long count, long* w, long* h) const {
   if (!sources || count <= 0) {
     sources = m_ppSources;
     count = m_nSources;
   }
   const IPlavexDataSource* first;
-  long w = 0, h = 0;
   IPlavexError* err = GetFirstSource(sources, count, &first);
-  if (!err) err = first->GetSize(&w, &h);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  if (!err) err = first->GetSize(w, h);
+  return PLAVEX_ADD(kSrc, err);
+}
+
+IPlavexError* CFisheyeFilter::MapPointThrough(const double* table, double* x, double* y,
+                                              const IPlavexDataSource** sources, long count) const {
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
+  if (!table || !m_lens.Get()) return NotInitialized();
+  long w = 0, h = 0;
+  IPlavexError* err = SourceSize(sources, count, &w, &h);
+  if (err) return err;
   double mx, my;
   if (!MapPoint(GetGeometry(w, h), table, *x, *y, &mx, &my)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   *x = mx < 0 ? 0 : (mx > w ? w : mx);
@@ -112,15 +108,9 @@ IPlavexError* CFisheyeFilter::MapRectThrough(const double* table, PlavexDblRect*
                                              const IPlavexDataSource** sources, long count) const {
   if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   if (!table || !m_lens.Get()) return NotInitialized();
-  if (!sources || count <= 0) {
-    sources = m_ppSources;
-    count = m_nSources;
-  }
-  const IPlavexDataSource* first;
   long w = 0, h = 0;
-  IPlavexError* err = GetFirstSource(sources, count, &first);
-  if (!err) err = first->GetSize(&w, &h);
-  if (err) return PLAVEX_ADD(kSrc, err);
+  IPlavexError* err = SourceSize(sources, count, &w, &h);
+  if (err) return err;
   if (!MapRect(GetGeometry(w, h), table, w, h, rect)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   return nullptr;
 }

@@ -98,13 +98,12 @@ class CFisheyeFilter : public CPlavexFilterBase {
   bool Maps() const { return m_bEnabled && !m_bPassThrough; }
   const double* PixelTable() const { return m_bAlternate ? m_t0 : m_t1; }
   const double* ForwardTable() const { return m_bAlternate ? m_t2 : m_t3; }
+  // The size of the first of sources (the filter's own when none are given).
+  IPlavexError* SourceSize(const IPlavexDataSource** sources, long count, long* w, long* h) const;
   IPlavexError* MapPointThrough(const double* table, double* x, double* y, const IPlavexDataSource** sources,
                                 long count) const;
   IPlavexError* MapRectThrough(const double* table, PlavexDblRect* rect, const IPlavexDataSource** sources,
                                long count) const;
-  // After a parameter change: the data-changed notification for the whole
-  // output, when asked, enabled and connected.
-  IPlavexError* NotifyParameterChange(bool notify);
   void ReleaseLens();
 
   bool m_bAlternate;

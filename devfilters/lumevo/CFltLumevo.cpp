@@ -32,15 +32,6 @@ const char* CFltLumevo::GetFilterDescription() const { return "Lumevo"; }
 // ---------------------------------------------------------------------------
 // Parameters
 
-IPlavexError* CFltLumevo::NotifyParameterChange(bool notify) {
-  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
-  long width = 0, height = 0;
-  IPlavexError* err = GetFilteredSize(m_ppSources, m_nSources, &width, &height);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  PlavexRect all = {0, 0, width, height};
-  return PLAVEX_ADD(kSrc, SendNotification(IPlavexDataDestination::kNotifyData, &all));
-}
-
 IPlavexError* CFltLumevo::SetStatisticsParameters(long type, long bits, bool flag, bool notify) {
   if (type == m_nType && bits == m_nBits && flag == m_bFlag) return nullptr;
   m_bStatisticsStale = m_bImageStale = true;
@@ -48,7 +39,7 @@ IPlavexError* CFltLumevo::SetStatisticsParameters(long type, long bits, bool fla
   m_nType = type;
   m_nBits = bits;
   m_bFlag = flag;
-  return NotifyParameterChange(notify);
+  return PLAVEX_ADD(kSrc, NotifyWholeOutput(notify));
 }
 
 IPlavexError* CFltLumevo::SetRenderParameters(long a, long b, long c, bool notify) {
@@ -58,7 +49,7 @@ IPlavexError* CFltLumevo::SetRenderParameters(long a, long b, long c, bool notif
   m_nC = c;
   m_bImageStale = true;
   m_bDirty = true;
-  return NotifyParameterChange(notify);
+  return PLAVEX_ADD(kSrc, NotifyWholeOutput(notify));
 }
 
 // ---------------------------------------------------------------------------
@@ -105,7 +96,7 @@ IPlavexError* CFltLumevo::ProcessOf(CLmvProcInfo* info, CLMVProcess** process) {
   return nullptr;
 }
 
-IPlavexError* CFltLumevo::RunPhase(CLMVProcess* process, uint32_t tag, bool render, const IPlavexDataSource* source,
+IPlavexError* CFltLumevo::RunSteps(CLMVProcess* process, uint32_t tag, bool render, const IPlavexDataSource* source,
                                    IPlavexImage* destination, bool* completed) {
   *completed = false;
   ProgressRecord record = {tag, 0, 1, 1, 1, {}};
@@ -151,6 +142,29 @@ IPlavexError* CFltLumevo::RunPhase(CLMVProcess* process, uint32_t tag, bool rend
   return errs;
 }
 
+IPlavexError* CFltLumevo::RunPhase(CLmvProcInfo* info, bool render) {
+  const IPlavexDataSource* first = nullptr;
+  CLMVProcess* process = nullptr;
+  IPlavexError* err = info ? GetFirstSource(info->GetSources(), info->GetSourceCount(), &first)
+                           : GetFirstSource(&first);
+  if (!err) err = ProcessOf(info, &process);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  bool completed = false;
+  err = RunSteps(process, render ? kTagRender : kTagStatistics, render, first,
+                 render ? (info ? info->GetDestination() : m_pCache) : nullptr, &completed);
+  bool& pending = render ? (info ? info->m_bRenderPending : m_bImageStale)
+                         : (info ? info->m_bStatisticsPending : m_bStatisticsStale);
+  if (completed) {
+    pending = false;
+  } else {
+    // What the cache holds now (the tile being generated shows the source)
+    // is regenerated once the filter is on again.
+    if (!info) m_bDirty = true;
+    err = IPlavexError::AddWorker(err, kSrc, __LINE__, Enable(false, true));
+  }
+  return PLAVEX_ADD(kSrc, err);
+}
+
 IPlavexError* CFltLumevo::UpdateStatistics(CLmvProcInfo* info) {
   if (!info) {
     IPlavexError* err = CheckCache();
@@ -159,25 +173,7 @@ IPlavexError* CFltLumevo::UpdateStatistics(CLmvProcInfo* info) {
   } else if (!info->m_bStatisticsPending) {
     return nullptr;
   }
-  const IPlavexDataSource* first = nullptr;
-  CLMVProcess* process = nullptr;
-  IPlavexError* err = info ? GetFirstSource(info->GetSources(), info->GetSourceCount(), &first)
-                           : GetFirstSource(&first);
-  if (!err) err = ProcessOf(info, &process);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  bool completed = false;
-  err = RunPhase(process, kTagStatistics, false, first, nullptr, &completed);
-  if (completed) {
-    if (info)
-      info->m_bStatisticsPending = false;
-    else
-      m_bStatisticsStale = false;
-  } else {
-    // The tile being generated shows the source; it is not kept.
-    if (!info) m_bDirty = true;
-    err = IPlavexError::AddWorker(err, kSrc, __LINE__, Enable(false, true));
-  }
-  return PLAVEX_ADD(kSrc, err);
+  return RunPhase(info, false);
 }
 
 IPlavexError* CFltLumevo::Render(CLmvProcInfo* info) {
@@ -186,25 +182,7 @@ IPlavexError* CFltLumevo::Render(CLmvProcInfo* info) {
   // Only statistics that completed are rendered with.
   if (info ? info->m_bStatisticsPending : m_bStatisticsStale) return nullptr;
   if (info ? !info->m_bRenderPending : !m_bImageStale) return nullptr;
-  IPlavexImage* destination = info ? info->GetDestination() : m_pCache;
-  const IPlavexDataSource* first = nullptr;
-  CLMVProcess* process = nullptr;
-  err = info ? GetFirstSource(info->GetSources(), info->GetSourceCount(), &first) : GetFirstSource(&first);
-  if (!err) err = ProcessOf(info, &process);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  bool completed = false;
-  err = RunPhase(process, kTagRender, true, first, destination, &completed);
-  if (completed) {
-    if (info)
-      info->m_bRenderPending = false;
-    else
-      m_bImageStale = false;
-  } else {
-    // Whatever the cache holds now is regenerated once the filter is on.
-    if (!info) m_bDirty = true;
-    err = IPlavexError::AddWorker(err, kSrc, __LINE__, Enable(false, true));
-  }
-  return PLAVEX_ADD(kSrc, err);
+  return RunPhase(info, true);
 }
 
 IPlavexError* CFltLumevo::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {

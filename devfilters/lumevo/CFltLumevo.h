@@ -66,10 +66,12 @@ class CFltLumevo : public CPlavexFilterBase {
                                     IPlavexImage* destination) override;
 
  private:
-  // Runs one phase to its end with reports; true when it completed.
-  IPlavexError* RunPhase(CLMVProcess* process, uint32_t tag, bool render, const IPlavexDataSource* source,
+  // Runs one phase for a record (null: the cache) and settles its flag, or
+  // disables the filter when the phase did not complete.
+  IPlavexError* RunPhase(CLmvProcInfo* info, bool render);
+  // Runs one phase's steps to their end with reports; true when it completed.
+  IPlavexError* RunSteps(CLMVProcess* process, uint32_t tag, bool render, const IPlavexDataSource* source,
                          IPlavexImage* destination, bool* completed);
-  IPlavexError* NotifyParameterChange(bool notify);
   // The process of a record, or the filter's own; made on first use.
   IPlavexError* ProcessOf(CLmvProcInfo* info, CLMVProcess** process);
 
