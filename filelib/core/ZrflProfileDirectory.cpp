@@ -38,6 +38,15 @@ bool ZrflGetProfileDirectory(char* buffer, uint32_t size) {
   return true;
 }
 
+bool ZrflGetProfilePath(const char* fileName, char* buffer, uint32_t size) {
+  if (!fileName || !ZrflGetProfileDirectory(buffer, size)) return false;
+  const size_t folder = std::strlen(buffer);
+  const size_t name = std::strlen(fileName);
+  if (folder + name + 1 > size) return false;
+  std::memcpy(buffer + folder, fileName, name + 1);
+  return true;
+}
+
 void GetProfileFolder(CZrString& folder) {
   std::vector<char> value;
   HKEY key = nullptr;

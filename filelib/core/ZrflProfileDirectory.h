@@ -11,6 +11,10 @@ class CZrString;
 // false when there is no value, or the folder would not fit the buffer.
 bool ZrflGetProfileDirectory(char* buffer, uint32_t size = 260);
 
+// The folder followed by fileName: false when there is no folder, or folder
+// and name (with its NUL) would not fit the buffer.
+bool ZrflGetProfilePath(const char* fileName, char* buffer, uint32_t size = 260);
+
 // The folder as the development code finds it: a value that is missing, not
 // text or cannot be read counts as empty, which gives "\Zerin\Profiles\".
 // The value is read whole, at whatever length it has.

@@ -24,6 +24,7 @@ const char* ErrorText(long code) {
     case kWriteFailed: return "File write failed";
     case kShortData: return "Data too short";
     case kWriteRefused: return "Write refused";
+    case kTellFailed: return "File position not read";
     case kSeekFailed: return "Seek failed";
     case kNoPosition: return "Position unavailable";
     case kBadMarker: return "Bad JPEG marker";

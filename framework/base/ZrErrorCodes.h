@@ -29,6 +29,7 @@ enum : long {
   kWriteFailed = 1102,
   kShortData = 1103,        // fewer bytes available than asked
   kWriteRefused = 1104,     // write on a mapped read stream
+  kTellFailed = 1105,       // a file's position cannot be read
   kSeekFailed = 1106,
   kNoPosition = 1107,
   // JPEG segments and data.
