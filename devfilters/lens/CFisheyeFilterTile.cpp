@@ -85,9 +85,19 @@ inline void Weights(double sx, double sy, long ix, long iy, double* w) {
 
 // The three channels of a pixel as doubles, in two lanes: (c0, c1) and
 // (c2, 1); the constant lane gathers the weight sum with the same additions.
+// 8-bit samples as doubles by table: a load instead of a conversion.
+struct ByteDoubles {
+  double v[256];
+  constexpr ByteDoubles() : v() {
+    for (int i = 0; i < 256; ++i) v[i] = i;
+  }
+};
+constexpr ByteDoubles kByteDoubles;
+
 inline void LoadPixel(const uint8_t* p, __m128d* a, __m128d* b) {
-  *a = _mm_set_pd(p[1], p[0]);
-  *b = _mm_set_pd(1.0, p[2]);
+  const double* t = kByteDoubles.v;
+  *a = _mm_loadh_pd(_mm_load_sd(t + p[0]), t + p[1]);
+  *b = _mm_loadh_pd(_mm_load_sd(t + p[2]), &kByteDoubles.v[1]);
 }
 inline void LoadPixel(const uint16_t* p, __m128d* a, __m128d* b) {
   *a = _mm_set_pd(p[1], p[0]);
