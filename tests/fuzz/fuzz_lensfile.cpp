@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,27 @@
 
 namespace {
 
-// A profile folder of the process's own, named by the environment.
-const std::string& CommonFiles() {
-  static const std::string folder = [] {
+// A profile folder of the process's own, named by the environment and
+// removed at exit.
+struct CommonFilesFolder {
+  CommonFilesFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zrfuzz_lens_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
-    const char* made = mkdtemp(buffer.data());
-    std::string path = made ? made : "/tmp";
+    if (mkdtemp(buffer.data())) path = buffer.data();
     setenv("ZRFL_COMMON_FILES_DIR", path.c_str(), 1);
-    return path;
-  }();
-  return folder;
+  }
+  ~CommonFilesFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+const std::string& CommonFiles() {
+  static const CommonFilesFolder folder;
+  return folder.path;
 }
 
 void CheckRoundTrip(CZrLensInformation& lens, const uint8_t* data, size_t size) {
