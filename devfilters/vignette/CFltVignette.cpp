@@ -75,7 +75,7 @@ const char* CFltVignette::GetFilterDescription() const { return "Vignette"; }
 IPlavexError* CFltVignette::Changed(bool tableDirty, bool notify) {
   if (tableDirty) m_bTableDirty = true;
   m_bDirty = true;
-  return NotifyAllPixels(notify, kSrc);
+  return PLAVEX_ADD(kSrc, NotifyWholeOutput(notify));
 }
 
 IPlavexError* CFltVignette::SetLensData(const uint8_t* record, bool notify) {

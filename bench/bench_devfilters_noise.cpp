@@ -1,6 +1,6 @@
 // Colour-noise reduction at its three window sizes and fine edge at 8 and
 // 16 bits, each in the MMX form (the one that runs) and the plain form.
-#include "DevFilterBench.h"
+#include "DevFilterRun.h"
 #include "devfilters/noise/CFltColorNoise.h"
 #include "devfilters/noise/CFltFineEdge.h"
 #include "zrwin/windows.h"
@@ -9,10 +9,10 @@ namespace {
 
 // range(0): strength x 100; range(1): 1 for the MMX form.
 void BM_ColorNoise(benchmark::State& state) {
-  static zrbench::Source source(0x10060204, zrbench::Photo16);
+  static zrdevbench::Source source(0x10060204, zrdevbench::Photo16);
   const double strength = static_cast<double>(state.range(0)) / 100.0;
   const bool mmx = state.range(1) != 0;
-  zrbench::RunFilter<CFltColorNoise>(state, source, [&] {
+  zrdevbench::RunFilter<CFltColorNoise>(state, source, [&] {
     zrwin::SetPlainFormsForTest(!mmx);
     CFltColorNoise* f = new CFltColorNoise(source.manager);
     zrwin::SetPlainFormsForTest(false);
@@ -24,10 +24,10 @@ void BM_ColorNoise(benchmark::State& state) {
 
 // range(0): bits per sample; range(1): 1 for the MMX form.
 void BM_FineEdge(benchmark::State& state) {
-  static zrbench::Source source8(0x08060201, zrbench::Photo8);
-  static zrbench::Source source16(0x10060201, zrbench::Photo16);
+  static zrdevbench::Source source8(0x08060201, zrdevbench::Photo8);
+  static zrdevbench::Source source16(0x10060201, zrdevbench::Photo16);
   const bool mmx = state.range(1) != 0;
-  zrbench::RunFilter<CFltFineEdge>(state, state.range(0) == 16 ? source16 : source8, [&] {
+  zrdevbench::RunFilter<CFltFineEdge>(state, state.range(0) == 16 ? source16 : source8, [&] {
     zrwin::SetPlainFormsForTest(!mmx);
     CFltFineEdge* f = new CFltFineEdge(source8.manager);
     zrwin::SetPlainFormsForTest(false);
