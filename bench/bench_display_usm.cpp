@@ -8,6 +8,7 @@
 
 #include "framework/display/CUnsharpMaskFilter.h"
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -84,9 +85,9 @@ void BM_UnsharpMask(benchmark::State& state) {
 BENCHMARK(BM_MemoryCopy)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnsharpMask)
     ->ArgNames({"space", "method", "mmx"})
-    ->Args({0x08060201, 0, 1})
-    ->Args({0x08060201, 0, 0})
-    ->Args({0x08060201, 1, 1})
-    ->Args({0x08060201, 2, 1})
-    ->Args({0x10060201, 0, 1})
+    ->Args({plavex::kCsRgb8, 0, 1})
+    ->Args({plavex::kCsRgb8, 0, 0})
+    ->Args({plavex::kCsRgb8, 1, 1})
+    ->Args({plavex::kCsRgb8, 2, 1})
+    ->Args({plavex::kCsRgb16, 0, 1})
     ->Unit(benchmark::kMillisecond);

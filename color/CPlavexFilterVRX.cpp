@@ -4,6 +4,7 @@
 #include <new>
 
 #include "develop/IZrState.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -49,17 +50,17 @@ const char* CPlavexFilterVRX::GetFilterDescription() const { return "Zerin VRX";
 
 long CPlavexFilterVRX::GetBitsPerComponent(long colorSpace) {
   switch (static_cast<uint32_t>(colorSpace)) {
-    case 0x08020001u:
-    case 0x08060201u:
-    case 0x08060203u:
-    case 0x08060206u:
-    case 0x08080202u:
+    case plavex::kCsGrey8:
+    case plavex::kCsRgb8:
+    case plavex::kCsLch8:
+    case plavex::kCsBgr8:
+    case plavex::kCsCmyk8:
       return 8;
-    case 0x10020001u:
-    case 0x10060201u:
-    case 0x10060203u:
-    case 0x10060204u:
-    case 0x10060205u:
+    case plavex::kCsGrey16:
+    case plavex::kCsRgb16:
+    case plavex::kCsLch16:
+    case plavex::kCsLab16:
+    case plavex::kCsYcc16:
       return 16;
     default:
       return 0;
@@ -246,9 +247,13 @@ IPlavexError* CPlavexFilterVRX::GetFilteredColorSpace(const IPlavexDataSource** 
     uint32_t code16;
     uint32_t code8;
   } kTable[] = {
-      {"RGB ", 0x10060201u, 0x08060201u}, {"CMYK", 0u, 0x08080202u},          {"GRAY", 0x10020001u, 0x08020001u},
-      {"Lab ", 0x10060204u, 0u},          {"HLS ", 0x10060203u, 0x08060203u}, {"Lch ", 0x10060203u, 0x08060203u},
-      {"YCbr", 0x10060205u, 0u},
+      {"RGB ", plavex::kCsRgb16, plavex::kCsRgb8},
+      {"CMYK", 0u, plavex::kCsCmyk8},
+      {"GRAY", plavex::kCsGrey16, plavex::kCsGrey8},
+      {"Lab ", plavex::kCsLab16, 0u},
+      {"HLS ", plavex::kCsLch16, plavex::kCsLch8},
+      {"Lch ", plavex::kCsLch16, plavex::kCsLch8},
+      {"YCbr", plavex::kCsYcc16, 0u},
   };
   char sig[4];
   engine->GetProfileInfo(true, sig, nullptr);

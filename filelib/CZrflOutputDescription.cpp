@@ -12,6 +12,7 @@
 #include "framework/display/CPlavexFilterTransform.h"
 #include "plavex/Plavex.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ ZrflResult CZrflOutputDescription::DescribeSamples(const ZrflSessionView& view, 
   const int32_t mode = delivered ? view.cmsMode : 0;
   uint32_t channels = kChannelsRgb;
   if (mode == 0) {
-    if (code == V::kGrey8 || code == V::kGrey16) {
+    if (code == plavex::kCsGrey8 || code == plavex::kCsGrey16) {
       channels = kChannelsGrey;
-    } else if (delivered && code == V::kCmyk8) {
+    } else if (delivered && code == plavex::kCsCmyk8) {
       channels = kChannelsCmyk;
     }
   } else if (mode == 3) {
@@ -98,7 +99,7 @@ ZrflResult CZrflOutputDescription::DescribeSamples(const ZrflSessionView& view, 
     if (channels == kChannelsRgb) channels = kChannelsMonoRgb;
     if (channels == kChannelsCmyk) channels = kChannelsMonoCmyk;
   }
-  uint32_t bytes = (code == V::kGrey8 || code == V::kRgb8 || code == V::kCmyk8) ? 1 : 2;
+  uint32_t bytes = (code == plavex::kCsGrey8 || code == plavex::kCsRgb8 || code == plavex::kCsCmyk8) ? 1 : 2;
   if (delivered && view.bytesOverride != 0) bytes = static_cast<uint32_t>(view.bytesOverride);
 
   double resolution = 0.0;

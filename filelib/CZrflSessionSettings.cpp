@@ -18,6 +18,7 @@
 #include "plavex/IPlavexImage.h"
 #include "readers/base/IZrImageReader.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ ZrflResult CZrflSession::GetSettings(uint32_t* block) {
       return kZrflOk;
     case kSubRawFormat:
       if (size != kRawFormatSize) return kZrflBadParameter;
-      ZrPutU32(record + 4, IsBodyMosaic() ? 28 : m_colourSpace == kCompactMosaic ? 24 : 26);
+      ZrPutU32(record + 4, IsBodyMosaic() ? 28 : m_colourSpace == plavex::kCsCompactMosaic ? 24 : 26);
       return kZrflOk;
     default:
       return kZrflUnsupported;

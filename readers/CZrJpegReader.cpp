@@ -11,6 +11,7 @@
 #include "readers/CZrProgressiveJpegDecoder.h"
 #include "readers/ZrJpegErrors.h"
 #include "readers/ZrJpegZigZag.h"
+#include "plavex/PlavexColorSpace.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -385,7 +386,7 @@ IPlavexError* CZrJpegReader::ReadFrameHeader() {
     m_frame.push_back(f);
   }
   remaining -= 3 * count;
-  m_pixelFormat = count == 1 ? kPixelGrey : kPixelRgb;
+  m_pixelFormat = count == 1 ? plavex::kCsGrey8 : plavex::kCsRgb8;
   if (m_store && (err = SetIntKey(m_store, 0x10002, m_pixelFormat))) return JADD(err);
   double stored = 0;
   if (m_store && m_store->HasKey(0x10003, 0)) {
@@ -507,10 +508,10 @@ IPlavexError* CZrJpegReader::ReadScanHeader() {
   m_rowBytes = mcus * m_mcuWidth * m_scanCount;
   if (m_progressive) {
     // The decoded image has the frame's components, not the first scan's.
-    m_pixelFormat = m_frame.size() == 1 ? kPixelGrey : kPixelRgb;
+    m_pixelFormat = m_frame.size() == 1 ? plavex::kCsGrey8 : plavex::kCsRgb8;
     m_rowBytes = mcus * m_mcuWidth * (m_frame.size() == 1 ? 1 : 3);
   } else {
-    m_pixelFormat = m_blocksPerMcu == 1 ? kPixelGrey : kPixelRgb;
+    m_pixelFormat = m_blocksPerMcu == 1 ? plavex::kCsGrey8 : plavex::kCsRgb8;
   }
   return CheckImageDataRecord();
 }

@@ -17,7 +17,6 @@ struct ZrImageInfoBlock;
 
 class CZrJpegReader : public IZrImageReader {
  public:
-  enum : uint32_t { kPixelGrey = 0x08020001, kPixelRgb = 0x08060201 };
   enum : uint32_t { kThumbNone = 0, kThumbJpeg = 16, kThumbPalette = 17, kThumbRgb = 18 };
   // Size of the PICTools parameter block.
   enum : uint32_t { kPictoolsBlockSize = 2108 };

@@ -10,6 +10,7 @@
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"
 #include "readers/ZrJpegErrors.h"
+#include "plavex/PlavexColorSpace.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -132,7 +133,7 @@ IPlavexError* CZrJpegReader::DecodeJpegThumbnail(IPlavexImage* destination) {
 
 IPlavexError* CZrJpegReader::DecodePaletteThumbnail(IPlavexImage* destination) {
   IPlavexError* err = nullptr;
-  if ((err = destination->SetColorSpace(kPixelRgb))) return JADD(err);
+  if ((err = destination->SetColorSpace(plavex::kCsRgb8))) return JADD(err);
   if ((err = destination->SetSize(m_thumb.width, m_thumb.height))) return JADD(err);
   if ((err = destination->SetResolution(m_thumb.resolution))) return JADD(err);
   const uint32_t w = m_thumb.width, h = m_thumb.height;
@@ -166,7 +167,7 @@ IPlavexError* CZrJpegReader::DecodePaletteThumbnail(IPlavexImage* destination) {
 IPlavexError* CZrJpegReader::DecodeRgbThumbnail(IPlavexImage* destination) {
   IPlavexError* err = nullptr;
   if ((err = destination->SetSize(m_thumb.width, m_thumb.height))) return JADD(err);
-  if ((err = destination->SetColorSpace(kPixelRgb))) return JADD(err);
+  if ((err = destination->SetColorSpace(plavex::kCsRgb8))) return JADD(err);
   if ((err = destination->SetResolution(m_thumb.resolution))) return JADD(err);
   const uint32_t w = m_thumb.width, h = m_thumb.height;
   uint32_t rows = m_bandRows > 0 ? static_cast<uint32_t>(m_bandRows) : std::min<uint32_t>(h, 256);

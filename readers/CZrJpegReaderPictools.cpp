@@ -10,6 +10,7 @@
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/ZrJpegErrors.h"
+#include "plavex/PlavexColorSpace.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -76,7 +77,7 @@ IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   PutBlockWord(pictools::kOffInFront, ZrPtrToWord(start));
   PutBlockWord(pictools::kOffOperation, pictools::kOpDecodeJpeg);
   PutBlockWord(pictools::kOffOptions, 0x1000602);
-  PutBlockWord(pictools::kOffBitsPerPixel, m_pixelFormat == kPixelGrey ? 8 : 24);
+  PutBlockWord(pictools::kOffBitsPerPixel, m_pixelFormat == plavex::kCsGrey8 ? 8 : 24);
   const uint32_t reduction = m_scale == 2 ? 1 : m_scale == 4 ? 2 : m_scale == 8 ? 3 : 0;
   PutBlockWord(pictools::kOffReduction, reduction);
   PutBlockWord(1872, 256);
@@ -131,7 +132,8 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
   // The library's image must be at least the size the destination was given.
   const uint32_t libWidth = GetBlockWord(pictools::kOffWidth);
   if (!m_output || libWidth < outW || m_outputRows < outH ||
-      static_cast<uint64_t>(m_outputStride) * 8 < static_cast<uint64_t>(outW) * (m_pixelFormat == kPixelGrey ? 8 : 24)) {
+      static_cast<uint64_t>(m_outputStride) * 8 <
+          static_cast<uint64_t>(outW) * (m_pixelFormat == plavex::kCsGrey8 ? 8 : 24)) {
     return JERR(zrjpg::kUnsupportedOperation);
   }
   const uint8_t* front = WordPtr(GetBlockWord(pictools::kOffOutFront));

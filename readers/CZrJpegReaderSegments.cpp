@@ -12,6 +12,7 @@
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"
 #include "readers/ZrJpegErrors.h"
+#include "plavex/PlavexColorSpace.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -55,7 +56,7 @@ IPlavexError* CZrJpegReader::ReadJfifSegment() {
     if ((err = m_stream->Tell(&pos))) return JADD(err);
     m_thumb.dataOffset = static_cast<uint32_t>(pos);
     m_thumb.kind = kThumbRgb;
-    m_thumb.pixelFormat = kPixelRgb;
+    m_thumb.pixelFormat = plavex::kCsRgb8;
     m_thumb.dataSize = remaining;
     return Skip(remaining);
   }
@@ -98,7 +99,7 @@ IPlavexError* CZrJpegReader::ReadJfifSegment() {
     if ((err = m_stream->Tell(&pos))) return JADD(err);
     m_thumb.width = wh[0];
     m_thumb.height = wh[1];
-    m_thumb.pixelFormat = kPixelRgb;
+    m_thumb.pixelFormat = plavex::kCsRgb8;
     m_thumb.dataOffset = static_cast<uint32_t>(pos);
     m_thumb.kind = code == 0x11 ? kThumbPalette : kThumbRgb;
   } else {
@@ -272,7 +273,7 @@ IPlavexError* CZrJpegReader::ReadPhotoshopSegment() {
         m_thumb.kind = format == 1 ? kThumbJpeg : kThumbRgb;
         m_thumb.width = w;
         m_thumb.height = hgt;
-        m_thumb.pixelFormat = kPixelRgb;
+        m_thumb.pixelFormat = plavex::kCsRgb8;
         m_thumb.dataOffset = static_cast<uint32_t>(pos);
         m_thumb.dataSize = dataSize;
       }

@@ -8,6 +8,7 @@
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace zrtiff;
 
@@ -31,27 +32,27 @@ IPlavexError* CZrImageIfd::DeriveColorSpace(CZrTiffImageRecord* r, bool withCfa,
   switch (r->samplesPerPixel) {
     case 1:
       if (withCfa && r->photometric == 32803) {
-        r->colorSpace = r->cfaPattern[0] == 5 ? 0x10020403u : 0x10020401u;
+        r->colorSpace = r->cfaPattern[0] == 5 ? plavex::kCsCompactMosaic : plavex::kCsBodyMosaic1;
       } else if (bits == 8) {
-        r->colorSpace = 0x08020001u;
+        r->colorSpace = plavex::kCsGrey8;
       } else if (bits == 16) {
-        r->colorSpace = 0x10020001u;
+        r->colorSpace = plavex::kCsGrey16;
       } else {
         r->colorSpace = 0x00010000u + ((bits + 7) / 8);
       }
       break;
     case 3:
       if (r->photometric == 2 || r->photometric == 6) {
-        r->colorSpace = bits == 8 ? 0x08060201u : 0x10060201u;
+        r->colorSpace = bits == 8 ? plavex::kCsRgb8 : plavex::kCsRgb16;
       } else if (bits != 8) {
-        r->colorSpace = 0x10060204u;
+        r->colorSpace = plavex::kCsLab16;
       } else {
         return PLAVEX_NEW(source, 0, kErrFileFormat);
       }
       break;
     case 4:
       if (bits != 8) return PLAVEX_NEW(source, 0, kErrPixelFormat);
-      r->colorSpace = 0x08080202u;
+      r->colorSpace = plavex::kCsCmyk8;
       break;
     default:
       break;
@@ -305,7 +306,7 @@ bool CZrImageIfd::ReadIrbThumbnail(CZrTiffImageRecord* record) {
       uint32_t format = Be32(p + pos);
       record->width = Be32(p + pos + 4);
       record->height = Be32(p + pos + 8);
-      record->colorSpace = 0x08060201u;
+      record->colorSpace = plavex::kCsRgb8;
       record->bitsPerSample[0] = record->bitsPerSample[1] = record->bitsPerSample[2] = 8;
       record->samplesPerPixel = 3;
       record->photometric = 2;

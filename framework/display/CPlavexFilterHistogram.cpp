@@ -4,6 +4,7 @@
 #include <new>
 
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -14,19 +15,19 @@ enum Kind { kNone, kGrey8, kGrey16, kRGB8, kRGB16, kCMYK8, kThree8, kThree16 };
 
 Kind KindOf(long cs) {
   switch (cs) {
-    case 0x08020001:
-    case 0x08020100: return kGrey8;
-    case 0x10020001:
-    case 0x10020401:
-    case 0x10020402: return kGrey16;
-    case 0x08060201:
-    case 0x08060206: return kRGB8;
-    case 0x10060201: return kRGB16;
-    case 0x08080202: return kCMYK8;
-    case 0x08060203: return kThree8;
-    case 0x10060203:
-    case 0x10060204:
-    case 0x10060205: return kThree16;
+    case plavex::kCsGrey8:
+    case plavex::kCsIndexed8: return kGrey8;
+    case plavex::kCsGrey16:
+    case plavex::kCsBodyMosaic1:
+    case plavex::kCsBodyMosaic2: return kGrey16;
+    case plavex::kCsRgb8:
+    case plavex::kCsBgr8: return kRGB8;
+    case plavex::kCsRgb16: return kRGB16;
+    case plavex::kCsCmyk8: return kCMYK8;
+    case plavex::kCsLch8: return kThree8;
+    case plavex::kCsLch16:
+    case plavex::kCsLab16:
+    case plavex::kCsYcc16: return kThree16;
     default: return kNone;
   }
 }

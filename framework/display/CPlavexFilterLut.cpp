@@ -4,6 +4,7 @@
 #include <new>
 
 #include "framework/display/DisplaySourceRows.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -209,17 +210,17 @@ IPlavexError* CPlavexFilterLut::ProcessTile(IPlavexTile* tile, CProcessInfo* inf
 
   long channels = 0, bits = 0;
   switch (colorSpace) {
-    case 0x08020001: channels = 1; bits = 8; break;
-    case 0x08060201:
-    case 0x08060203: channels = 3; bits = 8; break;
-    case 0x08080202: channels = 4; bits = 8; break;
-    case 0x10020001:
-    case 0x10020401:
-    case 0x10020402: channels = 1; bits = 16; break;
-    case 0x10060201:
-    case 0x10060203:
-    case 0x10060204:
-    case 0x10060205: channels = 3; bits = 16; break;
+    case plavex::kCsGrey8: channels = 1; bits = 8; break;
+    case plavex::kCsRgb8:
+    case plavex::kCsLch8: channels = 3; bits = 8; break;
+    case plavex::kCsCmyk8: channels = 4; bits = 8; break;
+    case plavex::kCsGrey16:
+    case plavex::kCsBodyMosaic1:
+    case plavex::kCsBodyMosaic2: channels = 1; bits = 16; break;
+    case plavex::kCsRgb16:
+    case plavex::kCsLch16:
+    case plavex::kCsLab16:
+    case plavex::kCsYcc16: channels = 3; bits = 16; break;
     default: return PLAVEX_NEW(kCode, 0, kPlavexErrColorSpace);
   }
   if (StoredCount() < channels) return PLAVEX_NEW(kCode, 0, kPlavexErrNotSupported);

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "framework/CSourcePixelCursor.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -159,29 +160,29 @@ long CScaleResampler::NearestSource(long X, long s, long d) {
 bool CScaleResampler::Classify(long colorSpace, long method, SampleKind* kind, long* channels) {
   long bits = IPlavexDataSource::GetBitsPerPixel(colorSpace);
   switch (static_cast<uint32_t>(colorSpace)) {
-    case 0x08020001u:
-    case 0x08060201u:
-    case 0x08060206u:
-    case 0x08080202u:
+    case plavex::kCsGrey8:
+    case plavex::kCsRgb8:
+    case plavex::kCsBgr8:
+    case plavex::kCsCmyk8:
       *kind = kSamples8;
       *channels = bits / 8;
       return true;
-    case 0x10020001u:
-    case 0x10060201u:
-    case 0x10060203u:
-    case 0x10060204u:
-    case 0x10060205u:
+    case plavex::kCsGrey16:
+    case plavex::kCsRgb16:
+    case plavex::kCsLch16:
+    case plavex::kCsLab16:
+    case plavex::kCsYcc16:
       *kind = kSamples16;
       *channels = bits / 16;
       return true;
-    case 0x01020001u:
-    case 0x01020100u:
-    case 0x02020100u:
-    case 0x04020100u:
+    case plavex::kCsBilevel:
+    case plavex::kCsPacked1:
+    case plavex::kCsPacked2:
+    case plavex::kCsPacked4:
       *kind = kPacked;
       *channels = 1;
       return method == kMethodNearest;
-    case 0x08020100u:
+    case plavex::kCsIndexed8:
       *kind = kWholeBytes;
       *channels = 1;
       return method == kMethodNearest;

@@ -8,6 +8,7 @@
 
 #include "framework/CSourcePixelCursor.h"
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -493,16 +494,16 @@ IPlavexError* CUnsharpMaskFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* i
   long cs = 0;
   if ((err = source->GetColorSpace(&cs)) != nullptr) return PLAVEX_ADD(kCode, err);
   switch (cs) {
-    case 0x08020001: err = SharpenTile<uint8_t, 1, 257, false, false>(tile, area, source); break;
-    case 0x10020001: err = SharpenTile<uint16_t, 1, 1, false, false>(tile, area, source); break;
-    case 0x08060201: err = SharpenTile<uint8_t, 3, 257, false, false>(tile, area, source); break;
-    case 0x10060201: err = SharpenTile<uint16_t, 3, 1, false, false>(tile, area, source); break;
-    case 0x08060204: err = SharpenTile<uint8_t, 3, 256, false, true>(tile, area, source); break;
-    case 0x10060204: err = SharpenTile<uint16_t, 3, 1, false, true>(tile, area, source); break;
-    case 0x10060205: err = SharpenTile<uint16_t, 3, 1, false, true>(tile, area, source); break;
-    case 0x08060203: err = SharpenTile<uint8_t, 3, 256, true, true>(tile, area, source); break;
-    case 0x10060203: err = SharpenTile<uint16_t, 3, 1, true, true>(tile, area, source); break;
-    case 0x08080202: err = SharpenTile<uint8_t, 4, 257, false, false>(tile, area, source); break;
+    case plavex::kCsGrey8: err = SharpenTile<uint8_t, 1, 257, false, false>(tile, area, source); break;
+    case plavex::kCsGrey16: err = SharpenTile<uint16_t, 1, 1, false, false>(tile, area, source); break;
+    case plavex::kCsRgb8: err = SharpenTile<uint8_t, 3, 257, false, false>(tile, area, source); break;
+    case plavex::kCsRgb16: err = SharpenTile<uint16_t, 3, 1, false, false>(tile, area, source); break;
+    case plavex::kCsLab8: err = SharpenTile<uint8_t, 3, 256, false, true>(tile, area, source); break;
+    case plavex::kCsLab16: err = SharpenTile<uint16_t, 3, 1, false, true>(tile, area, source); break;
+    case plavex::kCsYcc16: err = SharpenTile<uint16_t, 3, 1, false, true>(tile, area, source); break;
+    case plavex::kCsLch8: err = SharpenTile<uint8_t, 3, 256, true, true>(tile, area, source); break;
+    case plavex::kCsLch16: err = SharpenTile<uint16_t, 3, 1, true, true>(tile, area, source); break;
+    case plavex::kCsCmyk8: err = SharpenTile<uint8_t, 4, 257, false, false>(tile, area, source); break;
     default:
       return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad source data color space");
   }

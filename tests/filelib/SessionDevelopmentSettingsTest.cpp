@@ -25,6 +25,7 @@
 #include "support/filelib/TempFolder.h"
 #include "support/tiff/TiffBuilder.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 // Gives a session over a bare store the colour-space code a head image
 // would have given it at open.
@@ -428,7 +429,7 @@ class DefaultScaleCamera : public ::testing::Test, public StoreSession {
     const char model[] = "ZERIN R7Q";
     ASSERT_EQ(store->DeclareKey(kZrKeyModel), nullptr);
     ASSERT_EQ(store->SetValue(kZrKeyModel, kZrTypeText, sizeof model, model, 0), nullptr);
-    ZrflSessionTestAccess::SetColourSpace(&session, CZrflSession::kBodyMosaic1);
+    ZrflSessionTestAccess::SetColourSpace(&session, plavex::kCsBodyMosaic1);
     ASSERT_EQ(session.GetCameraModelCode(), 259u);
     int32_t w = 0, h = 0;
     ASSERT_EQ(session.GetNativeSize(&w, &h), 0);
