@@ -5,6 +5,7 @@
 
 #include "develop/IZrState.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ IPlavexError* CPlavexFilterVRX::SetLUT(bool output, bool chain, const unsigned s
                                        long outBits, long count, bool notify) {
   if (!tables) count = 0;
   if (count < 0 || count > 4 || bits < 0 || bits > 16 || outBits < 0 || outBits > 16)
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   // Only leading tables count: a null ends the set.
   long n = 0;
   while (n < count && tables[n]) ++n;
@@ -159,7 +160,7 @@ IPlavexError* CPlavexFilterVRX::SetLUT(bool output, bool chain, const unsigned s
     made[i] = new (std::nothrow) unsigned short[entries];
     if (!made[i]) {
       for (unsigned short* t : made) delete[] t;
-      return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+      return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     }
   }
   m_nContentID = NextContentID();
@@ -287,7 +288,7 @@ IPlavexError* CPlavexFilterVRX::FilterColorSpace(const IPlavexDataSource* source
 
 IPlavexError* CPlavexFilterVRX::CheckVRX(const IPlavexDataSource** /*sources*/, long /*count*/) {
   CPlavexFilterVRXEngine* engine = m_engine.Get();
-  if (!engine) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoSource);
+  if (!engine) return PLAVEX_NEW(kSrc, 0, zrerr::kNoSource);
   CPlavexFilterVRX* lastFilter = nullptr;
   long lastContent = 0;
   engine->GetProcessSetup(&lastFilter, &lastContent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -335,7 +336,7 @@ IPlavexError* CPlavexFilterVRX::ProcessTile(IPlavexTile* tile, CProcessInfo* inf
   if (dstSpace == 0 || dstBits % 8 != 0 || srcBits % 8 != 0 ||
       srcBytes != srcChannels * BytesPerSample(engine->GetBitsPerComponent(false)) ||
       dstBytes != dstChannels * BytesPerSample(engine->GetBitsPerComponent(true)))
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrColorSpace);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kColorSpace);
 
   IPlavexTileGrid* grid = nullptr;
   if ((err = source->MapRect(&grid, area)) != nullptr) return PLAVEX_ADD(kSrc, err);

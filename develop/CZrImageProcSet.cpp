@@ -18,6 +18,8 @@
 #include "develop/ZrStateReader.h"
 #include "develop/ZrStateWriter.h"
 #include "plavex/PlavexError.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
@@ -85,8 +87,6 @@ bool Same(const uint8_t* a, const Id& b) { return std::memcmp(a, b.data(), 16) =
 const uint32_t kAll = 0xFFFFFFFFu;
 // A selection mask of 0 selects every part.
 uint32_t AllWhenZero(uint32_t mask) { return mask ? mask : kAll; }
-const long kSource = 0;
-const long kBadRecord = 1014;
 
 // Writes one chunk framed as id, u16 version, u32 length counting itself.
 class ChunkWriter {
@@ -518,21 +518,23 @@ IPlavexError* CZrImageProcSet::Load(const uint8_t* buffer, int32_t size, int32_t
   int32_t n = ReadSettings(buffer, size, width, height);
   if (consumed) *consumed = n;
   if (n == 0 || m_refused)
-    return IPlavexError::Add(nullptr, kSource, __LINE__, 0, kBadRecord, "Development settings record refused");
+    return IPlavexError::Add(nullptr, zrsrc::kSettingsContainer, __LINE__, 0, zrerr::kBadArgument,
+                             "Development settings record refused");
   return nullptr;
 }
 
 IPlavexError* CZrImageProcSet::Save(std::vector<uint8_t>* out) {
-  if (!out) return IPlavexError::Add(nullptr, kSource, __LINE__, 0, kBadRecord);
+  if (!out) return IPlavexError::Add(nullptr, zrsrc::kSettingsContainer, __LINE__, 0, zrerr::kBadArgument);
   int32_t need = Write(nullptr, 0);
   try {
     out->assign((size_t)need, 0);
   } catch (const std::bad_alloc&) {
     out->clear();
-    return IPlavexError::Add(nullptr, kSource, __LINE__, 0, 1005);
+    return IPlavexError::Add(nullptr, zrsrc::kSettingsContainer, __LINE__, 0, zrerr::kOutOfMemory);
   }
   Write(out->data(), need);
   if (m_leftOut)
-    return IPlavexError::Add(nullptr, kSource, __LINE__, 0, kBadRecord, "A settings part is too large to be stored");
+    return IPlavexError::Add(nullptr, zrsrc::kSettingsContainer, __LINE__, 0, zrerr::kBadArgument,
+                             "A settings part is too large to be stored");
   return nullptr;
 }

@@ -21,7 +21,6 @@
 
 namespace {
 
-const long kSource = 0;
 const char kDummyProfile[] = "pDummy_profile.icm";
 
 // Sensor sizes of the camera bodies' mosaic and the size they deliver.

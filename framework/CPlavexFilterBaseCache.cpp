@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/CPlavexFilterBase.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ IPlavexError* CPlavexFilterBase::CheckCache() {
   if (!m_bDirty) return nullptr;
   IPlavexError* err;
   if (!m_pCache) {
-    if (!m_pManager) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+    if (!m_pManager) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
     IPlavexImage* image = nullptr;
     err = m_pManager->CreateImage(&image, m_nCacheUsage);
     if (err) return PLAVEX_ADD(kSrc, err);
@@ -63,7 +64,7 @@ IPlavexError* CPlavexFilterBase::CheckCache() {
 IPlavexError* CPlavexFilterBase::LockAndGenerate(void** data, IPlavexTile* tile, BITMAPINFOHEADER** header) {
   IPlavexError* err = CheckCache();
   if (err) return PLAVEX_ADD(kSrc, err);
-  if (!tile || !m_pCache) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!tile || !m_pCache) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   bool wholly = tile->IsInvalid();
   IPlavexTileID id;
   if ((err = tile->GetID(&id)) != nullptr) return PLAVEX_ADD(kSrc, err);
@@ -80,13 +81,13 @@ IPlavexError* CPlavexFilterBase::LockAndGenerate(void** data, IPlavexTile* tile,
 }
 
 IPlavexError* CPlavexFilterBase::GenerateTile(IPlavexTile* tile, const IPlavexDataSource** sources, long count) {
-  if (!tile) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!tile) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   CProcessInfo* info = nullptr;
   if (sources && count > 0) {
     try {
       info = new CProcessInfo(sources, count, nullptr);
     } catch (const std::bad_alloc&) {
-      return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+      return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     }
   }
   IPlavexError* err = ProcessTile(tile, info);

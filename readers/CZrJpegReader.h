@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "readers/base/IZrImageReader.h"
+#include "framework/base/ZrSourceIds.h"
 
 class CZrImageInfo;
 class CZrSubStream;
@@ -211,7 +212,7 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* DecodeRgbThumbnail(IPlavexImage* destination);
   IPlavexError* DecodeJpegThumbnail(IPlavexImage* destination);
 
-  long m_source = 201;
+  long m_source = zrsrc::kJpeg;
   IZrByteStream* m_stream;
   CZrImageInfo* m_store;
   IPlavexImage* m_destination = nullptr;

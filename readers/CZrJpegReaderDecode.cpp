@@ -5,8 +5,8 @@
 #include <emmintrin.h>
 
 #include "readers/CZrJpegReader.h"
-#include "readers/ZrJpegErrors.h"
 #include "readers/ZrJpegZigZag.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -141,7 +141,7 @@ IPlavexError* CZrJpegReader::FillEntropyBuffer() {
   uint32_t size = 0;
   IPlavexError* err = m_stream->GetSize(&size);
   if (err) return JADD(err);
-  if (m_entropyBase >= size) return PLAVEX_NEW(m_source, 0, 1103);
+  if (m_entropyBase >= size) return PLAVEX_NEW(m_source, 0, zrerr::kShortData);
   if (m_entropy.size() < 65536) m_entropy.resize(65536);
   const uint32_t n = std::min<uint32_t>(65536, size - m_entropyBase);
   if ((err = m_stream->Seek(static_cast<int32_t>(m_entropyBase), 0))) return JADD(err);
@@ -192,7 +192,7 @@ void CZrJpegReader::FillBits() {
 IPlavexError* CZrJpegReader::TakeFillError() {
   IPlavexError* err = m_fillError;
   m_fillError = nullptr;
-  return err ? err : PLAVEX_NEW(m_source, 0, 1103);
+  return err ? err : PLAVEX_NEW(m_source, 0, zrerr::kShortData);
 }
 
 // Number of whole bytes read ahead into the bit buffer and their size in the
@@ -300,7 +300,7 @@ void CZrJpegReader::BuildLookahead(HuffmanTable* t) {
 }
 
 IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* symbol) {
-  if (!table || table->left.empty()) return JERR(zrjpg::kNoHuffmanTable);
+  if (!table || table->left.empty()) return JERR(zrerr::kNoHuffmanTable);
   uint32_t node = 256;
   int depth = 0;
   if (m_bitCount < 9) FillBits();
@@ -325,10 +325,10 @@ IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* s
     IPlavexError* err = ReadBit(&bit);
     if (err) return err;
     const uint32_t i = node - 256;
-    if (i >= table->left.size()) return JERR(zrjpg::kCorruptData);
+    if (i >= table->left.size()) return JERR(zrerr::kCorruptData);
     node = bit ? table->right[i] : table->left[i];
   }
-  if (node >= 256) return JERR(zrjpg::kCorruptData);
+  if (node >= 256) return JERR(zrerr::kCorruptData);
   *symbol = node;
   return nullptr;
 }
@@ -348,7 +348,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
   if (err) return err;
   int32_t v = 0;
   if (s > 0) {
-    if (s > 15) return JERR(zrjpg::kCorruptData);
+    if (s > 15) return JERR(zrerr::kCorruptData);
     uint32_t bits = 0;
     if ((err = ReadBits(static_cast<int32_t>(s), &bits))) return err;
     v = Extend(bits, s);
@@ -362,7 +362,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
   std::memset(block, 0, 64 * sizeof(int32_t));
   block[0] = Dequant(m_scan[c].predictor, q[0]);
   const HuffmanTable* ac = m_scan[c].ac;
-  if (!ac || ac->left.empty()) return JERR(zrjpg::kNoHuffmanTable);
+  if (!ac || ac->left.empty()) return JERR(zrerr::kNoHuffmanTable);
   uint32_t k = 1;
   bool dcOnly = true;
   while (k < 64) {
@@ -374,7 +374,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
       if (f) {
         // Code and value bits in one step.
         k += (static_cast<uint32_t>(f) >> 8) & 15;
-        if (k > 63) return JERR(zrjpg::kCorruptData);
+        if (k > 63) return JERR(zrerr::kCorruptData);
         m_bitCount -= static_cast<uint32_t>(f) & 255;
         const uint32_t at = kZrJpegZigZag[k];
         block[at] = Dequant(f >> 16, q[at]);
@@ -395,7 +395,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
     const uint32_t r = rs >> 4;
     s = rs & 15;
     if (s > 0) {
-      if (k + r > 63) return JERR(zrjpg::kCorruptData);
+      if (k + r > 63) return JERR(zrerr::kCorruptData);
       k += r;
       uint32_t bits = 0;
       if ((err = ReadBits(static_cast<int32_t>(s), &bits))) return err;
@@ -405,7 +405,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
     } else if (r == 0) {
       break;
     } else {
-      if (k + r > 63) return JERR(zrjpg::kCorruptData);
+      if (k + r > 63) return JERR(zrerr::kCorruptData);
       k += r;
     }
     ++k;

@@ -9,11 +9,13 @@
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcDirectories;
+const long kSrc = zrsrc::kTiffDirectories;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 uint32_t Be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -47,11 +49,11 @@ IPlavexError* CZrImageIfd::DeriveColorSpace(CZrTiffImageRecord* r, bool withCfa,
       } else if (bits != 8) {
         r->colorSpace = plavex::kCsLab16;
       } else {
-        return PLAVEX_NEW(source, 0, kErrFileFormat);
+        return PLAVEX_NEW(source, 0, zrerr::kFileFormat);
       }
       break;
     case 4:
-      if (bits != 8) return PLAVEX_NEW(source, 0, kErrPixelFormat);
+      if (bits != 8) return PLAVEX_NEW(source, 0, zrerr::kPixelFormat);
       r->colorSpace = plavex::kCsCmyk8;
       break;
     default:
@@ -65,7 +67,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
   uint16_t count;
   IPlavexError* err = OpenDirectory(directoryOffset, &count, kSrc);
   if (err) return err;
-  if (count == 0) return Fail(kErrEmptyDirectory);
+  if (count == 0) return Fail(zrerr::kEmptyDirectory);
   uint16_t resolutionUnit = 2, ycbcrPositioning = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t tag;
@@ -163,7 +165,7 @@ IPlavexError* CZrImageIfd::ReadLongArray(uint32_t* out) {
   if (err) return err;
   if (count == 0) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrNotSupported);
+    return Fail(zrerr::kNotAvailable);
   }
   if (count == 1) return PLAVEX_ADD(kSrc, m_stream.ReadLong(&out[0]));
   uint32_t offset;
@@ -179,9 +181,9 @@ IPlavexError* CZrImageIfd::ReadUndefinedBlock(uint8_t** block, uint32_t* size) {
   if (err) return err;
   if (type != kUndefined || count == 0) return nullptr;
   FixOffset(&offset);
-  if (!InsideStream(offset, count)) return Fail(kErrBadData);
+  if (!InsideStream(offset, count)) return Fail(zrerr::kBadDirectoryData);
   uint8_t* data = static_cast<uint8_t*>(std::malloc(count));
-  if (!data) return Fail(kErrOutOfMemory);
+  if (!data) return Fail(zrerr::kOutOfMemory);
   if ((err = ReadAt(offset, data, count))) {
     std::free(data);
     return err;
@@ -226,7 +228,7 @@ IPlavexError* CZrImageIfd::ReadCfaPattern(uint8_t* pattern) {
     uint32_t offset;
     std::memcpy(&offset, field, 4);
     SwapLong(&offset, &offset);
-    if (!InsideStream(offset, count)) return Fail(kErrEntryForm);
+    if (!InsideStream(offset, count)) return Fail(zrerr::kEntryForm);
     bytes.resize(count);
     if ((err = ReadAt(offset, bytes.data(), count))) return err;
   }
@@ -235,7 +237,7 @@ IPlavexError* CZrImageIfd::ReadCfaPattern(uint8_t* pattern) {
   if (m_store->HasKey(41730, 0)) {
     uint32_t size = m_store->GetValueSize(41730, 0);
     uint32_t vtype = m_store->GetValueType(41730, 0);
-    if (size < 4 || size - 4 != count) return Fail(kErrCfaLength);
+    if (size < 4 || size - 4 != count) return Fail(zrerr::kBadStrip);
     std::vector<uint8_t> stored(size);
     if ((err = m_store->GetValue(41730, vtype, size, stored.data(), 0))) return PLAVEX_ADD(kSrc, err);
     if (count && std::memcmp(stored.data() + 4, bytes.data(), count) != 0) {

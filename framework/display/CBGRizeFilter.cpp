@@ -1,6 +1,7 @@
 #include "framework/display/CBGRizeFilter.h"
 #include "framework/display/DisplaySourceRows.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #include <cstring>
 
@@ -66,7 +67,7 @@ IPlavexError* CBGRizeFilter::GetFilteredColorSpace(const IPlavexDataSource** sou
   IPlavexError* err = GetFirstSource(sources, count, &first);
   if (!err) err = first->GetColorSpace(&in);
   if (err) return PLAVEX_ADD(kSrc, err);
-  if (!Supported(in)) return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, kPlavexErrColorSpace, kBadSource);
+  if (!Supported(in)) return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, zrerr::kColorSpace, kBadSource);
   *colorSpace = plavex::kCsBgr8;
   return nullptr;
 }
@@ -98,7 +99,7 @@ IPlavexError* CBGRizeFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* info) 
   if (!err && image) err = image->GetTileSize(&tileSize);
   if (err) return PLAVEX_ADD(kSrc, err);
   if (!Supported(colorSpace))
-    return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, kPlavexErrColorSpace, kBadSource);
+    return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, zrerr::kColorSpace, kBadSource);
 
   void* data = nullptr;
   BITMAPINFOHEADER* header = nullptr;

@@ -4,6 +4,7 @@
 
 #include "framework/display/DisplaySourceRows.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ IPlavexError* CPlavexFilterColorSpace::FilterUpdateAll(const IPlavexDataSource* 
 
 IPlavexError* CPlavexFilterColorSpace::FilterColorSpace(const IPlavexDataSource* /*source*/,
                                                         IPlavexDataDestination::ChangeColorSpace* change) {
-  if (!change) return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+  if (!change) return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   m_bPassThrough = BothAsSource();
   IPlavexDataDestination::ChangeColorSpace out = {DoColorSpaceFiltering(change->oldColorSpace),
                                                   DoColorSpaceFiltering(change->newColorSpace)};
@@ -256,7 +257,7 @@ IPlavexError* CPlavexFilterColorSpace::ProcessTile(IPlavexTile* tile, CProcessIn
   }
   PlavexRect area;
   if (!zrdisplay::TileWork(tile, &area)) return nullptr;
-  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   const IPlavexDataSource* source = sources[0];
   PlavexRect tileRect;
   IPlavexError* err = tile->GetRect(&tileRect);
@@ -265,9 +266,9 @@ IPlavexError* CPlavexFilterColorSpace::ProcessTile(IPlavexTile* tile, CProcessIn
   if ((err = source->GetColorSpace(&in)) != nullptr) return PLAVEX_ADD(kCode, err);
   const long out = DoColorSpaceFiltering(in);
   if (!IsHandled(in))
-    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad source data color space");
+    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, zrerr::kColorSpace, "Bad source data color space");
   if (!IsHandled(out))
-    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad destination data color space");
+    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, zrerr::kColorSpace, "Bad destination data color space");
   long rowBytes = 0;
   if ((err = tile->GetRowBytes(&rowBytes)) != nullptr) return PLAVEX_ADD(kCode, err);
   void* data = nullptr;

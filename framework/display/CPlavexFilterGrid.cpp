@@ -5,6 +5,7 @@
 
 #include "framework/display/DisplaySourceRows.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ IPlavexError* CPlavexFilterGrid::ProcessTile(IPlavexTile* tile, CProcessInfo* in
   }
   PlavexRect area;
   if (!zrdisplay::TileWork(tile, &area)) return nullptr;
-  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   const IPlavexDataSource* source = sources[0];
   // The grid is laid out over the filter's own source (the processed one
   // when the filter has none).
@@ -186,7 +187,7 @@ IPlavexError* CPlavexFilterGrid::ProcessTile(IPlavexTile* tile, CProcessInfo* in
   if ((err = own->GetSize(&W, &H)) != nullptr) return PLAVEX_ADD(kCode, err);
   if ((err = source->GetColorSpace(&in)) != nullptr) return PLAVEX_ADD(kCode, err);
   if (in != plavex::kCsRgb8 && in != plavex::kCsRgb16 && in != plavex::kCsGrey8 && in != plavex::kCsGrey16)
-    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad source data color space");
+    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, zrerr::kColorSpace, "Bad source data color space");
   long rowBytes = 0;
   if ((err = tile->GetRowBytes(&rowBytes)) != nullptr) return PLAVEX_ADD(kCode, err);
   void* locked = nullptr;

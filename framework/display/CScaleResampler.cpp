@@ -7,6 +7,8 @@
 
 #include "framework/CSourcePixelCursor.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
@@ -203,12 +205,12 @@ IPlavexError* CScaleResampler::Prepare(long method, long colorSpace, long sw, lo
       dw == m_nDstW && dh == m_nDstH)
     return nullptr;
   m_bStale = true;
-  if (method < kMethodNearest || method > kMethodCubic) return PLAVEX_NEW(errorSource, 0, kPlavexErrParameter);
-  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return PLAVEX_NEW(errorSource, 0, kPlavexErrParameter);
+  if (method < kMethodNearest || method > kMethodCubic) return PLAVEX_NEW(errorSource, 0, zrerr::kBadArgument);
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return PLAVEX_NEW(errorSource, 0, zrerr::kBadArgument);
   SampleKind kind;
   long channels = 0;
   if (!Classify(colorSpace, method, &kind, &channels))
-    return IPlavexError::Add(nullptr, errorSource, __LINE__, 0, kPlavexErrColorSpace, kBadSource);
+    return IPlavexError::Add(nullptr, errorSource, __LINE__, 0, zrerr::kColorSpace, kBadSource);
 
   m_nMethod = method;
   m_nColorSpace = colorSpace;
@@ -241,7 +243,7 @@ IPlavexError* CScaleResampler::Prepare(long method, long colorSpace, long sw, lo
       if (m_nDirY < 0) BuildAreaTable(&m_rows, dh, m_nSH, m_nDH);
     }
   } catch (const std::bad_alloc&) {
-    return PLAVEX_NEW(errorSource, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(errorSource, 0, zrerr::kOutOfMemory);
   }
   m_bStale = false;
   return nullptr;
@@ -252,7 +254,7 @@ IPlavexError* CScaleResampler::Prepare(long method, long colorSpace, long sw, lo
 
 IPlavexError* CScaleResampler::Run(IPlavexTile* tile, const PlavexRect& area, const PlavexRect& tileRect,
                                    const IPlavexDataSource* source, long errorSource) {
-  if (m_bStale) return PLAVEX_NEW(errorSource, 0, kPlavexErrParameter);
+  if (m_bStale) return PLAVEX_NEW(errorSource, 0, zrerr::kBadArgument);
   long rowBytes = 0;
   IPlavexError* err = tile->GetRowBytes(&rowBytes);
   if (err) return PLAVEX_ADD(errorSource, err);
@@ -265,7 +267,7 @@ IPlavexError* CScaleResampler::Run(IPlavexTile* tile, const PlavexRect& area, co
     else
       err = RunSeparable(out, rowBytes, area, tileRect, source, errorSource);
   } catch (const std::bad_alloc&) {
-    err = PLAVEX_NEW(errorSource, 0, kPlavexErrNoMemory);
+    err = PLAVEX_NEW(errorSource, 0, zrerr::kOutOfMemory);
   }
   IPlavexError* unlockErr = tile->Unlock();
   if (err) {
@@ -422,7 +424,7 @@ IPlavexError* CScaleResampler::ResampleRow(CSourcePixelCursor& cursor, long x0, 
     err = wide ? RowLinear<uint16_t>(cursor, e, n, ring) : RowLinear<uint8_t>(cursor, e, n, ring);
   else
     err = wide ? RowCubic<uint16_t>(cursor, e, n, ring) : RowCubic<uint8_t>(cursor, e, n, ring);
-  return PLAVEX_ADD(0, err);
+  return PLAVEX_ADD(zrsrc::kPixelCursor, err);
 }
 
 template <typename S>

@@ -9,6 +9,7 @@
 #include "framework/CSourcePixelCursor.h"
 #include "zrwin/windows.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ IPlavexError* CUnsharpMaskFilter::Changed(bool notify, long line) {
 
 IPlavexError* CUnsharpMaskFilter::SetRadii(double x, double y, bool notify) {
   if (x == m_dRadiusX && y == m_dRadiusY) return nullptr;
-  if (!RadiusOk(x) || !RadiusOk(y)) return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+  if (!RadiusOk(x) || !RadiusOk(y)) return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   m_dRadiusX = x;
   m_dRadiusY = y;
   m_bKernelDirty = true;
@@ -240,7 +241,7 @@ IPlavexError* CUnsharpMaskFilter::GenerateKernel() {
 }
 
 IPlavexError* CUnsharpMaskFilter::FilterData(const IPlavexDataSource* source, PlavexRect* rect) {
-  if (!rect || !source) return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+  if (!rect || !source) return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   long w = 0, h = 0;
   IPlavexError* err = source->GetSize(&w, &h);
   if (err) return PLAVEX_ADD(kCode, err);
@@ -277,7 +278,7 @@ IPlavexError* CUnsharpMaskFilter::LoadRow(CSourcePixelCursor& cursor, long y, lo
   if (x >= width) {
     if ((err = cursor.MoveTo(width - 1, y)) != nullptr) return PLAVEX_ADD(kCode, err);
     const BYTE* p = cursor.GetPixelPtr();
-    if (!p) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+    if (!p) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
     const long stop = x0 > width ? x0 : width;
     for (long c = 0; c < C; ++c) {
       const uint16_t v = widen(p, c);
@@ -289,7 +290,7 @@ IPlavexError* CUnsharpMaskFilter::LoadRow(CSourcePixelCursor& cursor, long y, lo
   while (x >= inside) {
     if ((err = cursor.MoveTo(x, y)) != nullptr) return PLAVEX_ADD(kCode, err);
     const BYTE* p = cursor.GetPixelPtr();
-    if (!p) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+    if (!p) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
     long run = cursor.m_nLeft + 1;
     if (run > x - inside + 1) run = x - inside + 1;
     // The run ends at x: copy it forwards from its first pixel.
@@ -304,7 +305,7 @@ IPlavexError* CUnsharpMaskFilter::LoadRow(CSourcePixelCursor& cursor, long y, lo
   if (x >= x0) {
     if ((err = cursor.MoveTo(0, y)) != nullptr) return PLAVEX_ADD(kCode, err);
     const BYTE* p = cursor.GetPixelPtr();
-    if (!p) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+    if (!p) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
     for (long c = 0; c < C; ++c) {
       const uint16_t v = widen(p, c);
       for (long xi = x; xi >= x0; --xi) planes[c][xi - x0] = v;
@@ -391,7 +392,7 @@ IPlavexError* CUnsharpMaskFilter::SharpenTile(IPlavexTile* tile, const PlavexRec
   const uint16_t** rows = new (std::nothrow) const uint16_t*[n];
   uint32_t* sums = new (std::nothrow) uint32_t[CUnsharpMaskKernel::RowOutput(W)];
   if (!window || !values || !blurs || !boxes || !rows || !sums || !sumRows || (halve && !halved) || (box && !columns))
-    err = PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
+    err = PLAVEX_NEW(kCode, 0, zrerr::kOutOfMemory);
   const bool fullRange = m_range.IsFull();
 
   const long bpp = C * static_cast<long>(sizeof(T));
@@ -485,7 +486,7 @@ IPlavexError* CUnsharpMaskFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* i
   }
   PlavexRect area;
   if (!tile->GetInvalidRect(&area) || area.right <= area.left || area.bottom <= area.top) return nullptr;
-  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   const IPlavexDataSource* source = sources[0];
   IPlavexError* err = nullptr;
   if (m_bKernelDirty || m_kernel.IsMmx() != IsMmxEnabled()) {
@@ -505,7 +506,7 @@ IPlavexError* CUnsharpMaskFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* i
     case plavex::kCsLch16: err = SharpenTile<uint16_t, 3, 1, true, true>(tile, area, source); break;
     case plavex::kCsCmyk8: err = SharpenTile<uint8_t, 4, 257, false, false>(tile, area, source); break;
     default:
-      return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad source data color space");
+      return IPlavexError::Add(nullptr, kCode, __LINE__, 0, zrerr::kColorSpace, "Bad source data color space");
   }
   if (err) return PLAVEX_ADD(kCode, err);
   return PLAVEX_ADD(kCode, tile->Validate());

@@ -12,6 +12,7 @@
 #include "tiffmeta/CZrInteropIfd.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 using namespace tifftest;
 
@@ -500,7 +501,7 @@ TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
     CZrTiffImageRecord record;
     ifd.Init(0, s.info, &f.stream, 0);
     ifd.directoryOffset = 4;
-    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read(&record, 1)));
+    EXPECT_EQ(zrerr::kBadDirectoryData, CodeOf(ifd.Read(&record, 1)));
   }
   {
     MemFile f(bytes);
@@ -509,7 +510,7 @@ TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
     CZrTiffImageRecord record;
     ifd.Init(0, s.info, &f.stream, 0);
     ifd.directoryOffset = 4;
-    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read(&record)));
+    EXPECT_EQ(zrerr::kBadDirectoryData, CodeOf(ifd.Read(&record)));
   }
   {
     MemFile f(bytes);
@@ -517,7 +518,7 @@ TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
     CZrGpsIfd ifd;
     ifd.Init(s.info, &f.stream, 0);
     ifd.directoryOffset = 4;
-    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read()));
+    EXPECT_EQ(zrerr::kBadDirectoryData, CodeOf(ifd.Read()));
   }
   {
     MemFile f(bytes);
@@ -525,7 +526,7 @@ TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
     CZrInteropIfd ifd;
     ifd.Init(0, s.info, &f.stream, 0);
     ifd.directoryOffset = 4;
-    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read()));
+    EXPECT_EQ(zrerr::kBadDirectoryData, CodeOf(ifd.Read()));
   }
 }
 

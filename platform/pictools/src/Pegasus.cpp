@@ -309,7 +309,7 @@ extern "C" ZR_EXPORT int32_t ZR_STDCALL Pegasus(void* block, int32_t request) {
     case kRequestExecute:
     case kRequestContinue:
       if (!st) return kResultFailed;
-      if (GetWord(b, kOffStatus) != 0) return Fail(b, st);
+      if (GetWord(b, kOffStatus) != static_cast<uint32_t>(kStatusOk)) return Fail(b, st);
       return Run(b, st);
     case kRequestTerminate:
       if (st) Destroy(st);
