@@ -8,6 +8,7 @@
 #include "color/engine/ZrcmColorMath.h"
 #include "color/engine/ZrcmCpu.h"
 #include "color/engine/ZrcmKernels.h"
+#include "color/engine/ZrcmFixedPoint.h"
 
 namespace {
 constexpr uint32_t kSigLch = ZrcmSig('L', 'c', 'h', ' ');
@@ -161,7 +162,7 @@ int32_t CZrcmTransform::BuildCurves(long inBits, long outBits, const CZrcmUserCu
   for (int c = static_cast<int>(m_outChannels) - 1; c >= 0; --c) {
     const bool periodic = m_dstSpace == kSigLch && c == 2;
     const bool full = m_matrixPath || m_copyPath || (m_dstSpace == kSigLch && (c == 1 || c == 2));
-    const uint32_t lo = full ? 0 : 8192, hi = full ? 65535 : 57343;
+    const uint32_t lo = full ? 0 : zrcm::kGridLow, hi = full ? 65535 : zrcm::kGridHigh;
     const double D = periodic ? double(hi - lo + 1) : double(hi - lo);
     const CZrcmUserCurve& user = outCurves[c];
     const bool hasUser = HasUserTable(user, periodic);
@@ -399,8 +400,8 @@ void LchToLabRow(uint16_t* row, uint32_t count, uint32_t stride) {
     int32_t C = p[1];
     if (C > limit[h]) C = limit[h];
     int32_t sine = sc[2 * h], cosine = sc[2 * h + 1];
-    p[1] = static_cast<uint16_t>(cosine * C / 32768 + 32768);
-    p[2] = static_cast<uint16_t>(sine * C / 32768 + 32768);
+    p[1] = static_cast<uint16_t>(cosine * C / kSignedOffset + kSignedOffset);
+    p[2] = static_cast<uint16_t>(sine * C / kSignedOffset + kSignedOffset);
   }
 }
 
@@ -413,28 +414,28 @@ void LabToLchRow(uint16_t* row, uint32_t count, bool gridRange) {
     if (gridRange) {
       // Stretch the node range 8192..57343 to 0..65535 (values outside it
       // are taken at its ends).
-      uint32_t ga = p[1] < 8192 ? 8192 : (p[1] > 57343 ? 57343 : p[1]);
-      uint32_t gb = p[2] < 8192 ? 8192 : (p[2] > 57343 ? 57343 : p[2]);
-      a = int32_t(MulFixed32((ga - 8192) * 65535u, 87384)) - 32768;
-      b = int32_t(MulFixed32((gb - 8192) * 65535u, 87384)) - 32768;
+      uint32_t ga = p[1] < kGridLow ? kGridLow : (p[1] > kGridHigh ? kGridHigh : p[1]);
+      uint32_t gb = p[2] < kGridLow ? kGridLow : (p[2] > kGridHigh ? kGridHigh : p[2]);
+      a = int32_t(MulFixed32((ga - kGridLow) * 65535u, kGridStretch)) - kSignedOffset;
+      b = int32_t(MulFixed32((gb - kGridLow) * 65535u, kGridStretch)) - kSignedOffset;
     } else {
-      a = int32_t(p[1]) - 32768;
-      b = int32_t(p[2]) - 32768;
+      a = int32_t(p[1]) - kSignedOffset;
+      b = int32_t(p[2]) - kSignedOffset;
     }
     long C = RoundedHypot(a, b);
     uint32_t hue;
     if (a == 0 && b == 0) hue = 0;
-    else if (a == 0) hue = b > 0 ? 16384 : 49152;
-    else if (b == 0) hue = a > 0 ? 0 : 32768;
+    else if (a == 0) hue = b > 0 ? kHueQuarter : kHueThreeQuarters;
+    else if (b == 0) hue = a > 0 ? 0 : kHueHalf;
     else {
       int32_t aa = a < 0 ? -a : a, bb = b < 0 ? -b : b;
       int32_t mn = aa < bb ? aa : bb, mx = aa < bb ? bb : aa;
-      uint32_t T = atanT[(mn * 8192) / mx];
+      uint32_t T = atanT[(mn * kAtanOne) / mx];
       bool aBig = aa > bb;
-      if (a > 0 && b > 0) hue = aBig ? T : 16384 - T;
-      else if (a < 0 && b > 0) hue = aBig ? 32768 - T : 16384 + T;
-      else if (a < 0 && b < 0) hue = aBig ? 32768 + T : 49152 - T;
-      else hue = aBig ? (65536 - T) & 0xFFFF : 49152 + T;
+      if (a > 0 && b > 0) hue = aBig ? T : kHueQuarter - T;
+      else if (a < 0 && b > 0) hue = aBig ? kHueHalf - T : kHueQuarter + T;
+      else if (a < 0 && b < 0) hue = aBig ? kHueHalf + T : kHueThreeQuarters - T;
+      else hue = aBig ? (kHueTurn - T) & 0xFFFF : kHueThreeQuarters + T;
     }
     p[1] = static_cast<uint16_t>(C > 65535 ? 65535 : C);
     p[2] = static_cast<uint16_t>(hue);

@@ -12,6 +12,7 @@
 #include "color/engine/ZrcmColorMath.h"
 #include "color/engine/ZrcmCpu.h"
 #include "color/engine/ZrcmKernels.h"
+#include "color/engine/ZrcmFixedPoint.h"
 
 namespace {
 constexpr uint32_t kSigLab = ZrcmSig('L', 'a', 'b', ' ');
@@ -20,7 +21,7 @@ constexpr uint32_t kSigLch = ZrcmSig('L', 'c', 'h', ' ');
 bool IsLabData(uint32_t s) { return s == kSigLab || s == kSigLch; }
 
 int16_t ToQ13(double x) {
-  double v = x * 8192.0;
+  double v = x * zrcm::kMatrixOne;
   v = v <= 0.0 ? v - 0.5 : v + 0.5;
   v = std::trunc(v);
   // Coefficients beyond the i16 range are saturated rather than wrapped.
@@ -41,9 +42,9 @@ int32_t CopyCurve(const CZrcmBuffer<uint16_t>& from, CZrcmBuffer<uint16_t>& to, 
 int32_t SetHueIdentity(CZrcmBuffer<uint16_t>& t) {
   if (t.Resize(4) != kZrcmOk) return kZrcmOutOfMemory;
   t.Data()[0] = 0;
-  t.Data()[1] = 16384;
-  t.Data()[2] = 32768;
-  t.Data()[3] = 49152;
+  t.Data()[1] = zrcm::kHueQuarter;
+  t.Data()[2] = zrcm::kHueHalf;
+  t.Data()[3] = zrcm::kHueThreeQuarters;
   return kZrcmOk;
 }
 }  // namespace
