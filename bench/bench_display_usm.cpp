@@ -9,6 +9,7 @@
 #include "framework/display/CUnsharpMaskFilter.h"
 #include "support/framework/PlavexTestImage.h"
 #include "plavex/PlavexColorSpace.h"
+#include "support/platform/PlainForms.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ void BM_UnsharpMask(benchmark::State& state) {
     state.SkipWithError("image");
     return;
   }
-  const bool saved = CUnsharpMaskFilter::IsMmxEnabled();
-  CUnsharpMaskFilter::SetMmxEnabled(state.range(2) != 0);
+  zrtest::PlainForms forms(state.range(2) == 0);
   for (auto _ : state) {
     CUnsharpMaskFilter usm(f.manager);
     zrtest::Failed(usm.SetMaskMethod(static_cast<long>(state.range(1)), false));
@@ -76,7 +76,6 @@ void BM_UnsharpMask(benchmark::State& state) {
       break;
     }
   }
-  CUnsharpMaskFilter::SetMmxEnabled(saved);
   Report(state);
 }
 

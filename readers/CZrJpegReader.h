@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "readers/base/IZrImageReader.h"
+#include "zrwin/windows.h"
 #include "framework/base/ZrSourceIds.h"
 
 class CZrImageInfo;
@@ -50,10 +51,6 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* Rewrite(IZrByteStream* output) override;
   IPlavexError* DecodeBandAt(int32_t band) override;
   uint32_t GetBandRows() override { return static_cast<uint32_t>(m_bandRows); }
-
-  // Tests: the inverse DCT in its plain scalar form instead of the SSE2
-  // lanes (both give the same samples).
-  void UsePlainTransforms(bool plain) { m_plainTransforms = plain; }
 
   // Writes the block of key 0x80E0A as APP10 segments at the output's position.
   IPlavexError* WriteImageInfoSegments(IZrByteStream* output);
@@ -243,7 +240,10 @@ class CZrJpegReader : public IZrImageReader {
   // Per block of the MCU: set when the block decoded to its DC coefficient
   // only, which the transforms turn into one flat value.
   uint8_t m_dcOnly[16] = {};
-  bool m_plainTransforms = false;
+  // The inverse DCT in SSE2 lanes where the processor has SSE2, else in its
+  // plain scalar form (both give the same samples); chosen when a decode is
+  // set up.
+  bool m_laneTransforms = zrwin::CpuHasSSE2();
   McuRoutine m_mcuRoutine = nullptr;
   uint32_t m_rowBytes = 0;
   uint32_t m_idctMode = 1;

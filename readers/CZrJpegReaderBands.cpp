@@ -41,6 +41,7 @@ IPlavexError* CZrJpegReader::BeginDecode(IPlavexImage* destination,
 IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
                                          ZrCompressedDataRequest* request, bool) {
   IPlavexError* err = nullptr;
+  m_laneTransforms = zrwin::CpuHasSSE2();
   const uint32_t outW = OutputWidth(), outH = OutputHeight();
   if (outW == 0 || outH == 0) return JERR(zrerr::kBadArgument);
   if ((err = destination->SetColorSpace(static_cast<long>(m_pixelFormat)))) return JADD(err);

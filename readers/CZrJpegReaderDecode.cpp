@@ -610,7 +610,7 @@ void CZrJpegReader::IdctAccurate(int32_t* block, const uint32_t* q) const {
     for (int i = 0; i < 64; ++i) dequantised[i] = Dequant(block[i], q[i]);
     in = dequantised;
   }
-  if (!m_plainTransforms && IdctAccurateLanes(in, block, m_scale)) return;
+  if (m_laneTransforms && IdctAccurateLanes(in, block, m_scale)) return;
   int32_t ws[64];
   const int cols = m_scale == 1 ? 8 : 4;
   const int rows = m_scale == 1 ? 8 : 4;

@@ -10,7 +10,7 @@
 #include "color/engine/CZrcmSharedTable.h"
 #include "color/engine/CZrcmTransform.h"
 #include "color/engine/ZrcmColorMath.h"
-#include "color/engine/ZrcmCpu.h"
+#include "zrwin/windows.h"
 #include "color/engine/ZrcmKernels.h"
 #include "color/engine/ZrcmFixedPoint.h"
 
@@ -54,6 +54,9 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
                               const CZrcmUserCurve* inCurves, const CZrcmUserCurve* outCurves) {
   m_intent = static_cast<uint32_t>(intent);
   m_proof = static_cast<uint32_t>(proof);
+  m_unpack = nullptr;
+  m_pack = nullptr;
+  m_matrixRow = nullptr;
   // Release the shared tables of the previous build, keeping copies.
   CZrcmBuffer<int16_t> saved[3];
   ReleaseLchTables(saved);
@@ -85,7 +88,9 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
   m_grid = nullptr;
   m_fixedMatrix.Unlock();
   m_fixedMatrix.Free();
-  zrcm::DetectCpuFeatures();
+  // The arithmetic form is chosen here, once per build.
+  m_mmx = zrwin::CpuHasMMX();
+  m_matrixRow = nullptr;
   m_srcTable = srcModel.kind == CZrcmProfileModel::kLut || srcModel.kind == CZrcmProfileModel::kLutAB;
   m_dstTable = dstModel.kind == CZrcmProfileModel::kLut || dstModel.kind == CZrcmProfileModel::kLutAB;
   m_matrixPath = 0;
@@ -110,11 +115,12 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
       q[4 * row + 2] = ToQ13(M[6 + row]);
       q[4 * row + 3] = 0;
     }
+    m_matrixRow = zrcm::SelectMatrixRow(q, m_mmx);
   } else if (!m_copyPath) {
     const uint32_t in = m_inChannels, out = m_outChannels;
     const uint32_t points = in == 1 ? 256 : (in == 3 ? 32 : 16);
     CZrcmSampledGrid* grid = nullptr;
-    if (zrcm::MmxEnabled()) {
+    if (m_mmx) {
       CZrcmMmxGrid* g = new (std::nothrow) CZrcmMmxGrid(points, in, out);
       if (g && !g->HasKernel()) {
         delete g;

@@ -329,16 +329,7 @@ void MatrixRowPlainSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, ui
 }  // namespace
 
 void MatrixRowPlain(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
-  // Row sums stay in 32 bits unless a row's coefficients add up to 4.0 or
-  // more in magnitude; such matrices take 64-bit sums instead of wrapping.
-  int32_t widest = 0;
-  for (int r = 0; r < 3; ++r) {
-    int32_t w = std::abs(int32_t(m[4 * r])) + std::abs(int32_t(m[4 * r + 1])) +
-                std::abs(int32_t(m[4 * r + 2]));
-    widest = w > widest ? w : widest;
-  }
-  if (widest < kPlainRowLimit) MatrixRowPlainSse2(m, src, dst, count);
-  else MatrixRowPlainT<int64_t>(m, src, dst, count);
+  SelectMatrixRow(m, false)(m, src, dst, count);
 }
 
 namespace {
@@ -433,15 +424,22 @@ void MatrixRowMmxSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, uint
 }  // namespace
 
 void MatrixRowMmx(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
-  // With row magnitudes below 8.0 no 32-bit lane sum can wrap; beyond that
-  // the sums are taken in 64 bits and saturate instead of wrapping.
+  SelectMatrixRow(m, true)(m, src, dst, count);
+}
+
+ZrcmMatrixRow SelectMatrixRow(const int16_t* m, bool mmx) {
+  // Row sums stay in 32 bits unless a row's coefficient magnitudes add up to
+  // 4.0 or more (8.0 for the MMX form, whose inputs are halved); such
+  // matrices take 64-bit sums, which saturate instead of wrapping. The plain
+  // form reads three coefficients of a row, the MMX form four.
+  const int columns = mmx ? 4 : 3;
   int32_t widest = 0;
   for (int r = 0; r < 3; ++r) {
     int32_t w = 0;
-    for (int c = 0; c < 4; ++c) w += std::abs(int32_t(m[4 * r + c]));
+    for (int c = 0; c < columns; ++c) w += std::abs(int32_t(m[4 * r + c]));
     widest = w > widest ? w : widest;
   }
-  if (widest < kMmxRowLimit) MatrixRowMmxSse2(m, src, dst, count);
-  else MatrixRowMmxT<int64_t>(m, src, dst, count);
+  if (mmx) return widest < kMmxRowLimit ? MatrixRowMmxSse2 : MatrixRowMmxT<int64_t>;
+  return widest < kPlainRowLimit ? MatrixRowPlainSse2 : MatrixRowPlainT<int64_t>;
 }
 }  // namespace zrcm

@@ -15,9 +15,6 @@ namespace {
 
 const long kCode = PLAVEX_FOURCC('u', 's', 'm', ' ');
 
-// -1 until probed; then 0 or 1 for the rest of the process (tests may switch).
-int s_nMmx = -1;
-
 bool RadiusOk(double r) { return r > 0.0 && r <= CUnsharpMaskFilter::kMaxRadius; }
 
 // Clamped to 0..65535 and rounded down.
@@ -105,15 +102,6 @@ void SharpenWhole(const uint16_t* centre, const double* blurs, long count, doubl
 
 }  // namespace
 
-void CUnsharpMaskFilter::DetectCpuFeatures() {
-  if (s_nMmx < 0) s_nMmx = zrwin::CpuHasMMX() ? 1 : 0;
-}
-bool CUnsharpMaskFilter::IsMmxEnabled() {
-  DetectCpuFeatures();
-  return s_nMmx == 1;
-}
-void CUnsharpMaskFilter::SetMmxEnabled(bool on) { s_nMmx = on ? 1 : 0; }
-
 CUnsharpMaskFilter::CUnsharpMaskFilter(IPlavexManager* manager)
     : CPlavexFilterBase(manager, 1),
       m_dRangeStart(0.0),
@@ -130,9 +118,8 @@ CUnsharpMaskFilter::CUnsharpMaskFilter(IPlavexManager* manager)
       m_bAffectNoise(true),
       m_dScaledThreshold(0.0),
       m_dCappedPower(1.0),
-      m_bKernelDirty(true) {
-  DetectCpuFeatures();
-}
+      m_bKernelDirty(true),
+      m_bMmx(zrwin::CpuHasMMX()) {}
 
 CUnsharpMaskFilter::~CUnsharpMaskFilter() {}
 
@@ -234,7 +221,7 @@ double CUnsharpMaskFilter::GetValue(double dx, double dy) const {
 
 IPlavexError* CUnsharpMaskFilter::GenerateKernel() {
   IPlavexError* err =
-      m_kernel.Generate(m_nMaskMethod, m_dRadiusX, m_dRadiusY, m_dParabolicPower, IsMmxEnabled(), kCode);
+      m_kernel.Generate(m_nMaskMethod, m_dRadiusX, m_dRadiusY, m_dParabolicPower, m_bMmx, kCode);
   if (err) return err;
   m_bKernelDirty = false;
   return nullptr;
@@ -489,7 +476,7 @@ IPlavexError* CUnsharpMaskFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* i
   if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   const IPlavexDataSource* source = sources[0];
   IPlavexError* err = nullptr;
-  if (m_bKernelDirty || m_kernel.IsMmx() != IsMmxEnabled()) {
+  if (m_bKernelDirty) {
     if ((err = GenerateKernel()) != nullptr) return PLAVEX_ADD(kCode, err);
   }
   long cs = 0;

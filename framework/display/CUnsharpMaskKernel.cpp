@@ -73,6 +73,7 @@ IPlavexError* CUnsharpMaskKernel::Generate(long method, double rx, double ry, do
   m_nHalf = h;
   m_nRowLength = R;
   m_bMmx = mmx;
+  m_pRowSums = mmx ? &CUnsharpMaskKernel::RowSumsMmx : &CUnsharpMaskKernel::RowSumsPlain;
   m_bBox = (method == kBox);
   m_vecPadded.clear();
   m_nPaddedRow = 0;
@@ -426,10 +427,7 @@ void CUnsharpMaskKernel::RowSumsPlain(const uint16_t* const* rows, long count, u
 }
 
 void CUnsharpMaskKernel::WeightedSumRow(const uint16_t* const* rows, long count, uint32_t* out) const {
-  if (m_bMmx)
-    RowSumsMmx(rows, count, out);
-  else
-    RowSumsPlain(rows, count, out);
+  (this->*m_pRowSums)(rows, count, out);
 }
 
 void CUnsharpMaskKernel::HalveSamples(const uint16_t* from, long count, uint16_t* to) {

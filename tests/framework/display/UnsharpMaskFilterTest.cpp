@@ -16,6 +16,7 @@
 #include "support/display/DisplayFilterFixture.h"
 #include "support/framework/NotifyRecorder.h"
 #include "plavex/PlavexColorSpace.h"
+#include "support/platform/PlainForms.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
@@ -24,12 +25,6 @@ namespace {
 
 IPlavexDataSource* Src(CUnsharpMaskFilter& f) { return static_cast<IPlavexDataSource*>(&f); }
 IPlavexDataDestination* Dst(CUnsharpMaskFilter& f) { return static_cast<IPlavexDataDestination*>(&f); }
-
-// Restores the processor's arithmetic form after a test switched it.
-struct FormGuard {
-  bool saved = CUnsharpMaskFilter::IsMmxEnabled();
-  ~FormGuard() { CUnsharpMaskFilter::SetMmxEnabled(saved); }
-};
 
 long Channels(long cs) { return ((cs >> 16) & 0xFF) / 2; }
 bool Wide(long cs) { return (cs >> 24) == 16; }
@@ -108,9 +103,9 @@ TEST(UnsharpMaskKernelTest, ShapesSizesAndBox) {
 // Isolated 200 on 100, box of 3 x 3, power 1: the peak clamps to 255, its
 // eight neighbours see one 200 in their window: 2 x 25700 - 1000 x 257 / 9.
 TEST_P(UnsharpMaskFilterTest, BoxSharpensAnIsolatedPixel) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   for (bool mmx : {true, false}) {
-    CUnsharpMaskFilter::SetMmxEnabled(mmx);
+    guard.Set(!mmx);
     IPlavexImage* image =
         Image(23, 21, plavex::kCsGrey8, [](long x, long y, uint8_t* px) { px[0] = (x == 10 && y == 10) ? 200 : 100; });
     CUnsharpMaskFilter usm(manager);
@@ -148,11 +143,11 @@ TEST_P(UnsharpMaskFilterTest, SixteenBitResultsClamp) {
 // form exactly; the lane form halves samples, so odd 16-bit values may move
 // by one).
 TEST_P(UnsharpMaskFilterTest, FlatImagesStayFlat) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   const long spaces[] = {plavex::kCsGrey8, plavex::kCsGrey16, plavex::kCsRgb8, plavex::kCsRgb16, plavex::kCsLab8,
                          plavex::kCsLab16, plavex::kCsYcc16,  plavex::kCsLch8, plavex::kCsLch16, plavex::kCsCmyk8};
   for (bool mmx : {false, true}) {
-    CUnsharpMaskFilter::SetMmxEnabled(mmx);
+    guard.Set(!mmx);
     for (long cs : spaces) {
       SCOPED_TRACE(testing::Message() << std::hex << cs << (mmx ? " mmx" : " plain"));
       IPlavexImage* image = Image(19, 18, cs, [](long, long, uint8_t* px) {
@@ -270,7 +265,7 @@ bool HueRef(double hue, double chroma, double* w) {
 }  // namespace
 
 TEST_P(UnsharpMaskFilterTest, EveryColourSpaceFollowsTheReference) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   std::mt19937 rng(7);
   const long spaces[] = {plavex::kCsGrey8, plavex::kCsGrey16, plavex::kCsRgb8, plavex::kCsRgb16, plavex::kCsLab8,
                          plavex::kCsLab16, plavex::kCsYcc16,  plavex::kCsLch8, plavex::kCsLch16, plavex::kCsCmyk8};
@@ -289,7 +284,7 @@ TEST_P(UnsharpMaskFilterTest, EveryColourSpaceFollowsTheReference) {
     for (long method : {0L, 1L, 2L}) {
       for (bool mmx : {false, true}) {
         SCOPED_TRACE(testing::Message() << std::hex << cs << std::dec << " method " << method << (mmx ? " mmx" : ""));
-        CUnsharpMaskFilter::SetMmxEnabled(mmx);
+        guard.Set(!mmx);
         CUnsharpMaskKernel k;
         ASSERT_FALSE(Failed(k.Generate(method, 1.4, 0.8, 2.0, mmx, 1)));
         CUnsharpMaskFilter usm(manager);
@@ -346,7 +341,7 @@ TEST_P(UnsharpMaskFilterTest, EveryColourSpaceFollowsTheReference) {
 // The box method gives the same bits in both forms; the weighted forms
 // differ by little.
 TEST_P(UnsharpMaskFilterTest, BoxIsBitIdenticalInBothForms) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   std::mt19937 rng(3);
   for (long cs : {plavex::kCsGrey8, plavex::kCsRgb16, plavex::kCsCmyk8, plavex::kCsLch8}) {
     std::vector<uint8_t> noise(40 * 33 * 8);
@@ -354,7 +349,7 @@ TEST_P(UnsharpMaskFilterTest, BoxIsBitIdenticalInBothForms) {
     IPlavexImage* image = Image(40, 33, cs, [&](long x, long y, uint8_t* px) { std::memcpy(px, &noise[(y * 40 + x) * 8], 8); });
     std::vector<uint8_t> results[2];
     for (int form = 0; form < 2; ++form) {
-      CUnsharpMaskFilter::SetMmxEnabled(form == 1);
+      guard.Set(form != 1);
       CUnsharpMaskFilter usm(manager);
       ASSERT_FALSE(Failed(usm.SetMaskMethod(1, false)));
       ASSERT_FALSE(Failed(usm.SetRadii(2.0, 1.0, false)));
@@ -529,11 +524,11 @@ TEST_P(UnsharpMaskFilterTest, RadiiOutsideTheUsableRangeAreRefused) {
 // image is unchanged in both forms (the lane form's multiplier exceeds 32
 // bits there).
 TEST_P(UnsharpMaskFilterTest, SingleWeightKernelLeavesTheImage) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   IPlavexImage* image =
       Image(20, 20, plavex::kCsGrey8, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(x * 12 + y); });
   for (bool mmx : {true, false}) {
-    CUnsharpMaskFilter::SetMmxEnabled(mmx);
+    guard.Set(!mmx);
     CUnsharpMaskFilter usm(manager);
     ASSERT_FALSE(Failed(usm.SetRadius(0.1, false)));
     long rb = 0, rbIn = 0;

@@ -11,6 +11,7 @@
 #include "framework/display/CUnsharpMaskFilter.h"
 #include "support/display/DisplayFilterFixture.h"
 #include "plavex/PlavexColorSpace.h"
+#include "support/platform/PlainForms.h"
 
 using zrtest::Failed;
 
@@ -78,25 +79,20 @@ uint64_t Checksum(const std::vector<uint8_t>& rows, long rowBytes, long lineByte
   return h;
 }
 
-struct FormGuard {
-  bool saved = CUnsharpMaskFilter::IsMmxEnabled();
-  ~FormGuard() { CUnsharpMaskFilter::SetMmxEnabled(saved); }
-};
-
 }  // namespace
 
 class UnsharpMaskPinTest : public DisplayFilterTest {};
 INSTANTIATE_TEST_SUITE_P(Tiles, UnsharpMaskPinTest, ZR_DISPLAY_TILE_SIZES);
 
 TEST_P(UnsharpMaskPinTest, OutputIsPinned) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   for (const PinCase& pc : kCases) {
     const long bpp = BytesPerPixel(pc.colorSpace);
     IPlavexImage* image =
         Image(kWidth, kHeight, pc.colorSpace, [bpp](long x, long y, uint8_t* px) { Fill(x, y, px, bpp); });
     ASSERT_NE(image, nullptr) << pc.name;
     for (int mmx = 1; mmx >= 0; --mmx) {
-      CUnsharpMaskFilter::SetMmxEnabled(mmx != 0);
+      guard.Set(mmx == 0);
       CUnsharpMaskFilter usm(manager);
       ASSERT_FALSE(Failed(usm.SetMaskMethod(pc.method, false)));
       ASSERT_FALSE(Failed(usm.SetRadii(pc.rx, pc.ry, false)));
