@@ -74,9 +74,12 @@ ZrflResult CZrflSession::GetFileKind(uint32_t* block) {
     if (err) return TakeMappedError(&err);
     switch (kind) {
       case kZrFileBmp: out = kHostBmp; break;
+      // Every TIFF compression the front end names answers the TIFF code.
       case kZrFileTiff:
       case kZrFileTiffLzw:
-      case kZrFileTiffJpeg: {
+      case kZrFileTiffDeflate:
+      case kZrFileTiffJpeg:
+      case kZrFileTiffPackBits: {
         bool settings = m_store && m_store->GetValueSize(kSettingsRecordKey, 0) > 0;
         out = settings || IsMosaic() ? kHostRaw : kHostTiff;
         break;
@@ -87,9 +90,8 @@ ZrflResult CZrflSession::GetFileKind(uint32_t* block) {
       case 0x200:
       case 0x400: out = kHostOther; break;
       case kZrFileRaw: out = kHostRaw; break;
-      // A progressive JPEG and a PNG file answer their own kind code.
-      case kZrFileJpegProgressive:
-      case kZrFilePng: out = kind; break;
+      // The host knows no code for any other kind (a progressive JPEG, PNG,
+      // WAVE, a dust reference).
       default: return kZrflBadParameter;
     }
   } else if (m_store) {

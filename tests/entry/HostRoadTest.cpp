@@ -422,16 +422,17 @@ TEST_F(HostRoad, OpenAnswersForEveryKindOfSource) {
 TEST_F(HostRoad, FileKindOfBaselineAndProgressiveJpegs) {
   jpegfix::EncodeOptions progressive = jpegfix::Layout("420", 64, 48);
   progressive.progressive = true;
-  // A baseline JPEG answers the host's JPEG code; a progressive one its own
-  // file-kind code (17) rather than a failure.
+  // A baseline JPEG answers the host's JPEG code; a progressive one has no
+  // host code and answers 4, but still opens and decodes.
   const struct {
     std::string path;
+    int result;
     uint32_t kind;
-  } files[] = {{samplePath, 0x20u}, {tmp.Write("progressive.jpg", jpegfix::Encode(progressive)), 17u}};
+  } files[] = {{samplePath, 0, 0x20u}, {tmp.Write("progressive.jpg", jpegfix::Encode(progressive)), 4, 0u}};
   for (const auto& file : files) {
     uint32_t h = Open(file.path);
     uint32_t kind[3] = {12, h, 0};
-    EXPECT_EQ(Call(5, kind), 0) << file.path;
+    EXPECT_EQ(Call(5, kind), file.result) << file.path;
     EXPECT_EQ(kind[2], file.kind) << file.path;
     EXPECT_EQ(Close(h), 0);
   }
