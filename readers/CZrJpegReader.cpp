@@ -544,15 +544,23 @@ IPlavexError* CZrJpegReader::CheckImageDataRecord() {
 
 // With an Exif block the orientation and resolution are the Exif block's
 // (its first directory), size and pixel format the frame header's.
+IPlavexError* CZrJpegReader::WriteExifResolution() {
+  if (!m_store || !m_exifReader) return nullptr;
+  IPlavexError* err = SetDoubleKey(m_store, 0x10003, m_exifReader->GetMainRecord().resolution);
+  return err ? JADD(err) : nullptr;
+}
+
+// With an Exif block the orientation comes from its first directory and the
+// resolution key is the one the frame header settled (a JFIF density, else
+// the Exif block's); size and pixel format are always the frame's.
 IPlavexError* CZrJpegReader::WriteMainImageKeys() {
   if (!m_store) return nullptr;
   int32_t mirror = m_mirror;
-  double rotation = m_rotation, resolution = m_resolution;
+  double rotation = m_rotation;
   if (m_exifReader) {
     const CZrTiffImageRecord& exif = m_exifReader->GetMainRecord();
     mirror = exif.mirror ? 1 : 0;
     rotation = exif.rotation;
-    resolution = exif.resolution;
   }
   IPlavexError* err = nullptr;
   if ((err = SetIntKey(m_store, 0x10000, m_width))) return JADD(err);
@@ -560,7 +568,7 @@ IPlavexError* CZrJpegReader::WriteMainImageKeys() {
   if ((err = SetIntKey(m_store, 0x10004, mirror))) return JADD(err);
   if ((err = SetDoubleKey(m_store, 0x10005, rotation))) return JADD(err);
   if ((err = SetIntKey(m_store, 0x10002, m_pixelFormat))) return JADD(err);
-  if ((err = SetDoubleKey(m_store, 0x10003, resolution))) return JADD(err);
+  if (!m_exifReader && (err = SetDoubleKey(m_store, 0x10003, m_resolution))) return JADD(err);
   return nullptr;
 }
 

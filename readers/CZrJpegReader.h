@@ -137,6 +137,9 @@ class CZrJpegReader : public IZrImageReader {
   const HuffmanTable* FindHuffmanTable(uint32_t id) const;
   IPlavexError* CheckImageDataRecord();
   IPlavexError* WriteMainImageKeys();
+  // Key 0x10003 from the Exif block's first directory, as the Exif reader's
+  // own: the frame header then lets a JFIF density win.
+  IPlavexError* WriteExifResolution();
 
   // Metadata segments.
   IPlavexError* ReadJfifSegment();

@@ -157,7 +157,7 @@ IPlavexError* CZrJpegReader::ParseExifBlock(uint32_t base, uint32_t length) {
   }
   m_exifWindow = window;
   m_exifReader = exif;
-  return nullptr;
+  return WriteExifResolution();
 }
 
 IPlavexError* CZrJpegReader::ReadIccSegment() {

@@ -125,10 +125,12 @@ IPlavexError* CZrTiffReader::KeepOpaqueMakerNote() {
   return Add(err);
 }
 
-IPlavexError* CZrTiffReader::ReadDirectories() {
+IPlavexError* CZrTiffReader::ReadDirectories(bool exifBlock) {
   // 1. The first directory into the main record.
   m_imageIfd.directoryOffset = m_firstDirectory;
+  m_imageIfd.keepPlacementWithoutImage = exifBlock;
   IPlavexError* err = m_imageIfd.Read(&m_main, 1);
+  m_imageIfd.keepPlacementWithoutImage = false;
   if (err) return Add(err);
   const uint32_t next = m_imageIfd.nextDirectory;
   const uint32_t exif = m_imageIfd.exifDirectory;
@@ -308,7 +310,7 @@ IPlavexError* CZrTiffReader::OpenParts(bool publish) {
   if (m_opened) return nullptr;
   if (!m_stream || !m_store) return Fail(zrerr::kBadArgument);
   IPlavexError* err = ReadHeader();
-  if (!err) err = ReadDirectories();
+  if (!err) err = ReadDirectories(!publish);
   if (!err && m_main.jpegOffset) err = OpenEmbeddedJpeg(&m_main);
   if (err) {
     // A failed open can be tried again from the start.

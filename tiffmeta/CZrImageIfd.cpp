@@ -20,6 +20,8 @@ IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 uint32_t Be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
+// Pixels per centimetre to pixels per inch as the directory stores them.
+double CentimetreToInch(double r) { return (r * 100000 + 19680) * 2.540585859099108e-5; }
 }  // namespace
 
 CZrImageIfd::~CZrImageIfd() { delete[] unhandledKeys; }
@@ -136,7 +138,15 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
   bool hasJpeg = record->jpegOffset != 0 && record->jpegLength != 0;
   if ((record->width == 0 || record->height == 0 || strips == 0) && !hasJpeg &&
       ycbcrPositioning == 0) {
+    const uint8_t mirror = record->mirror;
+    const double rotation = record->rotation, resolution = record->resolution;
     record->Reset();
+    if (keepPlacementWithoutImage) {
+      record->mirror = mirror;
+      record->rotation = rotation;
+      record->resolution = resolution;
+      if (resolutionUnit == 3) record->resolution = CentimetreToInch(record->resolution);
+    }
     return nullptr;
   }
   if (strips > 0 && record->stripByteCounts[0] == 0) {
@@ -148,9 +158,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
     uint32_t last = record->stripOffsets[strips - 1];
     record->stripByteCounts[strips - 1] = size > last ? size - last : 0;
   }
-  if (resolutionUnit == 3) {
-    record->resolution = (record->resolution * 100000 + 19680) * 2.540585859099108e-5;
-  }
+  if (resolutionUnit == 3) record->resolution = CentimetreToInch(record->resolution);
   return DeriveColorSpace(record, true, kSrc);
 }
 

@@ -28,6 +28,7 @@
 #include "support/jpeg/JpegFixture.h"
 #include "support/sample/MakeSample.h"
 #include "support/session/SessionFixture.h"
+#include "support/tiff/TiffBuilder.h"
 #include "zrwin/zrabi.h"
 
 typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
@@ -237,6 +238,27 @@ class HostRoad : public ::testing::Test {
     int r = Call(18, block);
     if (written) *written = block[7];
     return r;
+  }
+
+  // A property held as one double (resolution, for one); -1 when it fails.
+  double DoubleProperty(uint32_t handle, uint32_t id) {
+    uint32_t query[7] = {28, handle, id, 0, 0, 0, 0};
+    if (Call(82, query) != 0 || query[5] != 8) return -1;
+    double value = -1;
+    uint32_t read[7] = {28, handle, id, 0, 0, 8, ZrPtrToWord(&value)};
+    return Call(82, read) == 0 ? value : -1;
+  }
+  // The whole main image as delivered at its described size.
+  bool DeliverAll(uint32_t handle, sessionfix::Picture* picture) {
+    uint32_t w, ht, b, ch;
+    if (!Describe(handle, &w, &ht, &b, &ch)) return false;
+    uint32_t needed = 0;
+    if (Decode(handle, 0, 0, w, ht, nullptr, &needed) != 0 || needed != w * ht * 3) return false;
+    GuardedBuffer buffer(needed);
+    uint32_t written = 0;
+    if (Decode(handle, 0, 0, w, ht, &buffer, &written) != 0 || written != needed || !buffer.GuardIntact()) return false;
+    *picture = buffer.Picture(w, ht, 3);
+    return true;
   }
 
   TempFolder tmp;
@@ -696,6 +718,33 @@ TEST_F(HostRoad, MainImageAtEveryScaleAndOrientationMatchesLibjpeg) {
       }
     }
   }
+}
+
+// Image editors leave out YCbCrPositioning: the Exif block's first directory
+// then holds only orientation and resolution, which still apply to the
+// picture; the JFIF density and the Exif resolution agree on 300 dpi.
+TEST_F(HostRoad, ExifOrientationWithoutYCbCrPositioningTurnsThePicture) {
+  tifftest::TiffBuilder exif;
+  const int ifd0 = exif.AddIfd();
+  exif.Short(ifd0, 274, {6});
+  exif.Rational(ifd0, 282, {{300, 1}});
+  exif.Rational(ifd0, 283, {{300, 1}});
+  exif.Short(ifd0, 296, {2});
+  const std::vector<uint8_t> plain = jpegfix::WithJfifDensity(jpegfix::Encode(jpegfix::Layout("420", 64, 48)), 1, 300, 300);
+  const std::vector<uint8_t> jpeg = jpegfix::InsertAfterSoi(plain, tifftest::ExifSegment(exif), true);
+  const jpegfix::Decoded reference = jpegfix::DecodeReference(jpeg, 1);
+  ASSERT_TRUE(reference.ok);
+  const uint32_t h = OpenMemory(jpeg);
+  EXPECT_EQ(DoubleProperty(h, 282), 300.0);
+  EXPECT_EQ(DoubleProperty(h, 283), 300.0);
+  uint32_t w, ht, b, ch;
+  ASSERT_TRUE(Describe(h, &w, &ht, &b, &ch));
+  EXPECT_EQ(w, 48u);
+  EXPECT_EQ(ht, 64u);
+  sessionfix::Picture delivered;
+  ASSERT_TRUE(DeliverAll(h, &delivered));
+  EXPECT_LE(sessionfix::MaxDiff(delivered, sessionfix::Orient(FromDecoded(reference), false, 90)), 2);
+  EXPECT_EQ(Close(h), 0);
 }
 
 TEST_F(HostRoad, GreyAndRestartJpegsDecodeLikeLibjpeg) {
