@@ -133,8 +133,10 @@ IPlavexError* CZrTiffReader::ReadDirectories(bool exifBlock) {
   m_imageIfd.keepPlacementWithoutImage = false;
   if (err) return Add(err);
   const uint32_t next = m_imageIfd.nextDirectory;
-  const uint32_t exif = m_imageIfd.exifDirectory;
-  const uint32_t gps = m_imageIfd.gpsDirectory;
+  // A pointer back to a directory already read is not followed.
+  const uint32_t exif = m_imageIfd.exifDirectory == m_firstDirectory ? 0 : m_imageIfd.exifDirectory;
+  const uint32_t gps =
+      m_imageIfd.gpsDirectory == m_firstDirectory || m_imageIfd.gpsDirectory == exif ? 0 : m_imageIfd.gpsDirectory;
   const uint32_t sub1 = m_imageIfd.firstSubDirectory;
   const uint32_t sub2 = m_imageIfd.secondSubDirectory;
   const uint32_t photoshop = m_imageIfd.photoshopEntryPosition;
@@ -142,7 +144,8 @@ IPlavexError* CZrTiffReader::ReadDirectories(bool exifBlock) {
   m_exifIfd.directoryOffset = exif;
   m_exifIfd.rawContainer = sub1;
   if ((err = m_exifIfd.Read(&m_main))) return Add(err);
-  m_interopIfd.directoryOffset = m_exifIfd.interopDirectory;
+  const uint32_t interop = m_exifIfd.interopDirectory;
+  m_interopIfd.directoryOffset = interop == m_firstDirectory || interop == exif || interop == gps ? 0 : interop;
   if ((err = m_interopIfd.Read())) return Add(err);
   m_gpsIfd.directoryOffset = gps;
   if ((err = m_gpsIfd.Read())) return Add(err);

@@ -248,6 +248,11 @@ class HostRoad : public ::testing::Test {
     uint32_t read[7] = {28, handle, id, 0, 0, 8, ZrPtrToWord(&value)};
     return Call(82, read) == 0 ? value : -1;
   }
+  // A property held in the block's inline word (width, for one).
+  int64_t WordProperty(uint32_t handle, uint32_t id) {
+    uint32_t query[7] = {28, handle, id, 0, 0, 0, 0};
+    return Call(82, query) == 0 ? static_cast<int64_t>(query[4]) : -1;
+  }
   // The whole main image as delivered at its described size.
   bool DeliverAll(uint32_t handle, sessionfix::Picture* picture) {
     uint32_t w, ht, b, ch;
@@ -744,6 +749,29 @@ TEST_F(HostRoad, ExifOrientationWithoutYCbCrPositioningTurnsThePicture) {
   sessionfix::Picture delivered;
   ASSERT_TRUE(DeliverAll(h, &delivered));
   EXPECT_LE(sessionfix::MaxDiff(delivered, sessionfix::Orient(FromDecoded(reference), false, 90)), 2);
+  EXPECT_EQ(Close(h), 0);
+}
+
+// An Exif block whose next-directory and Exif pointers lead back to its first
+// directory costs nothing of the picture.
+TEST_F(HostRoad, ExifDirectoriesPointingBackStillOpenAndDecode) {
+  tifftest::TiffBuilder exif;
+  const int ifd0 = exif.AddIfd();
+  exif.Ascii(ifd0, 271, "ZERIN");
+  exif.IfdPointer(ifd0, 34665, ifd0);
+  exif.SetNext(ifd0, ifd0);
+  const std::vector<uint8_t> jpeg =
+      jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 64, 48)), tifftest::ExifSegment(exif), true);
+  const jpegfix::Decoded reference = jpegfix::DecodeReference(jpeg, 1);
+  ASSERT_TRUE(reference.ok);
+  uint32_t block[5] = {20, 0, 4, ZrPtrToWord(jpeg.data()), static_cast<uint32_t>(jpeg.size())};
+  ASSERT_EQ(Call(3, block), 0);
+  const uint32_t h = block[1];
+  EXPECT_EQ(WordProperty(h, 256), 64);
+  EXPECT_EQ(WordProperty(h, 257), 48);
+  sessionfix::Picture delivered;
+  ASSERT_TRUE(DeliverAll(h, &delivered));
+  EXPECT_LE(sessionfix::MaxDiff(delivered, FromDecoded(reference)), 2);
   EXPECT_EQ(Close(h), 0);
 }
 

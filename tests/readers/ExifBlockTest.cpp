@@ -1,6 +1,7 @@
 // The Exif block of a JPEG file read through the JPEG reader: the first
 // directory's orientation and resolution stand without an image of their
-// own, and a JFIF density wins the resolution key.
+// own, a JFIF density wins the resolution key, and a broken block costs only
+// its own keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +91,66 @@ TEST(ExifBlock, TiffFileWithoutAnImageKeepsNoOrientation) {
   ASSERT_OK(reader.Open());
   EXPECT_EQ(reader.GetMainRecord().rotation, 0.0);
   EXPECT_EQ(reader.GetMainRecord().resolution, 72.0);
+}
+
+// Broken blocks: the frame, the JFIF density and the picture stay, and so do
+// the keys of the directories read before the fault; a pointer back to a
+// directory already read is not followed.
+TEST(ExifBlock, BrokenBlockCostsOnlyItsOwnKeys) {
+  tifftest::TiffBuilder loop;
+  const int ifd0 = loop.AddIfd();
+  loop.Ascii(ifd0, 271, "ZERIN");
+  loop.Short(ifd0, 274, {6});
+  loop.IfdPointer(ifd0, 34665, ifd0);
+  loop.SetNext(ifd0, ifd0);
+  tifftest::TiffBuilder subLoop;
+  const int first = subLoop.AddIfd();
+  subLoop.Ascii(first, 271, "ZERIN");
+  subLoop.IfdPointers(first, 330, {first});
+  tifftest::TiffBuilder past;
+  past.Ascii(past.AddIfd(), 271, "ZERIN");
+  past.SetFirstIfdRaw(0x7FFFFF00u);
+  std::vector<uint8_t> badHeader = PlacementOnly(6, 300);
+  badHeader[10] = 'X';  // not "II"
+  badHeader[11] = 'X';
+  tifftest::TiffBuilder empty;
+  empty.AddIfd();
+  const struct {
+    const char* what;
+    std::vector<uint8_t> app1;
+    bool makeKept;
+    double rotation;
+  } cases[] = {
+      {"next and Exif pointers back to the first directory", tifftest::ExifSegment(loop), true, 90},
+      {"sub-directory pointer back to the first directory", tifftest::ExifSegment(subLoop), true, 0},
+      {"first directory past the block", tifftest::ExifSegment(past), false, 0},
+      {"no TIFF header", badHeader, false, 0},
+      {"first directory without entries", tifftest::ExifSegment(empty), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> jpeg = JpegWith(c.app1, 300);
+    MemFile file(jpeg);
+    Store store;
+    CZrJpegReader reader(file.stream(), store.get());
+    ASSERT_OK(reader.Open());
+    EXPECT_EQ(Int(store.get(), 0x10000), kWidth);
+    EXPECT_EQ(Int(store.get(), 0x10001), kHeight);
+    EXPECT_EQ(Double(store.get(), 0x10003), 300.0);
+    EXPECT_EQ(Double(store.get(), 0x10005), c.rotation);
+    EXPECT_EQ(store.get()->HasKey(271, 0), c.makeKept);
+    // The first directory is not read again as the Exif directory.
+    EXPECT_FALSE(store.get()->HasKey(271, 2));
+    Manager mgr;
+    ImagePtr image(mgr.NewImage());
+    ASSERT_OK(reader.BeginDecode(image.get(), nullptr));
+    while (!reader.IsDecodeDone()) ASSERT_OK(reader.DecodeBand());
+    long rowBytes = 0;
+    const std::vector<uint8_t> pixels = ReadPixels(image.get(), &rowBytes);
+    const jpegfix::Decoded ref = jpegfix::DecodeReference(jpeg, 1);
+    ASSERT_TRUE(ref.ok);
+    EXPECT_LE(jpegfix::MaxDiff(pixels.data(), rowBytes, ref.pixels.data(), kWidth * 3, kWidth, kHeight, 3), 2);
+  }
 }
 
 }  // namespace
