@@ -137,8 +137,9 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
   if (view.IsMosaic() || view.settingsPresent) return kZrflUnsupported;
   uint8_t* buffer = ZrWordToPtr<uint8_t>(block[kWordBuffer]);
   if (!buffer) {
-    uint32_t size = CZrflOutputDescription::GetOutputBufferSize(view);
-    if (size == 0xFFFFFFFFu) return kZrflFailed;
+    uint32_t size = 0;
+    const ZrflResult r = CZrflOutputDescription::GetOutputBufferSize(view, &size);
+    if (r != kZrflOk) return r;
     block[kWordBytes] = size;
     return kZrflOk;
   }

@@ -180,9 +180,20 @@ ZrflResult CZrflSession::PrepareDecode(IPlavexManager*) {
   uint32_t scale = m_decodeScale;
   if (scale > 1 && (m_colourSpace == plavex::kCsBodyMosaic1 || m_colourSpace == plavex::kCsBodyMosaic2)) scale /= 2;
   IPlavexError* err = m_frontEnd->BeginDecodeScaled(m_head, scale, nullptr);
-  if (err) return TakeMappedError(&err);
   m_decodePending = true;
-  return kZrflOk;
+  if (!err) return kZrflOk;
+  // A declared image the framework cannot hold still opens for its metadata;
+  // the output commands answer the framework's refusal.
+  int32_t width = 0, height = 0;
+  long code = 0;
+  IPlavexError* probe = m_head->GetColorSpace(&code);
+  ReleaseError(&probe);
+  if (ReadInt(kZrKeyWidth, &width) == kZrflOk && ReadInt(kZrKeyHeight, &height) == kZrflOk &&
+      !IPlavexImage::CanHold(width, height, code)) {
+    ReleaseError(&err);
+    return kZrflOk;
+  }
+  return TakeMappedError(&err);
 }
 
 ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager*) {

@@ -105,6 +105,9 @@ IPlavexError* CCache::UnlockTile(long column, long row) const { ZR_CACHE_FORWARD
 IPlavexError* CCache::MapRect(IPlavexTileGrid** grid, const PlavexRect& rect) const {
   ZR_CACHE_FORWARD(MapRect(grid, rect));
 }
+IPlavexError* CCache::ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const {
+  ZR_CACHE_FORWARD(ForEachTile(rect, visit, context));
+}
 IPlavexError* CCache::SetUsage(long usage) { ZR_CACHE_FORWARD(SetUsage(usage)); }
 IPlavexError* CCache::SetSize(long width, long height) { ZR_CACHE_FORWARD(SetSize(width, height)); }
 IPlavexError* CCache::SetColorSpace(long colorSpace) { ZR_CACHE_FORWARD(SetColorSpace(colorSpace)); }
