@@ -22,12 +22,12 @@ const long kUnsupportedCodes[] = {
     zrerr::kBadDepth, 1503};
 const long kBadParameterCodes[] = {
     1000, zrerr::kNotFound, zrerr::kNoObject, zrerr::kNotReady, zrerr::kBadRect, zrerr::kBadArgument,
-    zrerr::kNoEmbedded, zrerr::kNoDirectory, zrerr::kEmptyDirectory, 1403, 1404, 1405, 1406, zrerr::kBadStrip,
-    zrerr::kBadType, zrerr::kNoTileGeometry, 1600, 1605, 1607, 1608, 1609};
+    zrerr::kNoEmbedded, zrerr::kNoDirectory, zrerr::kEmptyDirectory, 1403, zrerr::kRawDataEnded, 1405, 1406,
+    zrerr::kBadStrip, zrerr::kBadType, zrerr::kNoTileGeometry, 1600, 1605, 1607, 1608, 1609};
 const long kReadFailedCodes[] = {zrerr::kNoFileInfo, 1603};
 const long kFileIoCodes[] = {
     zrerr::kBufferTooSmall, 1008, 1009, 1090, 1092, zrerr::kOpenFailed, zrerr::kWriteFailed, zrerr::kShortData,
-    zrerr::kWriteRefused, 1105, zrerr::kSeekFailed, zrerr::kNoPosition, 1108, 1602, 1604, 1606};
+    zrerr::kWriteRefused, zrerr::kTellFailed, zrerr::kSeekFailed, zrerr::kNoPosition, 1108, 1602, 1604, 1606};
 const long kRawFailedCodes[] = {2001};
 
 #define ZR_GROUP(result, codes) \

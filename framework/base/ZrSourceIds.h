@@ -8,16 +8,18 @@
 namespace zrsrc {
 enum : long {
   // 0: the sessions, the value holders, the stream window, the progressive
-  // decoder, the readers' "not supported" operations, the settings container,
-  // the source pixel cursor and the scale passes.
+  // decoder, the inflate wrapper, the readers' "not supported" operations,
+  // the settings container, the source pixel cursor and the camera-profile
+  // builder.
   kSession = 0,
   kValueHolder = 0,
   kStreamWindow = 0,
   kProgressiveJpeg = 0,
+  kInflate = 0,
   kReaderNotSupported = 0,
   kSettingsContainer = 0,
   kPixelCursor = 0,
-  kScalePass = 0,
+  kCameraProfile = 0,  // the camera-profile builder and its store
   // 10: the file stream, the metadata store and the front end.
   kFileStream = 10,
   kStore = 10,

@@ -93,15 +93,16 @@ TEST_F(LargeImageCommands, DeclaredSizesCostNothingPerCell) {
     ASSERT_EQ(Run(49, info), 0);
     EXPECT_EQ(info[3], c.width);
     EXPECT_EQ(info[4], c.height);
-    // The output cannot be addressed: a result code, no size.
+    // The output cannot be addressed: 4 (the framework refuses the size),
+    // and no size.
     uint32_t describe[10] = {40, h};
-    EXPECT_NE(Run(17, describe), 0);
+    EXPECT_EQ(Run(17, describe), 4);
     uint32_t size[11] = {44, h, 0, 0, 0, 16, 16, 0, 0, 0, 0};
-    EXPECT_NE(Run(18, size), 0);
+    EXPECT_EQ(Run(18, size), 4);
     EXPECT_EQ(size[7], 0u);
     std::vector<uint8_t> buffer(16 * 16 * 3);
     uint32_t decode[11] = {44, h, 0, 0, 0, 16, 16, 0, ZrPtrToWord(buffer.data()), 0, 0};
-    EXPECT_NE(Run(18, decode), 0);
+    EXPECT_EQ(Run(18, decode), 4);
     const IPlavexManager::TileStatistics s = IPlavexManager::GetTileStatisticsForTest(lib.GetManager(), false);
     EXPECT_LE(s.tiles, 4);
     EXPECT_LE(s.peakBufferBytes, 16 << 20);
