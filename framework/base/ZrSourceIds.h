@@ -9,8 +9,8 @@ namespace zrsrc {
 enum : long {
   // 0: the sessions, the value holders, the stream window, the progressive
   // decoder, the inflate wrapper, the readers' "not supported" operations,
-  // the settings container, the source pixel cursor and the camera-profile
-  // builder.
+  // the settings container, the source pixel cursor, the camera-profile
+  // builder, the lens-data holder and the De-Bayer row streaming.
   kSession = 0,
   kValueHolder = 0,
   kStreamWindow = 0,
@@ -20,6 +20,8 @@ enum : long {
   kSettingsContainer = 0,
   kPixelCursor = 0,
   kCameraProfile = 0,  // the camera-profile builder and its store
+  kLensData = 0,       // the fisheye filter's lens-data holder
+  kDeBayerRows = 0,    // the De-Bayer row streaming
   // 10: the file stream, the metadata store and the front end.
   kFileStream = 10,
   kStore = 10,
