@@ -204,6 +204,7 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* DecodeBandPictools();
   bool OnPictoolsResponse(uint8_t* block, int32_t response);
   void FreePictoolsBuffers();
+  void ReleaseDeliveredRows(const uint8_t* front);
   void PutBlockWord(uint32_t offset, uint32_t value);
   uint32_t GetBlockWord(uint32_t offset) const;
 
@@ -283,7 +284,10 @@ class CZrJpegReader : public IZrImageReader {
   uint32_t m_context[2] = {0, 0};
   uint8_t* m_input = nullptr;
   uint32_t m_inputCapacity = 0, m_bytesLeft = 0;
+  // Pages of the system's, released page by page as rows are delivered
+  // (the first m_outputReleased bytes are gone).
   uint8_t* m_output = nullptr;
+  uint32_t m_outputReleased = 0;
   uint32_t m_outputRows = 0, m_outputStride = 0;
   int32_t m_pictoolsBandRows = 0;
   uint8_t m_firstRequest = 1, m_terminatePending = 1;

@@ -1,7 +1,9 @@
 // JPEG reader: in-order decoding of sequential files through PICTools. The
 // file is fed through a circular input queue of at most 1 MB; the library
 // decodes the whole image into one output buffer, from which one band per
-// request is copied into the destination.
+// request is copied into the destination. The buffer's pages go back to the
+// system as their rows are copied, so that it and the destination never
+// both hold the whole image.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +39,9 @@ uint32_t CZrJpegReader::GetBlockWord(uint32_t off) const {
 }
 
 void CZrJpegReader::FreePictoolsBuffers() {
-  std::free(m_output);
+  if (m_output) VirtualFree(m_output, 0, MEM_RELEASE);
   m_output = nullptr;
+  m_outputReleased = 0;
   std::free(m_input);
   m_input = nullptr;
   std::memset(m_block, 0, sizeof m_block);
@@ -149,11 +152,27 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
                                static_cast<long>(m_outputStride), rect);
   if (err) return JADD(err);
   m_rowPosition = bottom;
+  ReleaseDeliveredRows(front);
   if (m_rowPosition == outH) {
     FreePictoolsBuffers();
     m_firstRequest = 1;
   }
   return nullptr;
+}
+
+// Decommits the whole pages of the output buffer that hold only rows
+// already delivered.
+void CZrJpegReader::ReleaseDeliveredRows(const uint8_t* front) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const uintptr_t page = info.dwPageSize ? info.dwPageSize : 4096;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(m_output);
+  const uintptr_t delivered = reinterpret_cast<uintptr_t>(front) + static_cast<uintptr_t>(m_outputStride) * m_rowPosition;
+  const uintptr_t end = delivered & ~(page - 1);
+  if (end <= base + m_outputReleased) return;
+  if (VirtualFree(m_output + m_outputReleased, end - base - m_outputReleased, MEM_DECOMMIT)) {
+    m_outputReleased = static_cast<uint32_t>(end - base);
+  }
 }
 
 bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
@@ -177,7 +196,9 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
         status = pictools::kStatusNoMemory;
         break;
       }
-      m_output = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 32));
+      m_output = static_cast<uint8_t*>(VirtualAlloc(nullptr, static_cast<size_t>(size) + 32, MEM_RESERVE | MEM_COMMIT,
+                                                    PAGE_READWRITE));
+      m_outputReleased = 0;
       if (!m_output) {
         status = pictools::kStatusNoMemory;
         break;
