@@ -287,9 +287,10 @@ IPlavexError* CPlavexImage::GetPixel(long x, long y, PlavexPixel* pixel) const {
   std::memset(pixel, 0, sizeof *pixel);
   pixel->colorSpace = m_colorSpace;
   long c = x / m_tileSize, r = y / m_tileSize;
-  const CPlavexTile* t = FindTile(c, r);
-  if (!t || !t->Data()) return nullptr;
-  const uint8_t* line = t->Data() + (size_t)(y - r * m_tileSize) * (size_t)t->RowBytes();
+  CPlavexTile* t = FindTile(c, r);
+  const uint8_t* data = t ? t->ReadData() : nullptr;
+  if (!data) return nullptr;
+  const uint8_t* line = data + (size_t)(y - r * m_tileSize) * (size_t)t->RowBytes();
   CPlavexBits::GetPixel(line, x - c * m_tileSize, bpp, pixel->data);
   return nullptr;
 }
@@ -350,8 +351,8 @@ IPlavexError* CPlavexImage::GetData(void* buffer, long rowBytes, const PlavexRec
   for (long r = r0; r <= r1; ++r) {
     for (long c = c0; c <= c1; ++c) {
       CPlavexRect part = CPlavexRect(TileRect(c, r)).Intersect(area);
-      const CPlavexTile* t = FindTile(c, r);
-      const uint8_t* base = t ? t->Data() : nullptr;
+      CPlavexTile* t = FindTile(c, r);
+      const uint8_t* base = t ? t->ReadData() : nullptr;
       long tileRowBytes = t ? t->RowBytes() : 0;
       for (long y = part.top; y < part.bottom; ++y) {
         const uint8_t* src = base ? base + (size_t)(y - r * m_tileSize) * (size_t)tileRowBytes
@@ -376,9 +377,9 @@ IPlavexError* CPlavexImage::CopyIn(const uint8_t* data, long rowBytes, const Pla
       IPlavexError* err = nullptr;
       CPlavexTile* t = Tile(c, r, &err);
       if (!t) return err;
-      uint8_t* base = t->Buffer(&err);
-      if (!base) return err;
       CPlavexRect part = CPlavexRect(t->Rect()).Intersect(area);
+      uint8_t* base = t->WriteBuffer(part, &err);
+      if (!base) return err;
       for (long y = part.top; y < part.bottom; ++y) {
         uint8_t* dst = base + (size_t)(y - r * m_tileSize) * (size_t)t->RowBytes();
         const uint8_t* src = data + (size_t)(y - area.top) * (size_t)rowBytes;

@@ -1,5 +1,9 @@
 // One square tile of a CPlavexImage: its rectangle, its invalid part and its
-// buffer (tile size rows of row bytes each, allocated on first use).
+// buffer (tile size rows of row bytes each, allocated on first use). A
+// buffer that is written before it is read is not zero-filled first: the
+// parts not written yet are kept, and filled with zeros when the buffer is
+// first read or locked, so every tile reads as zeros where it was never
+// written.
 #pragma once
 #include <cstddef>
 #include <utility>
@@ -20,11 +24,17 @@ class CPlavexTile final : public IPlavexTile {
   void Reshape(const PlavexRect& rect, long colorSpace);
   // Marks rect (image coordinates) valid.
   void ValidateRect(const PlavexRect& rect);
-  // The buffer, allocated zero-filled when missing; null when memory runs
-  // out or the tile has no colour space.
+  // The buffer, allocated when missing, with every byte defined (zeros
+  // where nothing was written); null when memory runs out or the tile has no
+  // colour space.
   uint8_t* Buffer(IPlavexError** err);
-  // The buffer if there is one (reads of a tile without one give zeros).
-  const uint8_t* Data() const { return m_data; }
+  // The buffer for a write of part (image coordinates, inside the tile's
+  // rectangle) that the caller then makes whole; other bytes not yet written
+  // stay pending.
+  uint8_t* WriteBuffer(const PlavexRect& part, IPlavexError** err);
+  // The buffer if there is one, every byte defined (reads of a tile without
+  // one give zeros).
+  const uint8_t* ReadData();
   long RowBytes() const { return m_rowBytes; }
   const PlavexRect& Rect() const { return m_rect; }
 
@@ -53,8 +63,11 @@ class CPlavexTile final : public IPlavexTile {
   // they merge into their bounding rectangle.
   enum { kMaxInvalidParts = 32 };
 
-  void Subtract(const PlavexRect& rect);
   void DropBuffer();
+  uint8_t* Allocate(IPlavexError** err);
+  // Zero-fills what was never written: the pending parts of the rectangle
+  // and the bytes around it (rows below it, columns right of it, padding).
+  void FillPending();
 
   void FreeBuffer(uint8_t* data, size_t bytes);
 
@@ -73,5 +86,10 @@ class CPlavexTile final : public IPlavexTile {
   long m_locks = 0;
   // Disjoint rectangles (image coordinates) that are invalid.
   std::vector<CPlavexRect> m_invalid;
+  // Of a buffer allocated without zero-filling: the disjoint parts of the
+  // rectangle not written yet, and whether the bytes around the rectangle
+  // are still to be zeroed.
+  std::vector<CPlavexRect> m_unwritten;
+  bool m_marginPending = false;
   BITMAPINFOHEADER m_header;
 };
