@@ -4,10 +4,13 @@
 #pragma once
 #include <atomic>
 #include <mutex>
+#include "CPlavexTileMemory.h"
 #include "plavex/IPlavexManager.h"
 
-// The tile objects and tile-buffer bytes of a manager's images.
+// The tile objects and tile-buffer bytes of a manager's images, and the
+// memory their buffers come from.
 struct CPlavexTileCounters {
+  CPlavexTileMemory memory;
   std::atomic<long> tiles{0};
   std::atomic<long long> bytes{0};
   std::atomic<long long> peakBytes{0};

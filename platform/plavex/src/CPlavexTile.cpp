@@ -44,7 +44,7 @@ CPlavexTile::~CPlavexTile() {
 
 void CPlavexTile::FreeBuffer(uint8_t* data, size_t bytes) {
   if (!data) return;
-  delete[] data;
+  m_counters->memory.Free(data, bytes);
   m_counters->AddBytes(-static_cast<long long>(bytes));
 }
 
@@ -85,7 +85,7 @@ uint8_t* CPlavexTile::Allocate(IPlavexError** err) {
     return nullptr;
   }
   size_t bytes = (size_t)m_rowBytes * (size_t)m_tileSize;
-  m_data = new (std::nothrow) uint8_t[bytes];
+  m_data = m_counters->memory.Allocate(bytes);
   if (!m_data) {
     *err = TILE_ERR(kPlavexErrTileMemory);
     return nullptr;

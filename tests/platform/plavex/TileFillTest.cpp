@@ -12,13 +12,13 @@ using plavextest::Ok;
 
 namespace {
 
-constexpr long kTile = 64;
-
-class TileFill : public ::testing::Test {
+class TileFill : public ::testing::TestWithParam<long> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Ok(IPlavexManager::CreateManagerWithTileSize(&manager, PlavexFile(), 0, kTile)));
   }
+  // Tiles of 64 come from the heap, tiles of 256 from the manager's regions.
+  const long kTile = GetParam();
   void TearDown() override {
     if (manager) manager->Release();
   }
@@ -44,13 +44,16 @@ class TileFill : public ::testing::Test {
 
 // Bands of rows written into tiles whole or in part; the rest of every tile,
 // and the bytes of a locked buffer outside the image, read as zeros.
-TEST_F(TileFill, UnwrittenPartsReadAsZerosWhateverTheMemoryHeld) {
-  const long width = 100, height = 90;  // edge tiles cut at 36 and 26
+TEST_P(TileFill, UnwrittenPartsReadAsZerosWhateverTheMemoryHeld) {
+  const long width = kTile + 36, height = kTile + 26;  // edge tiles cut at 36 and 26
   const struct {
     const char* what;
     long top, bottom;
-  } bands[] = {{"whole tile rows", 0, 64}, {"first rows of a tile", 0, 10}, {"middle rows", 20, 30},
-               {"rows across the tile edge", 50, 80}, {"last rows", 80, 90}};
+  } bands[] = {{"whole tile rows", 0, kTile},
+               {"first rows of a tile", 0, 10},
+               {"middle rows", 20, 30},
+               {"rows across the tile edge", kTile - 14, kTile + 16},
+               {"last rows", kTile + 16, kTile + 26}};
   for (long cs : {plavex::kCsRgb8, plavex::kCsGrey8}) {
     for (const auto& band : bands) {
       SCOPED_TRACE(band.what);
@@ -90,9 +93,9 @@ TEST_F(TileFill, UnwrittenPartsReadAsZerosWhateverTheMemoryHeld) {
 
 // A pixel set into a tile never written reads back with zeros around it; a
 // new geometry keeps what was never written at zero.
-TEST_F(TileFill, PixelsAndNewGeometriesKeepTheFill) {
-  Dirty(64, 64, plavex::kCsGrey8);
-  IPlavexImage* image = NewImage(64, 64, plavex::kCsGrey8);
+TEST_P(TileFill, PixelsAndNewGeometriesKeepTheFill) {
+  Dirty(kTile, kTile, plavex::kCsGrey8);
+  IPlavexImage* image = NewImage(kTile, kTile, plavex::kCsGrey8);
   std::vector<uint8_t> half(64 * 32, 0x33);
   ASSERT_TRUE(Ok(image->SetData(half.data(), 64, {0, 0, 64, 32})));
   ASSERT_TRUE(Ok(image->SetSize(60, 60)));
@@ -110,5 +113,7 @@ TEST_F(TileFill, PixelsAndNewGeometriesKeepTheFill) {
   }
   image->Destroy();
 }
+
+INSTANTIATE_TEST_SUITE_P(TileSizes, TileFill, ::testing::Values(64L, 256L));
 
 }  // namespace
