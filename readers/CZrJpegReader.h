@@ -261,6 +261,7 @@ class CZrJpegReader : public IZrImageReader {
   // Band decoding.
   int32_t m_bandRows = 0;
   std::vector<uint8_t> m_band;
+  size_t m_bandBytes = 0;      // the band buffer the current decoding needs
   uint8_t* m_write = nullptr;
   uint32_t m_outStride = 0;    // bytes of one scaled output row of whole MCUs
   uint32_t m_mcuColumn = 0, m_mcuRow = 0;

@@ -58,15 +58,13 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
   }
   m_bandRows = rows;
   // The band buffer holds whole MCU rows covering one band wherever it
-  // starts, at the output scale.
+  // starts, at the output scale. Only on-demand decoding uses it: it is
+  // made (or grown) by the first on-demand request and kept for the next
+  // decoding.
   const uint32_t outMcuH = m_mcuHeight / m_scale;
   m_outStride = m_rowBytes / m_scale;
   const uint32_t mcuRows = (static_cast<uint32_t>(rows) + outMcuH - 1) / outMcuH + 1;
-  try {
-    m_band.assign(static_cast<size_t>(m_outStride) * outMcuH * mcuRows, 0);
-  } catch (const std::bad_alloc&) {
-    return JERR(zrerr::kOutOfMemory);
-  }
+  m_bandBytes = static_cast<size_t>(m_outStride) * outMcuH * mcuRows;
   m_write = m_band.data();
   m_mcuColumn = m_mcuRow = 0;
   m_rowPosition = 0;
@@ -167,7 +165,7 @@ IPlavexError* CZrJpegReader::DecodeMcuRows(uint32_t firstRow, uint32_t endRow, b
   const uint32_t mcus = (m_width + m_mcuWidth - 1) / m_mcuWidth;
   const uint32_t outMcuH = m_mcuHeight / m_scale;
   const uint32_t rowBytes = m_outStride * outMcuH;
-  const uint32_t capacity = static_cast<uint32_t>(m_band.size() / rowBytes);
+  const uint32_t capacity = static_cast<uint32_t>(m_bandBytes / rowBytes);
   const uint32_t outH = OutputHeight();
   uint32_t bufferFirst = firstRow, inBuffer = 0;
   for (uint32_t c = firstRow; c < endRow; ++c) {
@@ -234,6 +232,14 @@ IPlavexError* CZrJpegReader::DecodeBandAt(int32_t band) {
     return nullptr;
   }
   if (!m_mcuRoutine || m_blocks.empty()) return JERR(zrerr::kBadScan);
+  if (m_band.size() < m_bandBytes) {
+    // Every MCU writes all its pixels, so the buffer needs no clearing.
+    try {
+      m_band.resize(m_bandBytes);
+    } catch (const std::bad_alloc&) {
+      return JERR(zrerr::kOutOfMemory);
+    }
+  }
   const uint32_t outMcuH = m_mcuHeight / m_scale;
   const uint32_t mcuRows = (m_height + m_mcuHeight - 1) / m_mcuHeight;
   if (!m_indexBuilt) {

@@ -42,7 +42,7 @@ void CZrJpegReader::FreePictoolsBuffers() {
   if (m_output) VirtualFree(m_output, 0, MEM_RELEASE);
   m_output = nullptr;
   m_outputReleased = 0;
-  std::free(m_input);
+  if (m_input) VirtualFree(m_input, 0, MEM_RELEASE);
   m_input = nullptr;
   std::memset(m_block, 0, sizeof m_block);
 }
@@ -51,7 +51,7 @@ IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   if (m_output) return nullptr;
   m_inputCapacity = kQueueBytes;
   if (!m_input) {
-    m_input = static_cast<uint8_t*>(std::malloc(kQueueBytes + 32));
+    m_input = static_cast<uint8_t*>(VirtualAlloc(nullptr, kQueueBytes + 32, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!m_input) return JERR(zrerr::kOutOfMemory);
   }
   uint8_t* start = Align32(m_input);

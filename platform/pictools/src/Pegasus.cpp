@@ -241,6 +241,14 @@ bool AbsorbInput(uint8_t* b, State* st) {
   const JOCTET* pos = st->src.pub.next_input_byte;
   const bool inside = pos && pos >= st->data.data() && pos <= st->data.data() + st->data.size();
   const size_t offset = inside ? static_cast<size_t>(pos - st->data.data()) : 0;
+  // Room for what libjpeg has not read yet and a whole queue more, so that
+  // the data is never moved to a new allocation.
+  try {
+    const size_t room = 2 * static_cast<size_t>(end - start) + 65536;
+    if (st->data.capacity() < room) st->data.reserve(room);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   auto take = [&](uint32_t from, uint32_t to) {
     if (to <= from) return;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(from));

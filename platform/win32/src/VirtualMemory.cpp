@@ -1,5 +1,6 @@
-// Virtual memory over anonymous mmap: regions reserved and committed at once,
-// decommitted page by page with madvise, released whole by their base.
+// Virtual memory over anonymous mmap: regions reserved and committed at once
+// (and made resident), decommitted page by page with madvise, released whole
+// by their base.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,10 +39,14 @@ size_t PageSize() {
 }
 
 // Regions of at least this size are aligned to the large-page size and
-// offered to the kernel for large pages, which a page fault then fills
-// 2 MiB at a time instead of 4 KiB.
+// offered to the kernel for large pages, which are filled 2 MiB at a time
+// instead of 4 KiB.
 constexpr size_t kLargePage = 2u << 20;
 constexpr size_t kLargeRegion = 2 * kLargePage;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 }  // namespace
 
@@ -73,6 +78,9 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
     // small ones.
     ::madvise(reinterpret_cast<void*>(base), size, MADV_HUGEPAGE);
   }
+  // Committed memory is made resident at once: one call into the kernel
+  // instead of a fault per page (kernels without it fault page by page).
+  ::madvise(reinterpret_cast<void*>(base), size, MADV_POPULATE_WRITE);
   try {
     RegionTable& t = Regions();
     std::lock_guard<std::mutex> g(t.lock);
