@@ -10,7 +10,8 @@ enum : long {
   // 0: the sessions, the value holders, the stream window, the progressive
   // decoder, the inflate wrapper, the readers' "not supported" operations,
   // the settings container, the source pixel cursor, the camera-profile
-  // builder, the lens-data holder and the De-Bayer row streaming.
+  // builder, the lens-data holder and the De-Bayer and noise filters' row
+  // helpers.
   kSession = 0,
   kValueHolder = 0,
   kStreamWindow = 0,
@@ -22,6 +23,7 @@ enum : long {
   kCameraProfile = 0,  // the camera-profile builder and its store
   kLensData = 0,       // the fisheye filter's lens-data holder
   kDeBayerRows = 0,    // the De-Bayer row streaming
+  kNoiseRows = 0,      // the noise filters' source rows
   // 10: the file stream, the metadata store and the front end.
   kFileStream = 10,
   kStore = 10,
