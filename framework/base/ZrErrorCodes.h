@@ -58,6 +58,7 @@ enum : long {
   kNoDirectory = 1400,      // no first directory
   kEmptyDirectory = 1401,   // directory without entries
   kBadDirectoryData = 1402, // an offset or a count outside the stream
+  kBadValueCode = 1403,     // a recorded setting outside its value table
   kBadStrip = 1407,         // strip, CFA or compressed-strip data inconsistent
   kBadType = 1408,
   kKeyRefused = 1409,       // key the metadata store does not list
