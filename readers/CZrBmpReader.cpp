@@ -1,5 +1,7 @@
 #include "readers/CZrBmpReader.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,8 @@ namespace {
 
 constexpr long kSource = 205;
 constexpr uint32_t kCopyBlock = 102400;
+// Rows converted at a time stay within this many bytes where they can.
+constexpr uint32_t kChunkBytes = 131072;
 // Pixels per metre in one inch, as the resolution conversion counts it.
 constexpr double kMetreInches = 39.361;
 
@@ -178,7 +182,8 @@ IPlavexError* CZrBmpReader::BeginDecode(IPlavexImage* destination, ZrCompressedD
   if ((err = destination->GetTileSize(&tile))) return Add(err);
   m_bandRows = ZrBandRows(m_outputRowBytes, tile);
   try {
-    m_band.resize(static_cast<size_t>(m_bandRows) * m_outputRowBytes);
+    m_band.resize(static_cast<size_t>(std::min(m_bandRows, std::max(1u, kChunkBytes / m_outputRowBytes))) *
+                  m_outputRowBytes);
   } catch (const std::bad_alloc&) {
     return Fail(zrerr::kOutOfMemory);
   }
@@ -247,27 +252,57 @@ IPlavexError* CZrBmpReader::DeliverBand(uint32_t top, uint32_t rows) {
     if ((err = m_stream->Read(m_stored.data(), bytes))) return Add(err);
     src = m_stored.data();
   }
-  for (uint32_t i = 0; i < rows; ++i, src += m_storedRowBytes) {
-    const uint32_t bandRow = m_topDown ? i : rows - 1 - i;
-    ConvertRow(src, m_band.data() + static_cast<size_t>(bandRow) * m_outputRowBytes);
-  }
-  const PlavexRect rect = {0, static_cast<long>(top), static_cast<long>(m_width),
-                           static_cast<long>(top + rows)};
-  if ((err = m_destination->SetData(m_band.data(), static_cast<long>(m_outputRowBytes), rect))) {
-    return Add(err);
+  // Converted and handed over a few rows at a time, top row first, while
+  // they are in the cache.
+  const uint32_t chunk = static_cast<uint32_t>(m_band.size() / m_outputRowBytes);
+  for (uint32_t k0 = 0; k0 < rows; k0 += chunk) {
+    const uint32_t k1 = std::min(rows, k0 + chunk);
+    for (uint32_t k = k0; k < k1; ++k) {
+      const uint32_t fileRow = m_topDown ? k : rows - 1 - k;
+      ConvertRow(src + static_cast<size_t>(fileRow) * m_storedRowBytes,
+                 m_band.data() + static_cast<size_t>(k - k0) * m_outputRowBytes);
+    }
+    const PlavexRect rect = {0, static_cast<long>(top + k0), static_cast<long>(m_width),
+                             static_cast<long>(top + k1)};
+    if ((err = m_destination->SetData(m_band.data(), static_cast<long>(m_outputRowBytes), rect))) {
+      return Add(err);
+    }
   }
   return nullptr;
 }
+
+namespace {
+
+// Blue, green, red to red, green, blue: five pixels a step in SSE2 (the
+// build's baseline), each byte moved two places within its pixel; a step
+// stores one byte of the next pixel, which the following step or the tail
+// writes again.
+void SwapBgrRow(const uint8_t* __restrict src, uint8_t* __restrict dst, uint32_t width) {
+  const __m128i keep = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+  const __m128i fromRight = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+  const __m128i fromLeft = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+  uint32_t x = 0;
+  for (; x + 6 <= width; x += 5, src += 15, dst += 15) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i out = _mm_or_si128(_mm_and_si128(v, keep),
+                                     _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), fromRight),
+                                                  _mm_and_si128(_mm_slli_si128(v, 2), fromLeft)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+  }
+  for (; x < width; ++x, src += 3, dst += 3) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+  }
+}
+
+}  // namespace
 
 void CZrBmpReader::ConvertRow(const uint8_t* src, uint8_t* dst) const {
   const uint32_t w = m_width;
   switch (BitsPerPixel()) {
     case 24:
-      for (uint32_t x = 0; x < w; ++x, src += 3, dst += 3) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-      }
+      SwapBgrRow(src, dst, w);
       break;
     case 8:
       for (uint32_t x = 0; x < w; ++x, dst += 3) std::memcpy(dst, m_palette[src[x]], 3);

@@ -71,6 +71,6 @@ class CZrBmpReader : public CZrReaderWithoutEmbedded {
   uint32_t m_rowsRemaining = 0;
   bool m_opened = false;
   uint8_t m_palette[256][3] = {}; // red, green, blue; entries the file lacks are black
-  std::vector<uint8_t> m_band;    // band rows x output row bytes
+  std::vector<uint8_t> m_band;    // output rows converted at a time (up to a band)
   std::vector<uint8_t> m_stored;  // a band's stored rows, for streams not held in memory
 };

@@ -75,6 +75,7 @@ IPlavexError* CZrPngReader::Open() {
   m_headerRead = m_paletteRead = false;
   m_idatCount = m_largestIdat = 0;
   std::memset(m_palette, 0, sizeof m_palette);
+  std::memset(m_paletteWords, 0, sizeof m_paletteWords);
   IPlavexError* err = m_stream->GetSize(&m_fileSize);
   if (!err) err = m_stream->Seek(8, 0);
   if (err) return Add(err);
@@ -163,7 +164,12 @@ IPlavexError* CZrPngReader::ReadPalette(uint32_t length) {
   m_paletteRead = true;
   if (m_colorType != kPalette) return SkipBytes(length);
   IPlavexError* err = m_stream->Read(m_palette, length);
-  return err ? Add(err) : nullptr;
+  if (err) return Add(err);
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint8_t word[4] = {m_palette[i][0], m_palette[i][1], m_palette[i][2], 0};
+    std::memcpy(&m_paletteWords[i], word, 4);
+  }
+  return nullptr;
 }
 
 IPlavexError* CZrPngReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*, uint32_t) {

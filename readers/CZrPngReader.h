@@ -71,6 +71,7 @@ class CZrPngReader : public CZrReaderWithoutEmbedded {
   bool m_headerRead = false;
   // Palette: red, green, blue; indices beyond the PLTE entries give black.
   uint8_t m_palette[256][3] = {};
+  uint32_t m_paletteWords[256] = {};  // the same entries, one word each (byte 3 zero)
   bool m_paletteRead = false;
   // Image data.
   uint32_t m_firstIdatPosition = 0;
@@ -87,7 +88,9 @@ class CZrPngReader : public CZrReaderWithoutEmbedded {
   uint32_t m_rowsDelivered = 0;
   CZrInflater m_inflater;
   std::vector<uint8_t> m_compressed;  // a piece of IDAT data, for streams not held in memory
-  std::vector<uint8_t> m_inflated;    // the band's rows, each a filter byte and the samples
+  // Inflated rows, each a filter byte and the samples: the whole band for
+  // 8-bit grey and RGB, else two rows.
+  std::vector<uint8_t> m_inflated;
   std::vector<uint8_t> m_rowAbove;    // the last unfiltered row of the previous band
-  std::vector<uint8_t> m_output;      // the band's output rows
+  std::vector<uint8_t> m_output;      // the band's expanded rows
 };

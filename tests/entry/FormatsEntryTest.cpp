@@ -139,7 +139,9 @@ class FormatsEntry : public ::testing::Test {
     uint32_t block[11] = {44, h, 0, 0, 0, o.width, o.height, 0, ZrPtrToWord(buffer.Data()), 0, 0};
     r = Call(18, block);
     EXPECT_TRUE(buffer.Intact());
-    if (r == 0) EXPECT_EQ(query[7], block[7]);
+    if (r == 0) {
+      EXPECT_EQ(query[7], block[7]);
+    }
     *pixels = buffer.Bytes();
     return r;
   }
@@ -262,8 +264,11 @@ TEST_F(FormatsEntry, Png) {
     out.channels = c.channels;
     out.resolution = 72.0;
     const std::vector<uint8_t> got = DecodeAtScales(h, out, 3);
-    if (c.depth == 8) EXPECT_EQ(0, MaxDiff(reference.pixels, got));
-    else EXPECT_EQ(reference.pixels.size(), got.size());
+    if (c.depth == 8) {
+      EXPECT_EQ(0, MaxDiff(reference.pixels, got));
+    } else {
+      EXPECT_EQ(reference.pixels.size(), got.size());
+    }
     uint32_t count[3] = {12, h, 9};
     EXPECT_EQ(0, Call(37, count));
     EXPECT_EQ(0u, count[2]);

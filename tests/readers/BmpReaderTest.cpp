@@ -127,8 +127,12 @@ TEST(BmpDecode, ToolFilesDecodeAsBmptopnm) {
     const std::vector<uint8_t> file = tmp.Read(out.substr(tmp.Path().size() + 1));
     ASSERT_GT(file.size(), 54u) << c.name;
     const uint16_t bits = static_cast<uint16_t>(file[28] | file[29] << 8);
-    if (c.bits) EXPECT_EQ(c.bits, bits) << c.name;
-    if (std::string(c.name).compare(0, 4, "BMP ") == 0) EXPECT_EQ(124, file[14]) << c.name;
+    if (c.bits) {
+      EXPECT_EQ(c.bits, bits) << c.name;
+    }
+    if (std::string(c.name).compare(0, 4, "BMP ") == 0) {
+      EXPECT_EQ(124, file[14]) << c.name;
+    }
     const bmpfix::Ppm reference = bmpfix::ParsePpm(zrtest::RunTool("bmptopnm " + out + " 2>/dev/null").out);
     ASSERT_TRUE(reference.ok) << c.name;
     for (long tile : {16L, 256L}) {
@@ -460,4 +464,18 @@ TEST(BmpBadInput, CutAtEveryRowAndHeaderBoundary) {
   lying[10] = lying[11] = lying[12] = 0xFF;
   lying[13] = 0x7F;
   EXPECT_EQ(1103, DecodeBmp(lying, 4).code);
+}
+
+// Rows wide enough to be converted and handed over a few at a time inside
+// each band, in both row orders.
+TEST(BmpDecode, WideRowsInPieces) {
+  for (int32_t height : {70, -70}) {
+    bmpfix::Options o;
+    o.width = 3001;
+    o.height = height;
+    const std::vector<uint8_t> pixels = bmpfix::PatternPixels(3001, height, 24);
+    Decoded d = DecodeBmp(bmpfix::Write(o, pixels, {}), 256);
+    ASSERT_EQ(0, d.code);
+    EXPECT_TRUE(pixels == d.rgb) << height;
+  }
 }

@@ -224,7 +224,9 @@ TEST(PngDecode, SubByteSamplesAndPalettes) {
   EXPECT_EQ((std::vector<uint8_t>{0, 0, 0}), std::vector<uint8_t>(d.pixels.begin() + 12, d.pixels.begin() + 15));
   EXPECT_EQ((std::vector<uint8_t>{0, 0, 0}), std::vector<uint8_t>(d.pixels.begin() + 30, d.pixels.begin() + 33));
   pngfix::Decoded ref = pngfix::LibpngRead(file);
-  if (ref.ok) EXPECT_TRUE(ref.pixels == d.pixels);
+  if (ref.ok) {
+    EXPECT_TRUE(ref.pixels == d.pixels);
+  }
 }
 
 TEST(PngDecode, BandsProgressAndRepeatedDecodes) {
@@ -305,7 +307,9 @@ TEST(PngOpen, HeaderChecks) {
   for (Case& c : cases) {
     Store store;
     EXPECT_EQ(c.code, OpenPng(pngfix::Assemble(c.chunks), store.get())) << c.what;
-    if (c.code == 1071 && c.chunks.size() == 3) EXPECT_EQ(0u, store.get()->GetCount(0)) << c.what;
+    if (c.code == 1071 && c.chunks.size() == 3) {
+      EXPECT_EQ(0u, store.get()->GetCount(0)) << c.what;
+    }
   }
   // libpng's own interlaced and alpha files.
   const Image image = pngfix::Pattern(9, 9, 8, pngfix::kRgb);

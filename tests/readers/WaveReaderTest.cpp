@@ -65,7 +65,9 @@ TEST(WaveSniff, RiffAndWave) {
     MemFile f(c.bytes);
     uint32_t kind = 0;
     EXPECT_EQ(c.code, Code(CZrWaveReader::Sniff(f.stream(), &kind)));
-    if (!c.code) EXPECT_EQ(c.kind, kind);
+    if (!c.code) {
+      EXPECT_EQ(c.kind, kind);
+    }
   }
   MemFile f(Riff({}));
   EXPECT_EQ(1014, Code(CZrWaveReader::Sniff(f.stream(), nullptr)));
@@ -159,7 +161,9 @@ TEST(WaveOpen, VersionChunk) {
         Riff({List("INFO", {Text("INAM", "Before")}), List("exif", {c.ever, Text("emdl", "After")})}), store.get());
     EXPECT_EQ(c.code, code);
     EXPECT_EQ(Nul("Before"), Stored(store.get(), 0x40001)) << "keys read before stay";
-    if (!c.code) EXPECT_EQ(Nul("After"), Stored(store.get(), 0x0110)) << "the rest of the chunk is skipped";
+    if (!c.code) {
+      EXPECT_EQ(Nul("After"), Stored(store.get(), 0x0110)) << "the rest of the chunk is skipped";
+    }
   }
 }
 
@@ -218,7 +222,9 @@ TEST(WaveBadInput, EveryCutGivesAResultCode) {
     // gives 1103 (1072 inside the RIFF header); one between chunks ends the
     // walk there, as does a rest too short for a chunk header.
     EXPECT_TRUE(code == 1103 || code == 1072 || code == 0) << cut << " " << code;
-    if (cut >= 20 && cut < 36) EXPECT_EQ(1103, code) << "inside \"fmt \", cut at " << cut;
+    if (cut >= 20 && cut < 36) {
+      EXPECT_EQ(1103, code) << "inside \"fmt \", cut at " << cut;
+    }
   }
 }
 
