@@ -19,6 +19,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "BenchSupport.h"
 #include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
 
@@ -66,37 +67,7 @@ const Picture& TestPicture() {
   return picture;
 }
 
-// Peak memory added by one call: the resident-set high-water mark is reset
-// before it and compared with the resident set from before. The output
-// buffer, first written during the call, is part of it. 0 when the system
-// does not let the mark be reset.
-long StatusKiB(const char* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long v = -1;
-  const size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, field, n) == 0) v = std::atol(line + n);
-  }
-  std::fclose(f);
-  return v;
-}
-
-template <typename Fn>
-double PeakBytes(Fn&& fn) {
-  // Free heap pages go back to the system first, so that memory the call
-  // reuses counts again.
-  malloc_trim(0);
-  FILE* c = std::fopen("/proc/self/clear_refs", "w");
-  bool reset = c && std::fputs("5", c) >= 0;
-  if (c) reset = std::fclose(c) == 0 && reset;
-  const long before = StatusKiB("VmRSS:");
-  fn();
-  const long peak = StatusKiB("VmHWM:");
-  if (!reset || before < 0 || peak < before) return 0.0;
-  return double(peak - before) * 1024.0;
-}
+using zrbench::PeakBytes;
 
 // ---- through the entry ----
 

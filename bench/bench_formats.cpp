@@ -7,7 +7,6 @@
 // Reports megapixels per second, the output size and the peak memory of one
 // decode.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <png.h>
 
 #include <cstdio>
@@ -16,7 +15,7 @@
 #include <map>
 #include <vector>
 
-#include "filelib/core/CZrMemoryStream.h"
+#include "BenchSupport.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrBmpReader.h"
 #include "readers/CZrPngReader.h"
@@ -53,56 +52,10 @@ const std::vector<uint8_t>& BmpFile() {
   return file;
 }
 
-void Drop(IPlavexError* e) {
-  if (e) e->Release();
-}
-
-IPlavexManager* Manager() {
-  static IPlavexManager* m = nullptr;
-  if (!m) {
-    PlavexFile f = {};
-    Drop(IPlavexManager::CreateManager(&m, f, 512u << 20, 65520, 0));
-  }
-  return m;
-}
-
-struct Stream {
-  explicit Stream(const std::vector<uint8_t>& bytes) {
-    Drop(CZrMemoryStream::Create(&s));
-    Drop(s->SetBuffer(const_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
-    Drop(s->Open(1));
-  }
-  ~Stream() { s->Release(); }
-  CZrMemoryStream* s = nullptr;
-};
-
-long StatusKiB(const char* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long v = -1;
-  const size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, field, n) == 0) v = std::atol(line + n);
-  }
-  std::fclose(f);
-  return v;
-}
-
-// The rise of resident memory during fn (0 where the kernel refuses the
-// reset of the high-water mark).
-template <typename Fn>
-double PeakBytes(Fn&& fn) {
-  malloc_trim(0);
-  FILE* c = std::fopen("/proc/self/clear_refs", "w");
-  bool reset = c && std::fputs("5", c) >= 0;
-  if (c) reset = std::fclose(c) == 0 && reset;
-  const long before = StatusKiB("VmRSS:");
-  fn();
-  const long peak = StatusKiB("VmHWM:");
-  if (!reset || before < 0 || peak < before) return 0.0;
-  return double(peak - before) * 1024.0;
-}
+using zrbench::Drop;
+using zrbench::Manager;
+using zrbench::PeakBytes;
+using zrbench::Stream;
 
 void Report(benchmark::State& state, double outBytes, double peak) {
   state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);

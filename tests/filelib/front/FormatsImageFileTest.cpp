@@ -11,23 +11,14 @@
 #include "support/formats/QuickTimeFixture.h"
 #include "support/formats/WaveFixture.h"
 #include "support/jpeg/JpegFixture.h"
+#include "tests/filelib/front/FrontEndFixture.h"
 #include "tests/readers/ReaderTestUtil.h"
 
 using namespace readertest;
 
 namespace {
 
-struct FrontEnd {
-  explicit FrontEnd(const std::vector<uint8_t>& bytes) : file(bytes) {
-    Code(CZrImageFile::Create(&fe));
-    code = Code(fe->Open(file.stream(), store.get(), 0, 0));
-  }
-  ~FrontEnd() { fe->Release(); }
-  MemFile file;
-  Store store;
-  CZrImageFile* fe = nullptr;
-  long code = 0;
-};
+using fronttest::FrontEnd;
 
 std::vector<uint8_t> Movie(int width, int height) {
   qtfix::Options o;
