@@ -382,6 +382,8 @@ TEST(BmpDecode, BandsOnDemandMatchInOrder) {
 TEST(BmpOpen, RefusedHeadersSetNoKey) {
   auto file = [](auto change) {
     bmpfix::Options o;
+    o.width = 4;
+    o.height = 4;
     change(o);
     return bmpfix::Write(o, bmpfix::PatternPixels(4, 4, 24), {});
   };

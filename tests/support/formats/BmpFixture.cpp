@@ -19,7 +19,7 @@ void Put32(std::vector<uint8_t>* v, uint32_t x) {
 
 }  // namespace
 
-std::vector<uint8_t> Write(const Options& o, const std::vector<uint8_t>& pixels,
+std::vector<uint8_t> Write(const Options& o, const std::vector<uint8_t>& given,
                            const std::vector<uint8_t>& palette) {
   // A width of 0 or below is written into the header with no pixels.
   const uint32_t w = o.width > 0 ? static_cast<uint32_t>(o.width) : 0;
@@ -55,6 +55,9 @@ std::vector<uint8_t> Write(const Options& o, const std::vector<uint8_t>& pixels,
   }
   f.resize(dataOffset, 0);
   const uint32_t pixelBytes = o.bits == 24 ? 3 : 1;
+  // Pixels the caller did not give are 0.
+  std::vector<uint8_t> pixels = given;
+  pixels.resize(static_cast<size_t>(w) * h * pixelBytes, 0);
   for (uint32_t r = 0; r < h; ++r) {
     // File row r holds image row r (top-down) or h - 1 - r (bottom-up).
     const uint32_t y = o.height < 0 ? r : h - 1 - r;
