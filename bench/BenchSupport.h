@@ -1,12 +1,7 @@
 // Helpers shared by the benchmark programs: error chains dropped, a
-// framework manager, memory streams over fixture bytes, and the peak memory
-// of one call.
+// framework manager and memory streams over fixture bytes (peak memory:
+// support/bench/PeakMemory.h).
 #pragma once
-#include <malloc.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "filelib/core/CZrMemoryStream.h"
@@ -40,38 +35,5 @@ struct Stream {
   Stream& operator=(const Stream&) = delete;
   CZrMemoryStream* s = nullptr;
 };
-
-// A field of /proc/self/status in KiB, -1 when absent.
-inline long StatusKiB(const char* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long v = -1;
-  const size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, field, n) == 0) v = std::atol(line + n);
-  }
-  std::fclose(f);
-  return v;
-}
-
-// Peak memory added by one call: the resident-set high-water mark is reset
-// before it and compared with the resident set from before. Memory first
-// written during the call is part of it. 0 when the system does not let the
-// mark be reset.
-template <typename Fn>
-double PeakBytes(Fn&& fn) {
-  // Free heap pages go back to the system first, so that memory the call
-  // reuses counts again.
-  malloc_trim(0);
-  FILE* c = std::fopen("/proc/self/clear_refs", "w");
-  bool reset = c && std::fputs("5", c) >= 0;
-  if (c) reset = std::fclose(c) == 0 && reset;
-  const long before = StatusKiB("VmRSS:");
-  fn();
-  const long peak = StatusKiB("VmHWM:");
-  if (!reset || before < 0 || peak < before) return 0.0;
-  return double(peak - before) * 1024.0;
-}
 
 }  // namespace zrbench

@@ -4,7 +4,6 @@
 // size of the output buffer and the peak memory that one decode adds.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -19,7 +18,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-#include "BenchSupport.h"
+#include "support/bench/PeakMemory.h"
 #include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
 
@@ -66,8 +65,6 @@ const Picture& TestPicture() {
   static Picture picture;
   return picture;
 }
-
-using zrbench::PeakBytes;
 
 // ---- through the entry ----
 
@@ -199,7 +196,7 @@ void BM_EntryDecode(benchmark::State& state) {
   uint32_t capacity = 0, outBytes = 0;
   std::string failed;
   const double peak =
-      PeakBytes([&] { failed = EntryDecode(picture.path, scale, &buffer, &capacity, &outBytes); });
+      zrtest::PeakBytes([&] { failed = EntryDecode(picture.path, scale, &buffer, &capacity, &outBytes); });
   if (!failed.empty()) {
     state.SkipWithError(failed.c_str());
     return;
@@ -269,7 +266,7 @@ void BM_LibjpegDecode(benchmark::State& state) {
   }
   std::vector<uint8_t> out;
   bool ok = true;
-  const double peak = PeakBytes([&] {
+  const double peak = zrtest::PeakBytes([&] {
     std::vector<uint8_t> first;
     ok = LibjpegDecode(picture.jpeg, scale, &first);
   });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "support/bench/PeakMemory.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrBmpReader.h"
 #include "readers/CZrPngReader.h"
@@ -54,7 +55,7 @@ const std::vector<uint8_t>& BmpFile() {
 
 using zrbench::Drop;
 using zrbench::Manager;
-using zrbench::PeakBytes;
+using zrtest::PeakBytes;
 using zrbench::Stream;
 
 void Report(benchmark::State& state, double outBytes, double peak) {

@@ -35,6 +35,16 @@ void CZrInflater::Reset() {
   m_inputLength = 0;
 }
 
+void CZrInflater::Restart() {
+  if (!m_open || inflateReset(&m_zlib) != Z_OK) {
+    Reset();
+    return;
+  }
+  m_state = kNeedInput;
+  m_input = nullptr;
+  m_inputLength = 0;
+}
+
 void CZrInflater::SetInput(const uint8_t* data, uint32_t length) {
   m_input = data;
   m_inputLength = data ? length : 0;

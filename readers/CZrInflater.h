@@ -29,6 +29,9 @@ class CZrInflater {
   // Ends a stream zlib still holds and forgets the input: the next Inflate
   // starts a new stream.
   void Reset();
+  // As Reset, but a stream zlib still holds is reset in place and keeps its
+  // memory (for many short streams, such as TIFF strips).
+  void Restart();
   // The next input block; the stream takes it at the next Inflate.
   void SetInput(const uint8_t* data, uint32_t length);
   // Fills at most *length bytes of output and sets *length to the bytes

@@ -24,6 +24,7 @@ const char* ErrorText(long code) {
     case kWriteFailed: return "File write failed";
     case kShortData: return "Data too short";
     case kWriteRefused: return "Write refused";
+    case kTellFailed: return "File position not read";
     case kSeekFailed: return "Seek failed";
     case kNoPosition: return "Position unavailable";
     case kBadMarker: return "Bad JPEG marker";
@@ -52,12 +53,15 @@ const char* ErrorText(long code) {
     case kEmptyDirectory: return "Empty TIFF directory";
     case kBadDirectoryData: return "Bad TIFF directory data";
     case kBadValueCode: return "Setting outside its value table";
+    case kRawDataEnded: return "Compressed raw data ended early";
     case kBadStrip: return "Bad strip data";
     case kBadType: return "Bad TIFF field type";
     case kKeyRefused: return "Key refused";
     case kNoTileGeometry: return "No tile geometry";
     case kBadDepth: return "Bit depth not supported";
     case kEntryForm: return "Bad TIFF entry form";
+    case kLensFileBad: return "Bad lens file";
+    case kLensFileUnreadable: return "Lens file unreadable";
     default: return "";
   }
 }

@@ -29,6 +29,7 @@ enum : long {
   kWriteFailed = 1102,
   kShortData = 1103,        // fewer bytes available than asked
   kWriteRefused = 1104,     // write on a mapped read stream
+  kTellFailed = 1105,       // a file's position cannot be read
   kSeekFailed = 1106,
   kNoPosition = 1107,
   // JPEG segments and data.
@@ -59,12 +60,16 @@ enum : long {
   kEmptyDirectory = 1401,   // directory without entries
   kBadDirectoryData = 1402, // an offset or a count outside the stream
   kBadValueCode = 1403,     // a recorded setting outside its value table
+  kRawDataEnded = 1404,     // compressed raw data ended before the last row
   kBadStrip = 1407,         // strip, CFA or compressed-strip data inconsistent
   kBadType = 1408,
   kKeyRefused = 1409,       // key the metadata store does not list
   kNoTileGeometry = 1412,
   kBadDepth = 1502,         // bits per sample the decoder cannot take
   kEntryForm = 1800,        // entry not of the form its reader expects
+  // Lens data.
+  kLensFileBad = 3000,      // the lens file is not one whole lens record
+  kLensFileUnreadable = 3001,  // the lens file is missing or cannot be read
 };
 
 // A short English text for a code, "" for a code this table does not list.

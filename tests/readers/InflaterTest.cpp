@@ -170,6 +170,24 @@ TEST(Inflater, CorruptStreamGivesItsErrorAndTheNextStreamInflates) {
   }
 }
 
+TEST(Inflater, RestartTakesTheNextStreamMidwayOrAtItsEnd) {
+  const std::vector<uint8_t> a = Data(5000), b = Data(700);
+  const std::vector<uint8_t> sa = Compress(a), sb = Compress(b);
+  CZrInflater inf;
+  std::vector<uint8_t> buf(6000);
+  for (uint32_t first : {100u, 6000u}) {
+    // The first stream left midway (output full) or at its end.
+    inf.SetInput(sa.data(), static_cast<uint32_t>(sa.size()));
+    uint32_t len = first;
+    ASSERT_EQ(0, Code(inf.Inflate(buf.data(), &len)));
+    inf.Restart();
+    long code = 0;
+    EXPECT_EQ(b, InflateInPieces(&inf, sb, 2, 64, nullptr, &code)) << first;
+    EXPECT_EQ(0, code);
+    inf.Restart();
+  }
+}
+
 TEST(Inflater, ArgumentsAndMapping) {
   CZrInflater inf;
   uint8_t b[8];
