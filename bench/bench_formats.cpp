@@ -128,8 +128,10 @@ void BM_BmpFreshCopy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PngReader)->Arg(kRgb8)->Arg(kRgb16)->Arg(kPalette8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Libpng)->Arg(kRgb8)->Arg(kRgb16)->Arg(kPalette8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The bitmap runs first: after the large PNG images the allocator hands out
+// fresh pages (first touch included) for the same sizes.
 BENCHMARK(BM_BmpReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BmpMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BmpFreshCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngReader)->Arg(kRgb8)->Arg(kRgb16)->Arg(kPalette8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Libpng)->Arg(kRgb8)->Arg(kRgb16)->Arg(kPalette8)->Unit(benchmark::kMillisecond)->UseRealTime();
