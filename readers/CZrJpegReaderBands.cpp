@@ -7,7 +7,7 @@
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrProgressiveJpegDecoder.h"
-#include "readers/StripJpegAppSegments.h"
+#include "readers/base/StripJpegAppSegments.h"
 #include "readers/ZrJpegErrors.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))

@@ -332,7 +332,10 @@ IPlavexError* CZrTiffReader::OpenParts(bool publish) {
 
 IPlavexError* CZrTiffReader::Open() { return OpenParts(true); }
 
-IPlavexError* CZrTiffReader::OpenExifBlock() { return OpenParts(false); }
+IPlavexError* CZrTiffReader::OpenExifBlock() {
+  m_exifBlock = 1;
+  return OpenParts(false);
+}
 
 uint32_t CZrTiffReader::GetEmbeddedImageCount() {
   IPlavexError* err = Open();
@@ -503,18 +506,3 @@ void CZrTiffReader::GetProgress(uint32_t* done, uint32_t* total) {
 }
 IPlavexError* CZrTiffReader::DecodeBandAt(int32_t) { return Fail(kErrNotSupported); }
 
-// The TIFF/Exif writer is not part of this reader yet.
-IPlavexError* CZrTiffReader::RewriteWithImageDescriptors(IZrByteStream* output,
-                                                         ZrImageDescriptor* descriptors, uint32_t) {
-  if (!output || !descriptors) return Fail(kErrBadArgument);
-  if (!m_opened || !m_store) return nullptr;
-  return Fail(kErrNotSupported);
-}
-IPlavexError* CZrTiffReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
-  if (!m_opened || !m_store) return nullptr;
-  return Fail(kErrNotSupported);
-}
-IPlavexError* CZrTiffReader::Rewrite(IZrByteStream*) {
-  if (!m_opened || !m_store) return nullptr;
-  return Fail(kErrNotSupported);
-}

@@ -8,7 +8,7 @@ PKGS=(
   libjpeg62-turbo-dev:i386 zlib1g-dev:i386
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   liblcms2-dev:i386
-  libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl
+  libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl exiv2
   icc-profiles-free colord-data
 )
 
