@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/ZrInfoTypes.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "plavex/PlavexColorSpace.h"
 
@@ -131,6 +132,18 @@ IPlavexError* CZrTiffWriter::Prepare(const CZrTiffImageRecord* mainRecord, CZrTi
                                      uint32_t count) {
   if (!mainRecord) return Fail(zrerr::kBadArgument);
   if (!m_main.CopyFrom(*mainRecord)) return Fail(zrerr::kOutOfMemory);
+  // The Exif block of a JPEG file describes the JPEG frame's image.
+  if (JpegKind(m_fileKind) && m_main.width == 0 && m_store) {
+    int32_t wh[2] = {0, 0};
+    IPlavexError* e = m_store->GetValue(kZrKeyWidth, kZrTypeInts, 4, &wh[0], 0);
+    if (!e) e = m_store->GetValue(kZrKeyHeight, kZrTypeInts, 4, &wh[1], 0);
+    if (e) {
+      e->Release();
+    } else {
+      m_main.width = static_cast<uint32_t>(wh[0]);
+      m_main.height = static_cast<uint32_t>(wh[1]);
+    }
+  }
   const bool large = m_main.width > 640 || m_main.height > 640;
   // Declared before any record is taken: every way out hands them back.
   LentRecords lent;
