@@ -86,7 +86,10 @@ IPlavexError* CZrTiffWriterBase::WriteDirectories() {
   const uint8_t gps = m_gpsIfd.CountKeys() ? 1 : 0;
   const uint32_t cs = m_main.colorSpace;
   if (m_store && (cs == plavex::kCsGrey8 || cs == plavex::kCsGrey16 || cs == plavex::kCsCmyk8)) {
+    // Declared where absent: the value is that of the image, whatever the
+    // file said before.
     const int32_t uncalibrated = 65535;
+    if (!m_store->HasKey(40961, 0) && (err = m_store->DeclareKey(40961))) err->Release();
     if ((err = m_store->SetValue(40961, kZrTypeInts, 4, &uncalibrated, 0))) err->Release();
   }
   // 3. to 6. The first directory, Exif, interoperability and GPS.

@@ -1,0 +1,287 @@
+// TIFF and raw files written anew through the TIFF reader's rewrite slots:
+// libtiff's tools read every directory and find the same pixels, the strips
+// are copied byte for byte, and the reopened file holds the same images.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "readers/CZrJpegReader.h"
+#include "readers/CZrTiffReader.h"
+#include "support/filelib/TempFolder.h"
+#include "support/jpeg/JpegFixture.h"
+#include "support/rewrite/RewriteTools.h"
+#include "support/tiff/TiffBuilder.h"
+#include "tests/readers/ReaderTestUtil.h"
+#include "tests/readers/RewriteTestUtil.h"
+
+using namespace readertest;
+using rewritetest::Output;
+using tifftest::TiffBuilder;
+
+namespace {
+
+// A one-strip image of w x h with spp samples (1 grey, 3 RGB).
+std::vector<uint8_t> PlainTiff(bool big, int w, int h, int spp) {
+  TiffBuilder b(big);
+  int d = b.AddIfd();
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * spp);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 97);
+  int blob = b.AddBlob(pixels);
+  b.Long(d, 256, {static_cast<uint32_t>(w)});
+  b.Long(d, 257, {static_cast<uint32_t>(h)});
+  if (spp == 3) {
+    b.Short(d, 258, {8, 8, 8});
+  } else {
+    b.Short(d, 258, {8});
+  }
+  b.Short(d, 259, {1});
+  b.Short(d, 262, {static_cast<uint16_t>(spp == 3 ? 2 : 1)});
+  b.BlobPointers(d, 273, {blob});
+  b.Short(d, 277, {static_cast<uint16_t>(spp)});
+  b.Long(d, 278, {static_cast<uint32_t>(h)});
+  b.Long(d, 279, {static_cast<uint32_t>(pixels.size())});
+  b.Ascii(d, 271, "Zerin");
+  b.Ascii(d, 305, "builder");
+  return b.Build();
+}
+
+// The main image's strips, one after another.
+std::vector<uint8_t> StripData(const std::vector<uint8_t>& file, uint32_t* embedded = nullptr) {
+  MemFile m(file);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  if (Code(reader.Open())) return {};
+  if (embedded) *embedded = reader.GetEmbeddedImageCount();
+  const CZrTiffImageRecord& r = reader.GetMainRecord();
+  std::vector<uint8_t> out;
+  for (uint32_t i = 0; i < r.GetUsableStripCount(); ++i) {
+    const uint8_t* p = file.data() + r.stripOffsets[i];
+    out.insert(out.end(), p, p + r.stripByteCounts[i]);
+  }
+  return out;
+}
+
+long RewriteTiff(const std::vector<uint8_t>& in, std::vector<uint8_t>* out, IPlavexDataSource** sources = nullptr,
+                 uint32_t count = 0) {
+  MemFile m(in);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  Output o;
+  const long code = Code(count ? reader.RewriteWithImageSources(o.stream(), sources, count) : reader.Rewrite(o.stream()));
+  *out = o.Bytes();
+  return code;
+}
+
+class TiffcpFiles : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+
+TEST_P(TiffcpFiles, LibtiffReadsTheRewrittenFile) {
+  if (!rewritetest::HaveTool("tiffcp") || !rewritetest::HaveTool("tiffcmp")) GTEST_SKIP() << "libtiff tools missing";
+  const bool big = std::get<0>(GetParam());
+  const int spp = std::get<1>(GetParam());
+  zrtest::TempFolder folder;
+  const std::string built = folder.Write("built.tif", PlainTiff(!big, 61, 45, spp));
+  const std::string made = folder.File("made.tif");
+  ASSERT_EQ(0, std::system(("tiffcp -c none -r 7 " + std::string(big ? "-B " : "-L ") + built + " " + made).c_str()));
+  const std::vector<uint8_t> in = folder.Read("made.tif");
+  std::vector<uint8_t> out;
+  ASSERT_EQ(0, RewriteTiff(in, &out));
+  const std::string written = folder.Write("written.tif", out);
+  int status = -1;
+  const std::string info = rewritetest::Run("tiffinfo -D " + written, &status, true);
+  EXPECT_EQ(0, status) << info;
+  EXPECT_EQ(std::string::npos, info.find("rror")) << info;
+  rewritetest::Run("tiffdump " + written, &status, true);
+  EXPECT_EQ(0, status);
+  const std::string cmp = rewritetest::Run("tiffcmp " + made + " " + written, &status, true);
+  EXPECT_EQ(0, status) << cmp;
+  EXPECT_EQ(StripData(in), StripData(out));
+  EXPECT_EQ(big ? 'M' : 'I', out[0]);
+  if (rewritetest::HaveTool("exiftool")) {
+    std::set<std::string> wa = rewritetest::ExifWarnings(made), wb = rewritetest::ExifWarnings(written);
+    for (const std::string& w : wb) EXPECT_TRUE(wa.count(w)) << "new warning:" << w;
+  }
+  // A second rewrite of the written file gives the same bytes.
+  std::vector<uint8_t> again;
+  ASSERT_EQ(0, RewriteTiff(out, &again));
+  EXPECT_EQ(out, again);
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersAndSamples, TiffcpFiles,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(1, 3)));
+
+// A raw file: thumbnail in IFD0, a maker note with a preview directory, and
+// two complementary mosaics in the sub-directories (the main image in the
+// second).
+std::vector<uint8_t> RawFile(bool big, const std::vector<uint8_t>& preview) {
+  TiffBuilder b(big);
+  int ifd0 = b.AddIfd();
+  int exif = b.AddIfd();
+  int sub1 = b.AddIfd();
+  int sub2 = b.AddIfd();
+  std::vector<uint8_t> thumb(8 * 6 * 3, 0x40);
+  int t = b.AddBlob(thumb);
+  b.Long(ifd0, 256, {8});
+  b.Long(ifd0, 257, {6});
+  b.Short(ifd0, 258, {8, 8, 8});
+  b.Short(ifd0, 259, {1});
+  b.Short(ifd0, 262, {2});
+  b.BlobPointers(ifd0, 273, {t});
+  b.Short(ifd0, 277, {3});
+  b.Long(ifd0, 278, {6});
+  b.Long(ifd0, 279, {static_cast<uint32_t>(thumb.size())});
+  b.Ascii(ifd0, 271, "Zerin");
+  b.Ascii(ifd0, 272, "ZERIN R7");
+  b.IfdPointer(ifd0, 34665, exif);
+  b.IfdPointers(ifd0, 330, {sub1, sub2});
+  TiffBuilder note(big);
+  int nd = note.AddIfd();
+  int pv = note.AddIfd();
+  note.Short(nd, 0x93, {2});
+  note.IfdPointer(nd, 0x11, pv);
+  int pb = note.AddBlob(preview);
+  note.Short(pv, 259, {6});
+  note.BlobPointers(pv, 513, {pb});
+  note.Long(pv, 514, {static_cast<uint32_t>(preview.size())});
+  b.Bytes(exif, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));
+  b.Bytes(exif, 41730, tifftest::kUndefined, {0, 2, 0, 2, 0, 1, 1, 2});
+  std::vector<uint8_t> second(16 * 12 * 2, 0x22);
+  int g = b.AddBlob(second);
+  b.Long(sub1, 256, {16});
+  b.Long(sub1, 257, {12});
+  b.Short(sub1, 258, {16});
+  b.Short(sub1, 259, {1});
+  b.Short(sub1, 262, {32803});
+  b.BlobPointers(sub1, 273, {g});
+  b.Long(sub1, 279, {static_cast<uint32_t>(second.size())});
+  b.Bytes(sub1, 33422, tifftest::kByte, {5, 1, 1, 2});
+  std::vector<uint8_t> mosaic(64 * 4 * 2);
+  for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint8_t>(i * 31);
+  int r1 = b.AddBlob(std::vector<uint8_t>(mosaic.begin(), mosaic.begin() + 256));
+  int r2 = b.AddBlob(std::vector<uint8_t>(mosaic.begin() + 256, mosaic.end()));
+  b.Long(sub2, 256, {64});
+  b.Long(sub2, 257, {4});
+  b.Short(sub2, 258, {16});
+  b.Short(sub2, 259, {34713});
+  b.Short(sub2, 262, {32803});
+  b.Short(sub2, 277, {1});
+  b.BlobPointers(sub2, 273, {r1, r2});
+  b.Long(sub2, 279, {256, 256});
+  b.Bytes(sub2, 33422, tifftest::kByte, {5, 1, 1, 2});
+  return b.Build();
+}
+
+TEST(TiffRewrite, RawFileKeepsEveryImage) {
+  const std::vector<uint8_t> preview = jpegfix::Encode(jpegfix::Layout("420", 40, 30));
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big);
+    const std::vector<uint8_t> in = RawFile(big, preview);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(0, RewriteTiff(in, &out));
+    uint32_t before = 0, after = 0;
+    EXPECT_EQ(StripData(in, &before), StripData(out, &after));
+    EXPECT_EQ(3u, before);
+    EXPECT_EQ(before, after);
+    // The preview JPEG comes back byte for byte.
+    MemFile m(out);
+    Store s;
+    CZrTiffReader reader(m.stream(), s.get());
+    ASSERT_OK(reader.Open());
+    EXPECT_EQ(kZrFileRaw, reader.GetFileKind());
+    bool found = false;
+    for (uint32_t n = 1; n <= reader.GetEmbeddedImageCount(); ++n) {
+      ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
+      ZrEmbeddedImageRequest req = {0, 0, {0, 0, 0}, &block};
+      if (Code(reader.GetEmbeddedImageData(n, &req)) || req.kind != 1) continue;
+      std::vector<uint8_t> bytes(block.size);
+      block.data = bytes.data();
+      ASSERT_OK(reader.GetEmbeddedImageData(n, &req));
+      found = found || bytes == preview;
+    }
+    EXPECT_TRUE(found);
+    if (rewritetest::HaveTool("tiffinfo")) {
+      zrtest::TempFolder folder;
+      int status = -1;
+      const std::string info = rewritetest::Run("tiffinfo " + folder.Write("raw.tif", out), &status, true);
+      EXPECT_EQ(0, status) << info;
+    }
+  }
+}
+
+TEST(TiffRewrite, FilesTheWriterCannotCopyFail) {
+  std::vector<uint8_t> in = PlainTiff(false, 40, 30, 3);
+  MemFile whole(in);
+  Store ws;
+  CZrTiffReader wr(whole.stream(), ws.get());
+  ASSERT_OK(wr.Open());
+  const uint32_t end = wr.GetMainRecord().stripOffsets[0] + wr.GetMainRecord().stripByteCounts[0];
+  // Cut inside the strip (the directory stands before the data).
+  std::vector<uint8_t> cut(in.begin(), in.begin() + std::min<size_t>(in.size(), end - 100));
+  std::vector<uint8_t> out;
+  MemFile m(cut);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  if (Code(reader.Open()) == 0) {
+    Output o;
+    EXPECT_NE(0, Code(reader.Rewrite(o.stream())));
+  }
+  // Without a store nothing is written and the call says so.
+  MemFile m2(in);
+  CZrTiffReader storeless(m2.stream(), nullptr);
+  Output o2;
+  EXPECT_EQ(1014, Code(storeless.Rewrite(o2.stream())));
+  // A reader not opened yet opens first.
+  EXPECT_EQ(0, RewriteTiff(in, &out));
+  EXPECT_EQ(StripData(in), StripData(out));
+}
+
+TEST(TiffRewrite, NewThumbnails) {
+  readertest::Manager mgr16(16), mgr256(256);
+  for (readertest::Manager* mgr : {&mgr16, &mgr256}) {
+    std::vector<uint8_t> px, px2;
+    ImagePtr thumb(rewritetest::MakeSource(mgr->get(), 160, 120, &px));
+    ImagePtr second(rewritetest::MakeSource(mgr->get(), 96, 64, &px2, 3));
+    // A TIFF: the new thumbnail is uncompressed RGB in IFD1.
+    {
+      IPlavexDataSource* sources[1] = {thumb.get()};
+      std::vector<uint8_t> out;
+      ASSERT_EQ(0, RewriteTiff(PlainTiff(false, 160, 120, 3), &out, sources, 1));
+      MemFile m(out);
+      Store s;
+      CZrTiffReader reader(m.stream(), s.get());
+      ASSERT_OK(reader.Open());
+      ASSERT_EQ(1u, reader.GetEmbeddedImageCount());
+      const CZrTiffImageRecord& r = reader.GetEmbeddedRecord(1);
+      ASSERT_EQ(1u, r.GetUsableStripCount());
+      EXPECT_EQ(57600u, r.stripByteCounts[0]);
+      EXPECT_EQ(0, std::memcmp(out.data() + r.stripOffsets[0], px.data(), 57600));
+    }
+    // A raw file: the second new image is a JPEG at code 15.
+    {
+      IPlavexDataSource* sources[2] = {thumb.get(), second.get()};
+      std::vector<uint8_t> out;
+      ASSERT_EQ(0, RewriteTiff(RawFile(false, jpegfix::Encode(jpegfix::Layout("420", 40, 30))), &out, sources, 2));
+      MemFile m(out);
+      Store s;
+      CZrTiffReader reader(m.stream(), s.get());
+      ASSERT_OK(reader.Open());
+      bool decoded = false;
+      for (uint32_t n = 1; n <= reader.GetEmbeddedImageCount(); ++n) {
+        ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
+        ZrEmbeddedImageRequest req = {0, 0, {0, 0, 0}, &block};
+        if (Code(reader.GetEmbeddedImageData(n, &req)) || req.kind != 1) continue;
+        std::vector<uint8_t> bytes(block.size);
+        block.data = bytes.data();
+        ASSERT_OK(reader.GetEmbeddedImageData(n, &req));
+        EXPECT_GE(rewritetest::DecodedPsnr(bytes, px2, 96, 64), 36.0);
+        decoded = true;
+      }
+      EXPECT_TRUE(decoded);
+    }
+  }
+}
+
+}  // namespace
