@@ -416,3 +416,161 @@ TEST(JpegRewrite, ImageDataLengthIsPatched) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG with a JFXX thumbnail segment, an Exif block with an IFD1 thumbnail
+// and a Photoshop thumbnail resource.
+std::vector<uint8_t> ThumbnailFile() {
+  const std::vector<uint8_t> small = jpegfix::Encode(jpegfix::Layout("420", 16, 16));
+  std::vector<uint8_t> jfxx = {'J', 'F', 'X', 'X', 0, 0x10};
+  jfxx.insert(jfxx.end(), small.begin(), small.end());
+  tifftest::TiffBuilder exif(false);
+  int ifd0 = exif.AddIfd();
+  int sub = exif.AddIfd();
+  int ifd1 = exif.AddIfd();
+  exif.Ascii(ifd0, 271, "Maker");
+  exif.IfdPointer(ifd0, 34665, sub);
+  exif.Short(sub, 34855, {200});
+  exif.SetNext(ifd0, ifd1);
+  int t = exif.AddBlob(small);
+  exif.Short(ifd1, 259, {6});
+  exif.BlobPointers(ifd1, 513, {t});
+  exif.Long(ifd1, 514, {static_cast<uint32_t>(small.size())});
+  std::vector<uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+  std::vector<uint8_t> block = exif.Build();
+  app1.insert(app1.end(), block.begin(), block.end());
+  std::vector<uint8_t> thumbData(28, 0);
+  thumbData.insert(thumbData.end(), small.begin(), small.end());
+  std::vector<uint8_t> jpeg = jpegfix::Encode(jpegfix::Layout("420", 200, 150));
+  jpeg = InsertBefore(jpeg, 0xDB, jpegfix::Segment(0xFFE0, jfxx));
+  jpeg = InsertBefore(jpeg, 0xDB, jpegfix::Segment(0xFFE1, app1));
+  jpeg = InsertBefore(jpeg, 0xDB, Photoshop({Resource(0x040C, thumbData), Resource(0x0404, kIptc)}));
+  return jpeg;
+}
+
+// The JPEG of each thumbnail place of a written file.
+struct Thumbnails {
+  std::vector<uint8_t> jfxx, exif, photoshop;
+};
+Thumbnails FindThumbnails(const std::vector<uint8_t>& file) {
+  Thumbnails t;
+  std::vector<JpegSegment> segs;
+  std::vector<uint8_t> tail;
+  EXPECT_TRUE(rewritetest::SplitJpeg(file, &segs, &tail));
+  for (const JpegSegment& s : segs) {
+    if (s.marker == 0xE0 && s.bytes.size() > 10 && std::memcmp(&s.bytes[4], "JFXX", 5) == 0) {
+      t.jfxx.assign(s.bytes.begin() + 10, s.bytes.end());
+    }
+    if (s.marker == 0xED) {
+      const uint8_t sig[6] = {'8', 'B', 'I', 'M', 0x04, 0x0C};
+      auto at = std::search(s.bytes.begin(), s.bytes.end(), sig, sig + 6);
+      if (at != s.bytes.end() && s.bytes.end() - at > 40) {
+        const size_t size = static_cast<size_t>(at[8]) << 24 | at[9] << 16 | at[10] << 8 | at[11];
+        t.photoshop.assign(at + 40, at + 12 + std::min<size_t>(size, s.bytes.end() - at - 12));
+      }
+    }
+  }
+  MemFile m(file);
+  Store s;
+  CZrJpegReader reader(m.stream(), s.get());
+  if (Code(reader.Open()) || reader.GetEmbeddedImageCount() < 1) return t;
+  ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
+  ZrEmbeddedImageRequest req = {0, 0, {0, 0, 0}, &block};
+  if (Code(reader.GetEmbeddedImageData(1, &req))) return t;
+  t.exif.resize(block.size);
+  block.data = t.exif.data();
+  Code(reader.GetEmbeddedImageData(1, &req));
+  return t;
+}
+
+TEST(JpegRewriteThumbnails, FromSourcesAtBothTileSizes) {
+  for (long tile : {16L, 256L}) {
+    SCOPED_TRACE(tile);
+    readertest::Manager mgr(tile);
+    std::vector<uint8_t> px;
+    ImagePtr src(rewritetest::MakeSource(mgr.get(), 160, 120, &px));
+    MemFile m(ThumbnailFile());
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    Output out;
+    IPlavexDataSource* sources[1] = {src.get()};
+    ASSERT_OK(reader.RewriteWithImageSources(out.stream(), sources, 1));
+    Thumbnails t = FindThumbnails(out.Bytes());
+    EXPECT_GE(rewritetest::DecodedPsnr(t.jfxx, px, 160, 120), 30.0);
+    EXPECT_GE(rewritetest::DecodedPsnr(t.exif, px, 160, 120), 30.0);
+    EXPECT_GE(rewritetest::DecodedPsnr(t.photoshop, px, 160, 120), 30.0);
+    // The image data stays.
+    EXPECT_EQ(ImageData(m.bytes()), ImageData(out.Bytes()));
+  }
+}
+
+TEST(JpegRewriteThumbnails, FromReadyJpegDescriptors) {
+  std::vector<uint8_t> px = jpegfix::MakePixels(96, 72, 3, 5);
+  jpegfix::EncodeOptions o = jpegfix::Layout("444", 96, 72);
+  o.quality = 95;
+  // A ready JPEG with an APP1 of its own: the JFXX copy keeps it, the Exif
+  // thumbnail loses it, and the caller's bytes stay as they were.
+  std::vector<uint8_t> ready = jpegfix::InsertAfterSoi(jpegfix::Encode(o, px), jpegfix::Segment(0xFFE1, jpegfix::Bytes("Other APP1 data")));
+  const std::vector<uint8_t> copy = ready;
+  ZrDataBlock block = {kZrDataBlockTag, static_cast<uint32_t>(ready.size()), ready.data()};
+  ZrImageDescriptor d = {ZrImageDescriptor::kDataBlock, 0, &block};
+  MemFile m(ThumbnailFile());
+  Store s;
+  CZrJpegReader reader(m.stream(), s.get());
+  Output out;
+  ASSERT_OK(reader.RewriteWithImageDescriptors(out.stream(), &d, 1));
+  EXPECT_EQ(copy, ready);
+  EXPECT_EQ(copy.size(), block.size);
+  Thumbnails t = FindThumbnails(out.Bytes());
+  EXPECT_EQ(ready, t.jfxx);
+  EXPECT_EQ(ready, t.photoshop);
+  EXPECT_GE(rewritetest::DecodedPsnr(t.exif, px, 96, 72), 30.0);
+  EXPECT_EQ(-1, jpegfix::FindMarker(t.exif, 0xE1));
+  // A second rewrite strips the same bytes again.
+  Output out2;
+  ASSERT_OK(reader.RewriteWithImageDescriptors(out2.stream(), &d, 1));
+  EXPECT_EQ(out.Bytes(), out2.Bytes());
+}
+
+// A thumbnail too large for the Exif segment at code 11 is made again at
+// lower codes; when even code 1 does not fit, the rewrite fails with 1324.
+TEST(JpegRewriteThumbnails, ExifThumbnailTooLargeRetriesDown) {
+  readertest::Manager mgr(256);
+  std::vector<uint8_t> px;
+  ImagePtr fits(rewritetest::MakeSource(mgr.get(), 640, 480, &px));
+  ImagePtr noise(rewritetest::MakeNoise(mgr.get(), 1200, 900));
+  std::vector<uint8_t> base = ThumbnailFile();
+  // Only the Exif block carries a thumbnail here: JFXX and APP13 go.
+  std::vector<JpegSegment> segs;
+  std::vector<uint8_t> tail, in;
+  ASSERT_TRUE(rewritetest::SplitJpeg(base, &segs, &tail));
+  for (const JpegSegment& sg : segs) {
+    if (sg.marker != 0xED && !(sg.marker == 0xE0 && sg.bytes[4] == 'J' && sg.bytes[5] == 'F' && sg.bytes[6] == 'X')) {
+      in.insert(in.end(), sg.bytes.begin(), sg.bytes.end());
+    }
+  }
+  in.insert(in.end(), tail.begin(), tail.end());
+  {
+    MemFile m(in);
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    Output out;
+    IPlavexDataSource* sources[1] = {fits.get()};
+    ASSERT_OK(reader.RewriteWithImageSources(out.stream(), sources, 1));
+    std::vector<uint8_t> bytes = out.Bytes();
+    Thumbnails t = FindThumbnails(bytes);
+    EXPECT_GT(rewritetest::DecodedPsnr(t.exif, px, 640, 480), 20.0);
+    EXPECT_EQ(ImageData(in), ImageData(bytes));
+  }
+  {
+    MemFile m(in);
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    Output out;
+    IPlavexDataSource* sources[1] = {noise.get()};
+    EXPECT_EQ(1324, Code(reader.RewriteWithImageSources(out.stream(), sources, 1)));
+  }
+}
+
+}  // namespace
