@@ -574,3 +574,36 @@ TEST(JpegRewriteThumbnails, ExifThumbnailTooLargeRetriesDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// An output that fails at its n-th write, for every n a rewrite makes: each
+// fails cleanly, thumbnails and Photoshop rebuild included.
+TEST(JpegRewriteFailures, OutputFailingAtEveryWrite) {
+  readertest::Manager mgr(16);
+  std::vector<uint8_t> px;
+  ImagePtr src(rewritetest::MakeSource(mgr.get(), 48, 32, &px));
+  const std::vector<uint8_t> in = ThumbnailFile();
+  uint32_t total = 0;
+  {
+    MemFile m(in);
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    rewritetest::FailingOutput counting(4u << 20, 0);
+    IPlavexDataSource* sources[1] = {src.get()};
+    ASSERT_OK(reader.RewriteWithImageSources(&counting, sources, 1));
+    total = counting.Writes();
+  }
+  ASSERT_GT(total, 10u);
+  for (uint32_t n = 1; n <= total; ++n) {
+    MemFile m(in);
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    rewritetest::FailingOutput out(4u << 20, n);
+    IPlavexDataSource* sources[1] = {src.get()};
+    EXPECT_NE(0, Code(reader.RewriteWithImageSources(&out, sources, 1))) << n;
+    EXPECT_FALSE(s.get()->HasKey(0x800A2, 0));
+  }
+}
+
+}  // namespace

@@ -35,6 +35,25 @@ class Output {
   CZrMemoryStream* m_stream = nullptr;
 };
 
+// A memory output whose n-th write (counted from 1) fails with 1102.
+class FailingOutput : public CZrMemoryStream {
+ public:
+  FailingOutput(size_t capacity, uint32_t failAt) : m_bytes(capacity), m_failAt(failAt) {
+    readertest::Code(SetBuffer(m_bytes.data(), static_cast<uint32_t>(m_bytes.size())));
+    readertest::Code(Open(2));
+  }
+  IPlavexError* Write(const void* data, uint32_t count) override {
+    if (++m_writes == m_failAt) return PLAVEX_NEW(10, 0, 1102);
+    return CZrMemoryStream::Write(data, count);
+  }
+  uint32_t Writes() const { return m_writes; }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+  uint32_t m_failAt;
+  uint32_t m_writes = 0;
+};
+
 // jpegfix::MakePixels as a framework image of the manager's tile size.
 inline IPlavexImage* MakeSource(IPlavexManager* manager, int width, int height, std::vector<uint8_t>* pixels,
                                 uint32_t seed = 7) {

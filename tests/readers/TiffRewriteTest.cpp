@@ -285,3 +285,30 @@ TEST(TiffRewrite, NewThumbnails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TiffRewriteFailures, OutputFailingAtEveryWrite) {
+  const std::vector<uint8_t> in = RawFile(false, jpegfix::Encode(jpegfix::Layout("420", 40, 30)));
+  uint32_t total = 0;
+  {
+    MemFile m(in);
+    Store s;
+    CZrTiffReader reader(m.stream(), s.get());
+    rewritetest::FailingOutput counting(1u << 20, 0);
+    ASSERT_OK(reader.Rewrite(&counting));
+    total = counting.Writes();
+  }
+  ASSERT_GT(total, 20u);
+  for (uint32_t n = 1; n <= total; ++n) {
+    MemFile m(in);
+    Store s;
+    CZrTiffReader reader(m.stream(), s.get());
+    rewritetest::FailingOutput out(1u << 20, n);
+    EXPECT_NE(0, Code(reader.Rewrite(&out))) << n;
+    // The reader's records are its own again.
+    EXPECT_EQ(3u, reader.GetEmbeddedImageCount());
+  }
+}
+
+}  // namespace
