@@ -15,6 +15,7 @@
 #include "readers/CZrJpegReader.h"
 #include "support/filelib/TempFolder.h"
 #include "support/jpeg/JpegFixture.h"
+#include "support/rewrite/RewriteFixtures.h"
 #include "support/rewrite/RewriteTools.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/ReaderTestUtil.h"
@@ -24,7 +25,19 @@ using namespace readertest;
 using rewritetest::JpegSegment;
 using rewritetest::Output;
 
+using rewritetest::InsertBefore;
+
 namespace {
+
+const std::vector<uint8_t>& kIptc = rewritetest::SmallIptc();
+
+std::vector<uint8_t> Resource(uint16_t id, const std::vector<uint8_t>& data, const std::string& name = "") {
+  return rewritetest::PhotoshopResource(id, data, name);
+}
+std::vector<uint8_t> Photoshop(const std::vector<std::vector<uint8_t>>& resources) {
+  return rewritetest::PhotoshopSegment(resources);
+}
+std::vector<uint8_t> ThumbnailFile() { return rewritetest::ThumbnailJpeg(); }
 
 std::vector<uint8_t> ProfileBytes() {
   zrtest::TempFolder none;
@@ -36,35 +49,6 @@ std::vector<uint8_t> ProfileBytes() {
   std::fclose(f);
   return bytes;
 }
-
-// The JPEG with bytes inserted just before the first segment of marker m.
-std::vector<uint8_t> InsertBefore(const std::vector<uint8_t>& jpeg, uint8_t m, const std::vector<uint8_t>& bytes) {
-  long at = jpegfix::FindMarker(jpeg, m);
-  if (at < 0) at = 2;
-  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + at);
-  out.insert(out.end(), bytes.begin(), bytes.end());
-  out.insert(out.end(), jpeg.begin() + at, jpeg.end());
-  return out;
-}
-
-std::vector<uint8_t> Resource(uint16_t id, const std::vector<uint8_t>& data, const std::string& name = "") {
-  std::vector<uint8_t> r = {'8', 'B', 'I', 'M', static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
-  r.push_back(static_cast<uint8_t>(name.size()));
-  r.insert(r.end(), name.begin(), name.end());
-  if ((name.size() & 1) == 0) r.push_back(0);
-  jpegfix::PutU32(&r, static_cast<uint32_t>(data.size()));
-  r.insert(r.end(), data.begin(), data.end());
-  if (data.size() & 1) r.push_back(0);
-  return r;
-}
-
-std::vector<uint8_t> Photoshop(const std::vector<std::vector<uint8_t>>& resources) {
-  std::vector<uint8_t> payload = jpegfix::Bytes("Photoshop 3.0");
-  for (const auto& r : resources) payload.insert(payload.end(), r.begin(), r.end());
-  return jpegfix::Segment(0xFFED, payload);
-}
-
-const std::vector<uint8_t> kIptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02, 0x19, 0x00, 0x03, 'o', 'n', 'e'};
 
 // ICC chunks of a profile split in n parts.
 std::vector<uint8_t> IccChunks(const std::vector<uint8_t>& profile, int n) {
@@ -418,36 +402,6 @@ TEST(JpegRewrite, ImageDataLengthIsPatched) {
 }  // namespace
 
 namespace {
-
-// A JPEG with a JFXX thumbnail segment, an Exif block with an IFD1 thumbnail
-// and a Photoshop thumbnail resource.
-std::vector<uint8_t> ThumbnailFile() {
-  const std::vector<uint8_t> small = jpegfix::Encode(jpegfix::Layout("420", 16, 16));
-  std::vector<uint8_t> jfxx = {'J', 'F', 'X', 'X', 0, 0x10};
-  jfxx.insert(jfxx.end(), small.begin(), small.end());
-  tifftest::TiffBuilder exif(false);
-  int ifd0 = exif.AddIfd();
-  int sub = exif.AddIfd();
-  int ifd1 = exif.AddIfd();
-  exif.Ascii(ifd0, 271, "Maker");
-  exif.IfdPointer(ifd0, 34665, sub);
-  exif.Short(sub, 34855, {200});
-  exif.SetNext(ifd0, ifd1);
-  int t = exif.AddBlob(small);
-  exif.Short(ifd1, 259, {6});
-  exif.BlobPointers(ifd1, 513, {t});
-  exif.Long(ifd1, 514, {static_cast<uint32_t>(small.size())});
-  std::vector<uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
-  std::vector<uint8_t> block = exif.Build();
-  app1.insert(app1.end(), block.begin(), block.end());
-  std::vector<uint8_t> thumbData(28, 0);
-  thumbData.insert(thumbData.end(), small.begin(), small.end());
-  std::vector<uint8_t> jpeg = jpegfix::Encode(jpegfix::Layout("420", 200, 150));
-  jpeg = InsertBefore(jpeg, 0xDB, jpegfix::Segment(0xFFE0, jfxx));
-  jpeg = InsertBefore(jpeg, 0xDB, jpegfix::Segment(0xFFE1, app1));
-  jpeg = InsertBefore(jpeg, 0xDB, Photoshop({Resource(0x040C, thumbData), Resource(0x0404, kIptc)}));
-  return jpeg;
-}
 
 // The JPEG of each thumbnail place of a written file.
 struct Thumbnails {

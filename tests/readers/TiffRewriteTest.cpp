@@ -13,6 +13,7 @@
 #include "readers/CZrTiffReader.h"
 #include "support/filelib/TempFolder.h"
 #include "support/jpeg/JpegFixture.h"
+#include "support/rewrite/RewriteFixtures.h"
 #include "support/rewrite/RewriteTools.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/ReaderTestUtil.h"
@@ -22,31 +23,12 @@ using namespace readertest;
 using rewritetest::Output;
 using tifftest::TiffBuilder;
 
+using rewritetest::PlainTiff;
+
 namespace {
 
-// A one-strip image of w x h with spp samples (1 grey, 3 RGB).
-std::vector<uint8_t> PlainTiff(bool big, int w, int h, int spp) {
-  TiffBuilder b(big);
-  int d = b.AddIfd();
-  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * spp);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 97);
-  int blob = b.AddBlob(pixels);
-  b.Long(d, 256, {static_cast<uint32_t>(w)});
-  b.Long(d, 257, {static_cast<uint32_t>(h)});
-  if (spp == 3) {
-    b.Short(d, 258, {8, 8, 8});
-  } else {
-    b.Short(d, 258, {8});
-  }
-  b.Short(d, 259, {1});
-  b.Short(d, 262, {static_cast<uint16_t>(spp == 3 ? 2 : 1)});
-  b.BlobPointers(d, 273, {blob});
-  b.Short(d, 277, {static_cast<uint16_t>(spp)});
-  b.Long(d, 278, {static_cast<uint32_t>(h)});
-  b.Long(d, 279, {static_cast<uint32_t>(pixels.size())});
-  b.Ascii(d, 271, "Zerin");
-  b.Ascii(d, 305, "builder");
-  return b.Build();
+std::vector<uint8_t> RawFile(bool big, const std::vector<uint8_t>& preview) {
+  return rewritetest::RawTiff(big, preview);
 }
 
 // The main image's strips, one after another.
@@ -112,67 +94,6 @@ TEST_P(TiffcpFiles, LibtiffReadsTheRewrittenFile) {
 
 INSTANTIATE_TEST_SUITE_P(OrdersAndSamples, TiffcpFiles,
                          ::testing::Combine(::testing::Values(false, true), ::testing::Values(1, 3)));
-
-// A raw file: thumbnail in IFD0, a maker note with a preview directory, and
-// two complementary mosaics in the sub-directories (the main image in the
-// second).
-std::vector<uint8_t> RawFile(bool big, const std::vector<uint8_t>& preview) {
-  TiffBuilder b(big);
-  int ifd0 = b.AddIfd();
-  int exif = b.AddIfd();
-  int sub1 = b.AddIfd();
-  int sub2 = b.AddIfd();
-  std::vector<uint8_t> thumb(8 * 6 * 3, 0x40);
-  int t = b.AddBlob(thumb);
-  b.Long(ifd0, 256, {8});
-  b.Long(ifd0, 257, {6});
-  b.Short(ifd0, 258, {8, 8, 8});
-  b.Short(ifd0, 259, {1});
-  b.Short(ifd0, 262, {2});
-  b.BlobPointers(ifd0, 273, {t});
-  b.Short(ifd0, 277, {3});
-  b.Long(ifd0, 278, {6});
-  b.Long(ifd0, 279, {static_cast<uint32_t>(thumb.size())});
-  b.Ascii(ifd0, 271, "Zerin");
-  b.Ascii(ifd0, 272, "ZERIN R7");
-  b.IfdPointer(ifd0, 34665, exif);
-  b.IfdPointers(ifd0, 330, {sub1, sub2});
-  TiffBuilder note(big);
-  int nd = note.AddIfd();
-  int pv = note.AddIfd();
-  note.Short(nd, 0x93, {2});
-  note.IfdPointer(nd, 0x11, pv);
-  int pb = note.AddBlob(preview);
-  note.Short(pv, 259, {6});
-  note.BlobPointers(pv, 513, {pb});
-  note.Long(pv, 514, {static_cast<uint32_t>(preview.size())});
-  b.Bytes(exif, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));
-  b.Bytes(exif, 41730, tifftest::kUndefined, {0, 2, 0, 2, 0, 1, 1, 2});
-  std::vector<uint8_t> second(16 * 12 * 2, 0x22);
-  int g = b.AddBlob(second);
-  b.Long(sub1, 256, {16});
-  b.Long(sub1, 257, {12});
-  b.Short(sub1, 258, {16});
-  b.Short(sub1, 259, {1});
-  b.Short(sub1, 262, {32803});
-  b.BlobPointers(sub1, 273, {g});
-  b.Long(sub1, 279, {static_cast<uint32_t>(second.size())});
-  b.Bytes(sub1, 33422, tifftest::kByte, {5, 1, 1, 2});
-  std::vector<uint8_t> mosaic(64 * 4 * 2);
-  for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint8_t>(i * 31);
-  int r1 = b.AddBlob(std::vector<uint8_t>(mosaic.begin(), mosaic.begin() + 256));
-  int r2 = b.AddBlob(std::vector<uint8_t>(mosaic.begin() + 256, mosaic.end()));
-  b.Long(sub2, 256, {64});
-  b.Long(sub2, 257, {4});
-  b.Short(sub2, 258, {16});
-  b.Short(sub2, 259, {34713});
-  b.Short(sub2, 262, {32803});
-  b.Short(sub2, 277, {1});
-  b.BlobPointers(sub2, 273, {r1, r2});
-  b.Long(sub2, 279, {256, 256});
-  b.Bytes(sub2, 33422, tifftest::kByte, {5, 1, 1, 2});
-  return b.Build();
-}
 
 TEST(TiffRewrite, RawFileKeepsEveryImage) {
   const std::vector<uint8_t> preview = jpegfix::Encode(jpegfix::Layout("420", 40, 30));
