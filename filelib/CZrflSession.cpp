@@ -71,6 +71,7 @@ ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
   v.store = m_store;
   v.head = &m_head;
   v.decodePending = &m_decodePending;
+  v.debayerMethod = &m_debayerMethod;
   v.handle = m_handle;
   v.colourSpace = m_colourSpace;
   v.cameraModel = GetCameraModelCode();
@@ -78,6 +79,8 @@ ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
   v.outputMode = m_outputMode;
   v.debayerQuality = m_debayerQuality;
   v.cmsMode = m_cmsMode;
+  v.wbRed = m_wbRed;
+  v.wbBlue = m_wbBlue;
   v.renderingIntent = m_renderingIntent;
   v.bytesOverride = m_bytesOverride;
   v.requestWidth = m_requestWidth;

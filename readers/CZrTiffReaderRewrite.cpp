@@ -11,6 +11,8 @@ IPlavexError* Add(IPlavexError* err) { return PLAVEX_ADD(kSrc, err); }
 
 IPlavexError* CZrTiffReader::RewriteWith(IZrByteStream* output, IPlavexDataSource** sources,
                                          const ZrImageDescriptor* descriptors, uint32_t count) {
+  // The readers of compressed strips do not rewrite files (1013, source 0).
+  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
   if (!output || !m_store) return Fail(zrerr::kBadArgument);
   // A reader not parsed yet parses first: a rewrite never writes from an
   // empty store.
@@ -49,6 +51,7 @@ IPlavexError* CZrTiffReader::RewriteWith(IZrByteStream* output, IPlavexDataSourc
 
 IPlavexError* CZrTiffReader::RewriteWithImageDescriptors(IZrByteStream* output, ZrImageDescriptor* descriptors,
                                                          uint32_t count) {
+  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
   if (!output || !descriptors) return Fail(zrerr::kBadArgument);
   return RewriteWith(output, nullptr, descriptors, count);
 }

@@ -52,12 +52,15 @@ const char* ErrorText(long code) {
     case kNoDirectory: return "No TIFF directory";
     case kEmptyDirectory: return "Empty TIFF directory";
     case kBadDirectoryData: return "Bad TIFF directory data";
+    case kRawDataEnded: return "Compressed raw data ended early";
     case kBadStrip: return "Bad strip data";
     case kBadType: return "Bad TIFF field type";
     case kKeyRefused: return "Key refused";
     case kNoTileGeometry: return "No tile geometry";
     case kBadDepth: return "Bit depth not supported";
     case kEntryForm: return "Bad TIFF entry form";
+    case kLensFileBad: return "Bad lens file";
+    case kLensFileUnreadable: return "Lens file unreadable";
     default: return "";
   }
 }

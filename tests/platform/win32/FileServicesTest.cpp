@@ -305,6 +305,46 @@ TEST(Registry, CommonFilesDirComesFromTheEnvironment) {
   }
 }
 
+LSTATUS ReadRawTableKey(BYTE* buf, DWORD* size, DWORD* type) {
+  HKEY key = nullptr;
+  LSTATUS rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zerin\\File Library", 0, KEY_READ, &key);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegQueryValueExA(key, "RawTableKey", nullptr, type, buf, size);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  return rc;
+}
+
+TEST(Registry, RawTableKeyIsInstalledAndTheEnvironmentReplacesIt) {
+  BYTE installed[32], buf[32];
+  DWORD size = sizeof installed, type = 0;
+  {
+    ScopedEnv env("ZRFL_RAW_TABLE_KEY", nullptr);
+    ASSERT_EQ(ReadRawTableKey(installed, &size, &type), ERROR_SUCCESS);
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  }
+  {
+    ScopedEnv env("ZRFL_RAW_TABLE_KEY", "");
+    size = sizeof buf;
+    ASSERT_EQ(ReadRawTableKey(buf, &size, &type), ERROR_SUCCESS);
+    EXPECT_EQ(0, std::memcmp(buf, installed, 32));
+  }
+  {
+    ScopedEnv env("ZRFL_RAW_TABLE_KEY", "000102030405060708090a0b0c0d0e0f101112131415161718191A1B1C1D1E1F");
+    size = sizeof buf;
+    ASSERT_EQ(ReadRawTableKey(buf, &size, &type), ERROR_SUCCESS);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(i, buf[i]);
+    size = 8;
+    EXPECT_EQ(ReadRawTableKey(buf, &size, &type), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 32u);
+  }
+  for (const char* bad : {"0011", "zz0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"}) {
+    ScopedEnv env("ZRFL_RAW_TABLE_KEY", bad);
+    size = sizeof buf;
+    EXPECT_EQ(ReadRawTableKey(buf, &size, &type), ERROR_FILE_NOT_FOUND) << bad;
+  }
+}
+
 TEST(Registry, OnlyTheKnownKeyAndValueExist) {
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Other", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
