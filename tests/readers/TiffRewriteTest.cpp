@@ -14,6 +14,7 @@
 #include "support/filelib/TempFolder.h"
 #include "support/jpeg/JpegFixture.h"
 #include "support/rewrite/RewriteFixtures.h"
+#include "support/raw/RawFileBuilder.h"
 #include "support/rewrite/RewriteTools.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/ReaderTestUtil.h"
@@ -229,6 +230,96 @@ TEST(TiffRewriteFailures, OutputFailingAtEveryWrite) {
     EXPECT_NE(0, Code(reader.Rewrite(&out))) << n;
     // The reader's records are its own again.
     EXPECT_EQ(3u, reader.GetEmbeddedImageCount());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t Verdict(const std::vector<uint8_t>& file) {
+  MemFile m(file);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  if (Code(reader.Open())) return -1;
+  int32_t verdict[2] = {-1, -1};
+  if (Code(s.get()->GetValue(0x80E04, 269, 8, verdict, 0))) return -1;
+  return verdict[0];
+}
+
+// The image sample of the maker note: a new thumbnail writes one of zeros;
+// a file whose sample was found intact gets a sample from the middle of its
+// image, which the reopened file finds intact again. An image whose middle
+// lies outside its strips gets zeros.
+TEST(TiffRewrite, ImageSampleRoundTrip) {
+  readertest::Manager mgr(64);
+  std::vector<uint8_t> px;
+  ImagePtr thumb(rewritetest::MakeSource(mgr.get(), 40, 30, &px));
+  for (int spp : {3, 1}) {
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << spp << " " << big);
+      std::vector<uint8_t> in = PlainTiff(big, 160, 120, spp);
+      {
+        MemFile m(in);
+        Store s;
+        CZrTiffReader reader(m.stream(), s.get());
+        ASSERT_OK(reader.Open());
+        std::fill_n(in.begin() + reader.GetMainRecord().stripOffsets[0], 48, 0);
+      }
+      IPlavexDataSource* sources[1] = {thumb.get()};
+      std::vector<uint8_t> first, second, third;
+      ASSERT_EQ(0, RewriteTiff(in, &first, sources, 1));
+      // Zeros that point at the image's first bytes, which are zeros.
+      EXPECT_EQ(100, Verdict(first));
+      ASSERT_EQ(0, RewriteTiff(first, &second));
+      EXPECT_EQ(100, Verdict(second));
+      EXPECT_EQ(StripData(in), StripData(second));
+      ASSERT_EQ(0, RewriteTiff(second, &third));
+      EXPECT_EQ(second, third);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The main image as the reader delivers it.
+std::vector<uint8_t> DecodedMain(const std::vector<uint8_t>& file) {
+  MemFile m(file);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  readertest::Manager mgr;
+  ImagePtr img(mgr.NewImage());
+  if (DecodeAll(&reader, img.get(), 0)) return {};
+  long rowBytes = 0;
+  return ReadPixels(img.get(), &rowBytes);
+}
+
+// Raw files of the camera layouts: the rewritten file decodes to the same
+// mosaic, its strips are the same bytes, and its thumbnail stays.
+TEST(TiffRewrite, CameraRawFilesDecodeAlike) {
+  for (rawtest::RawLayout layout : {rawtest::RawLayout::kHuffman, rawtest::RawLayout::kPacked12,
+                                    rawtest::RawLayout::kPadded12}) {
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(layout) << " " << big);
+      rawtest::RawFileSpec spec;
+      spec.layout = layout;
+      spec.bigEndian = big;
+      spec.samples = rawtest::TestSamples(spec.width, spec.height);
+      spec.curve = rawtest::TestCurve();
+      if (layout == rawtest::RawLayout::kPadded12) spec.rawMode = 2;
+      const std::vector<uint8_t> in = rawtest::BuildRawFile(spec);
+      std::vector<uint8_t> out;
+      ASSERT_EQ(0, RewriteTiff(in, &out));
+      uint32_t before = 0, after = 0;
+      EXPECT_EQ(StripData(in, &before), StripData(out, &after));
+      EXPECT_EQ(before, after);
+      const std::vector<uint8_t> decoded = DecodedMain(in);
+      ASSERT_FALSE(decoded.empty());
+      EXPECT_EQ(decoded, DecodedMain(out));
+      EXPECT_EQ(Verdict(in), Verdict(out));
+    }
   }
 }
 

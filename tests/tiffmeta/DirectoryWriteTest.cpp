@@ -103,7 +103,9 @@ TEST(ImageIfdWrite, EntrySetsByFileKind) {
     ASSERT_NE(tags.end(), at);
     EXPECT_EQ(305, *(at - 1));
     for (const Entry& x : e) {
-      if (x.tag == 282 || x.tag == 283) EXPECT_EQ(0u, x.value & 1) << x.tag;
+      if (x.tag == 282 || x.tag == 283) {
+        EXPECT_EQ(0u, x.value & 1) << x.tag;
+      }
     }
   }
 }
@@ -127,7 +129,9 @@ TEST(ImageIfdWrite, IptcBlockAndOrientation) {
   main.width = main.height = 2;
   ASSERT_EQ(0, CodeOf(ifd.Write(0, &main, embedded, 1, 0)));
   for (const Entry& x : Entries(o.file.data, 0)) {
-    if (x.tag == 274) EXPECT_EQ(7u, x.value & 0xFFFF);
+    if (x.tag == 274) {
+      EXPECT_EQ(7u, x.value & 0xFFFF);
+    }
     if (x.tag == 33723) {
       EXPECT_EQ(2u, x.count);
       EXPECT_EQ(0, std::memcmp(&o.file.data[x.value], iptc, 5));
