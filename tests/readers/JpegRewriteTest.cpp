@@ -220,11 +220,8 @@ TEST(JpegRewrite, EditedStoreValuesAreWritten) {
   exif.Ascii(ifd0, 305, "software");
   exif.IfdPointer(ifd0, 34665, sub);
   exif.Short(sub, 34855, {100});
-  std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-  std::vector<uint8_t> block = exif.Build();
-  payload.insert(payload.end(), block.begin(), block.end());
   std::vector<uint8_t> in = jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 64, 48)),
-                                                    jpegfix::Segment(0xFFE1, payload), true);
+                                                    rewritetest::ExifSegment(exif.Build()), true);
   MemFile m(in);
   Store s;
   CZrJpegReader reader(m.stream(), s.get());
@@ -383,10 +380,7 @@ TEST(JpegRewrite, ImageDataLengthIsPatched) {
     exif.Ascii(ifd0, 272, "ZERIN E1");
     exif.IfdPointer(ifd0, 34665, sub);
     exif.Bytes(sub, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));
-    std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-    std::vector<uint8_t> block = exif.Build();
-    payload.insert(payload.end(), block.begin(), block.end());
-    std::vector<uint8_t> in = jpegfix::InsertAfterSoi(base, jpegfix::Segment(0xFFE1, payload), true);
+    std::vector<uint8_t> in = jpegfix::InsertAfterSoi(base, rewritetest::ExifSegment(exif.Build()), true);
     Rewritten r = RewriteBytes(in);
     ASSERT_EQ(0, r.code);
     MemFile m(r.bytes);
@@ -429,12 +423,7 @@ Thumbnails FindThumbnails(const std::vector<uint8_t>& file) {
   Store s;
   CZrJpegReader reader(m.stream(), s.get());
   if (Code(reader.Open()) || reader.GetEmbeddedImageCount() < 1) return t;
-  ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
-  ZrEmbeddedImageRequest req = {0, 0, {0, 0, 0}, &block};
-  if (Code(reader.GetEmbeddedImageData(1, &req))) return t;
-  t.exif.resize(block.size);
-  block.data = t.exif.data();
-  Code(reader.GetEmbeddedImageData(1, &req));
+  t.exif = rewritetest::StoredJpeg(&reader, 1);
   return t;
 }
 

@@ -35,6 +35,17 @@ class Output {
   CZrMemoryStream* m_stream = nullptr;
 };
 
+// The stored JPEG bytes of embedded image n; empty when the image has none.
+inline std::vector<uint8_t> StoredJpeg(IZrImageReader* reader, uint32_t n) {
+  ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
+  ZrEmbeddedImageRequest req = {0, 0, {0, 0, 0}, &block};
+  if (readertest::Code(reader->GetEmbeddedImageData(n, &req)) || req.kind != 1) return {};
+  std::vector<uint8_t> bytes(block.size);
+  block.data = bytes.data();
+  if (readertest::Code(reader->GetEmbeddedImageData(n, &req))) return {};
+  return bytes;
+}
+
 // A memory output whose n-th write (counted from 1) fails with 1102.
 class FailingOutput : public CZrMemoryStream {
  public:

@@ -115,13 +115,7 @@ TEST(TiffRewrite, RawFileKeepsEveryImage) {
     EXPECT_EQ(kZrFileRaw, reader.GetFileKind());
     bool found = false;
     for (uint32_t n = 1; n <= reader.GetEmbeddedImageCount(); ++n) {
-      ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
-      ZrEmbeddedImageRequest req = {0, 0, {0, 0, 0}, &block};
-      if (Code(reader.GetEmbeddedImageData(n, &req)) || req.kind != 1) continue;
-      std::vector<uint8_t> bytes(block.size);
-      block.data = bytes.data();
-      ASSERT_OK(reader.GetEmbeddedImageData(n, &req));
-      found = found || bytes == preview;
+      found = found || rewritetest::StoredJpeg(&reader, n) == preview;
     }
     EXPECT_TRUE(found);
     if (rewritetest::HaveTool("tiffinfo")) {
@@ -192,12 +186,8 @@ TEST(TiffRewrite, NewThumbnails) {
       ASSERT_OK(reader.Open());
       bool decoded = false;
       for (uint32_t n = 1; n <= reader.GetEmbeddedImageCount(); ++n) {
-        ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
-        ZrEmbeddedImageRequest req = {0, 0, {0, 0, 0}, &block};
-        if (Code(reader.GetEmbeddedImageData(n, &req)) || req.kind != 1) continue;
-        std::vector<uint8_t> bytes(block.size);
-        block.data = bytes.data();
-        ASSERT_OK(reader.GetEmbeddedImageData(n, &req));
+        const std::vector<uint8_t> bytes = rewritetest::StoredJpeg(&reader, n);
+        if (bytes.empty()) continue;
         EXPECT_GE(rewritetest::DecodedPsnr(bytes, px2, 96, 64), 36.0);
         decoded = true;
       }

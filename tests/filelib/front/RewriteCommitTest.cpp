@@ -14,6 +14,7 @@
 #include "support/filelib/TempFolder.h"
 #include "support/jpeg/JpegFixture.h"
 #include "support/rewrite/FaultySource.h"
+#include "support/rewrite/RewriteFixtures.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/ReaderTestUtil.h"
 #include "tests/readers/RewriteTestUtil.h"
@@ -55,15 +56,11 @@ struct Target {
 };
 
 std::vector<uint8_t> Jpeg() {
-  const std::vector<uint8_t> app1 = jpegfix::Bytes("Exif\0", false);
   tifftest::TiffBuilder exif(false);
   int ifd0 = exif.AddIfd();
   exif.Ascii(ifd0, 270, "before");
-  std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-  std::vector<uint8_t> block = exif.Build();
-  payload.insert(payload.end(), block.begin(), block.end());
-  return jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 96, 64)), jpegfix::Segment(0xFFE1, payload),
-                                 true);
+  return jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 96, 64)),
+                                 rewritetest::ExifSegment(exif.Build()), true);
 }
 
 std::string Text(CZrImageInfo* s, uint32_t key) {
@@ -169,11 +166,8 @@ TEST(RewriteCommit, FileEndsAtTheFinalPosition) {
   exif.Short(ifd1, 259, {6});
   exif.BlobPointers(ifd1, 513, {t});
   exif.Long(ifd1, 514, {static_cast<uint32_t>(small.size())});
-  std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-  std::vector<uint8_t> block = exif.Build();
-  payload.insert(payload.end(), block.begin(), block.end());
   const std::vector<uint8_t> in = jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 64, 48)),
-                                                          jpegfix::Segment(0xFFE1, payload), true);
+                                                          rewritetest::ExifSegment(exif.Build()), true);
   const std::string path = folder.Write("t.jpg", in);
   Session session(path);
   ASSERT_EQ(0, session.openCode);
