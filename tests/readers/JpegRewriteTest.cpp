@@ -129,38 +129,6 @@ std::vector<uint8_t> Markers(const std::vector<uint8_t>& jpeg) {
   return m;
 }
 
-// Tags the rewrite adds, drops or computes anew.
-bool Recomputed(const std::string& tag) {
-  static const char* const kPrefixes[] = {"XMP", "File:", "System:", "ExifTool:", "Composite:", "MakerNotes:",
-                                          "SourceFile", "InteropIFD:", "Zerin:"};
-  for (const char* p : kPrefixes) {
-    if (tag.rfind(p, 0) == 0) return true;
-  }
-  static const std::set<std::string> kTags = {
-      "ExifIFD:ExifVersion", "ExifIFD:FlashpixVersion", "ExifIFD:ColorSpace", "ExifIFD:ComponentsConfiguration",
-      "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "ExifIFD:MakerNoteUnknownText",
-      "ExifIFD:MakerNoteUnknownBinary", "ExifIFD:MakerNote", "IFD0:XResolution", "IFD0:YResolution",
-      "IFD0:ResolutionUnit", "IFD0:YCbCrPositioning", "IFD0:Orientation", "IFD1:ThumbnailOffset",
-      "IFD1:Compression", "IFD1:XResolution", "IFD1:YResolution", "IFD1:ResolutionUnit"};
-  return kTags.count(tag) != 0;
-}
-
-std::vector<std::string> TagDifferences(const std::string& a, const std::string& b) {
-  std::map<std::string, std::string> ta = rewritetest::ExifTags(a), tb = rewritetest::ExifTags(b);
-  std::set<std::string> keys;
-  for (const auto& kv : ta) keys.insert(kv.first);
-  for (const auto& kv : tb) keys.insert(kv.first);
-  std::vector<std::string> diff;
-  for (const std::string& k : keys) {
-    if (Recomputed(k)) continue;
-    auto ia = ta.find(k), ib = tb.find(k);
-    const std::string va = ia == ta.end() ? "<absent>" : ia->second;
-    const std::string vb = ib == tb.end() ? "<absent>" : ib->second;
-    if (va != vb) diff.push_back(k + ": " + va + " -> " + vb);
-  }
-  return diff;
-}
-
 class JpegRewriteTools : public ::testing::TestWithParam<std::tuple<bool, int>> {};
 
 TEST_P(JpegRewriteTools, UneditedFileKeepsItsDataAndMetadata) {
@@ -178,7 +146,7 @@ TEST_P(JpegRewriteTools, UneditedFileKeepsItsDataAndMetadata) {
   // exiftool finds nothing new to warn about, and the same metadata.
   std::set<std::string> wa = rewritetest::ExifWarnings(before), wb = rewritetest::ExifWarnings(after);
   for (const std::string& w : wb) EXPECT_TRUE(wa.count(w)) << "new warning:" << w;
-  for (const std::string& d : TagDifferences(before, after)) ADD_FAILURE() << d;
+  for (const std::string& d : rewritetest::TagDifferences(before, after)) ADD_FAILURE() << d;
   // The segment order: APP14, COM and the rest as they came, the Exif block
   // at its place, the ICC chunks once at the first of them, no XMP.
   std::vector<uint8_t> m = Markers(r.bytes);

@@ -69,6 +69,13 @@ TEST_P(TiffcpFiles, LibtiffReadsTheRewrittenFile) {
   const std::string built = folder.Write("built.tif", PlainTiff(!big, 61, 45, spp));
   const std::string made = folder.File("made.tif");
   ASSERT_EQ(0, std::system(("tiffcp -c none -r 7 " + std::string(big ? "-B " : "-L ") + built + " " + made).c_str()));
+  const bool exiftool = rewritetest::HaveTool("exiftool");
+  if (exiftool) {
+    const std::string icc = std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/ZRsRGB.icm";
+    ASSERT_EQ(0, std::system(("exiftool -q -overwrite_original -Make=Zerin -Model=X -Artist=me -ISO=100 "
+                              "-GPSLatitude=1.5 -GPSLatitudeRef=N -IPTC:Keywords=k '-ICC_Profile<=" + icc + "' " + made)
+                                 .c_str()));
+  }
   const std::vector<uint8_t> in = folder.Read("made.tif");
   std::vector<uint8_t> out;
   ASSERT_EQ(0, RewriteTiff(in, &out));
@@ -83,9 +90,10 @@ TEST_P(TiffcpFiles, LibtiffReadsTheRewrittenFile) {
   EXPECT_EQ(0, status) << cmp;
   EXPECT_EQ(StripData(in), StripData(out));
   EXPECT_EQ(big ? 'M' : 'I', out[0]);
-  if (rewritetest::HaveTool("exiftool")) {
+  if (exiftool) {
     std::set<std::string> wa = rewritetest::ExifWarnings(made), wb = rewritetest::ExifWarnings(written);
     for (const std::string& w : wb) EXPECT_TRUE(wa.count(w)) << "new warning:" << w;
+    for (const std::string& d : rewritetest::TagDifferences(made, written)) ADD_FAILURE() << d;
   }
   // A second rewrite of the written file gives the same bytes.
   std::vector<uint8_t> again;

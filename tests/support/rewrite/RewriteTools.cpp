@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <set>
 
 namespace rewritetest {
 
@@ -30,10 +31,13 @@ std::set<std::string> ExifWarnings(const std::string& path) {
   std::istringstream in(Run("exiftool -validate -warning -a -s -G1 '" + path + "'"));
   std::string line;
   while (std::getline(in, line)) {
+    // "[Group] Warning : text"; the Validate summary line is not a warning.
     const size_t colon = line.find(':');
-    if (colon != std::string::npos && line.find("Warning") != std::string::npos) {
-      warnings.insert(line.substr(colon + 1));
-    }
+    if (colon == std::string::npos) continue;
+    std::istringstream head(line.substr(0, colon));
+    std::string group, name;
+    head >> group >> name;
+    if (name == "Warning") warnings.insert(line.substr(colon + 1));
   }
   return warnings;
 }
@@ -68,6 +72,39 @@ std::vector<std::string> Exiv2Segments(const std::string& path) {
     if (code.rfind("0xff", 0) == 0 && !name.empty() && name != "|") markers.push_back(name);
   }
   return markers;
+}
+
+// Tags the rewrite adds, drops or computes anew.
+bool Recomputed(const std::string& tag) {
+  static const char* const kPrefixes[] = {"XMP", "File:", "System:", "ExifTool:", "Composite:", "MakerNotes:",
+                                          "SourceFile", "InteropIFD:", "Zerin:"};
+  for (const char* p : kPrefixes) {
+    if (tag.rfind(p, 0) == 0) return true;
+  }
+  static const std::set<std::string> kTags = {
+      "ExifIFD:ExifVersion", "ExifIFD:FlashpixVersion", "ExifIFD:ColorSpace", "ExifIFD:ComponentsConfiguration",
+      "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "ExifIFD:MakerNoteUnknownText",
+      "ExifIFD:MakerNoteUnknownBinary", "ExifIFD:MakerNote", "IFD0:XResolution", "IFD0:YResolution",
+      "IFD0:ResolutionUnit", "IFD0:YCbCrPositioning", "IFD0:Orientation", "IFD1:ThumbnailOffset",
+      "IFD1:Compression", "IFD1:XResolution", "IFD1:YResolution", "IFD1:ResolutionUnit",
+      "IFD0:StripOffsets", "IFD0:RowsPerStrip", "IFD0:StripByteCounts"};
+  return kTags.count(tag) != 0;
+}
+
+std::vector<std::string> TagDifferences(const std::string& a, const std::string& b) {
+  std::map<std::string, std::string> ta = rewritetest::ExifTags(a), tb = rewritetest::ExifTags(b);
+  std::set<std::string> keys;
+  for (const auto& kv : ta) keys.insert(kv.first);
+  for (const auto& kv : tb) keys.insert(kv.first);
+  std::vector<std::string> diff;
+  for (const std::string& k : keys) {
+    if (Recomputed(k)) continue;
+    auto ia = ta.find(k), ib = tb.find(k);
+    const std::string va = ia == ta.end() ? "<absent>" : ia->second;
+    const std::string vb = ib == tb.end() ? "<absent>" : ib->second;
+    if (va != vb) diff.push_back(k + ": " + va + " -> " + vb);
+  }
+  return diff;
 }
 
 bool SplitJpeg(const std::vector<uint8_t>& jpeg, std::vector<JpegSegment>* segments, std::vector<uint8_t>* tail) {

@@ -18,6 +18,13 @@ std::string Run(const std::string& command, int* status = nullptr, bool withErro
 std::set<std::string> ExifWarnings(const std::string& path);
 // exiftool -j -a -G1 -n: "Group:Tag" to the value as printed.
 std::map<std::string, std::string> ExifTags(const std::string& path);
+// Whether exiftool's tag is one a rewrite adds, drops or computes anew
+// (XMP, file data, maker notes, the fixed image-directory entries, strip
+// layout, thumbnail offsets, Exif version fields).
+bool Recomputed(const std::string& tag);
+// The tags of the two files that differ, other than the recomputed ones, as
+// "tag: before -> after".
+std::vector<std::string> TagDifferences(const std::string& before, const std::string& after);
 // exiv2 -pS: the segment markers in file order ("APP1", "DQT", ...).
 std::vector<std::string> Exiv2Segments(const std::string& path);
 
