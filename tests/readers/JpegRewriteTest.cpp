@@ -518,3 +518,32 @@ TEST(JpegRewriteFailures, OutputFailingAtEveryWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// APP1 segments other than the file's own Exif block and XMP are copied; an
+// Exif block the open could not read is copied unchanged too.
+TEST(JpegRewrite, OtherApp1SegmentsAreKept) {
+  const std::vector<uint8_t> base = jpegfix::Encode(jpegfix::Layout("420", 32, 16));
+  const std::vector<uint8_t> other = jpegfix::Segment(0xFFE1, jpegfix::Bytes("Other APP1 segment"));
+  std::vector<uint8_t> broken = {'E', 'x', 'i', 'f', 0, 0, 'X', 'X', 1, 2, 3, 4, 5, 6};
+  const std::vector<uint8_t> unreadable = jpegfix::Segment(0xFFE1, broken);
+  for (const std::vector<uint8_t>* segment : {&other, &unreadable}) {
+    const std::vector<uint8_t> in = InsertBefore(base, 0xDB, *segment);
+    Rewritten r = RewriteBytes(in);
+    ASSERT_EQ(0, r.code);
+    EXPECT_NE(r.bytes.end(), std::search(r.bytes.begin(), r.bytes.end(), segment->begin(), segment->end()));
+    EXPECT_EQ(ImageData(in), ImageData(r.bytes));
+  }
+  // Slot 12 with no descriptor treats the Photoshop block as slot 14 does.
+  const std::vector<uint8_t> in = InsertBefore(base, 0xDB, Photoshop({Resource(0x0404, kIptc)}));
+  MemFile m(in);
+  Store s;
+  CZrJpegReader reader(m.stream(), s.get());
+  Output out;
+  ZrImageDescriptor none = {0, 0, nullptr};
+  ASSERT_OK(reader.RewriteWithImageDescriptors(out.stream(), &none, 0));
+  EXPECT_EQ(RewriteBytes(in).bytes, out.Bytes());
+}
+
+}  // namespace

@@ -183,6 +183,24 @@ TEST(TiffRewrite, NewThumbnails) {
       EXPECT_EQ(57600u, r.stripByteCounts[0]);
       EXPECT_EQ(0, std::memcmp(out.data() + r.stripOffsets[0], px.data(), 57600));
     }
+    // A TIFF: a ready JPEG becomes a JPEG thumbnail in IFD1, without its
+    // APPn segments.
+    {
+      const std::vector<uint8_t> ready = jpegfix::Encode(jpegfix::Layout("420", 40, 30));
+      ZrDataBlock block = {kZrDataBlockTag, static_cast<uint32_t>(ready.size()), const_cast<uint8_t*>(ready.data())};
+      ZrImageDescriptor d = {ZrImageDescriptor::kDataBlock, 0, &block};
+      MemFile in(PlainTiff(true, 160, 120, 3));
+      Store st;
+      CZrTiffReader source(in.stream(), st.get());
+      Output o;
+      ASSERT_OK(source.RewriteWithImageDescriptors(o.stream(), &d, 1));
+      MemFile m(o.Bytes());
+      Store s;
+      CZrTiffReader reader(m.stream(), s.get());
+      ASSERT_OK(reader.Open());
+      ASSERT_EQ(1u, reader.GetEmbeddedImageCount());
+      EXPECT_EQ(jpegfix::StripApp0(ready), rewritetest::StoredJpeg(&reader, 1));
+    }
     // A raw file: the second new image is a JPEG at code 15.
     {
       IPlavexDataSource* sources[2] = {thumb.get(), second.get()};
