@@ -8,15 +8,16 @@
 namespace zrsrc {
 enum : long {
   // 0: the sessions, the value holders, the stream window, the progressive
-  // decoder, the inflate wrapper, the readers' "not supported" operations,
-  // the settings container, the source pixel cursor, the camera-profile
-  // builder, the lens-data holder, the De-Bayer and noise filters' row
-  // helpers and the readers' store-key helpers.
+  // decoder, the thumbnail encoder, the inflate wrapper, the readers' "not
+  // supported" operations, the settings container, the source pixel cursor,
+  // the camera-profile builder, the lens-data holder, the De-Bayer and noise
+  // filters' row helpers and the readers' store-key helpers.
   kSession = 0,
   kValueHolder = 0,
   kStreamWindow = 0,
   kProgressiveJpeg = 0,
   kInflate = 0,
+  kThumbnailEncoder = 0,
   kReaderNotSupported = 0,
   kSettingsContainer = 0,
   kPixelCursor = 0,
