@@ -7,6 +7,7 @@
 #include "readers/CZrJpegReader.h"
 #include "readers/ZrJpegZigZag.h"
 #include "framework/base/ZrErrorCodes.h"
+#include "pictools/PegasusRgbLanes.h"
 #include "pictools/PegasusYcc.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
@@ -745,6 +746,48 @@ void CZrJpegReader::TransformBlocks(uint32_t count, const uint32_t*) {
 
 // --- MCU routines -----------------------------------------------------------
 
+namespace {
+
+// The clamp table's rule on 16-bit lanes: the low 10 bits, 0..255 kept,
+// 256..511 to 255, 512..1023 to 0.
+inline __m128i ClampLanes(__m128i v) {
+  const __m128i u = _mm_and_si128(v, _mm_set1_epi16(1023));
+  return _mm_andnot_si128(_mm_cmpgt_epi16(u, _mm_set1_epi16(511)), _mm_min_epi16(u, _mm_set1_epi16(255)));
+}
+
+// Eight samples of a transformed block row (within the sample limit) as
+// 16-bit lanes.
+inline __m128i Samples8(const int32_t* p) {
+  return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)));
+}
+
+// ((k0 * a + k1 * b + half) >> 8) + 128 for eight pairs, in 32-bit sums:
+// the term a luminance sample is added to for one colour.
+inline __m128i ChromaTerm(__m128i a, __m128i b, int16_t k0, int16_t k1) {
+  using namespace pictools;
+  const __m128i k = _mm_set_epi16(k1, k0, k1, k0, k1, k0, k1, k0);
+  const __m128i half = _mm_set1_epi32(kYccHalf), centre = _mm_set1_epi32(128);
+  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
+  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
+  return _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), kYccFracBits), centre),
+                         _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(hi, half), kYccFracBits), centre));
+}
+
+// The R, G and B terms of eight chroma samples.
+inline void ChromaOffsets(const int32_t* cbRow, const int32_t* crRow, __m128i* r, __m128i* g, __m128i* b) {
+  using namespace pictools;
+  const __m128i cb = Samples8(cbRow), cr = Samples8(crRow), zero = _mm_setzero_si128();
+  *r = ChromaTerm(cr, zero, kCrToR, 0);
+  *g = ChromaTerm(cb, cr, -kCbToG, -kCrToG);
+  *b = ChromaTerm(cb, zero, kCbToB, 0);
+}
+
+// Eight luminance samples plus their terms, clamped: one colour of eight pixels.
+inline __m128i Colour(__m128i y, __m128i term) { return ClampLanes(_mm_add_epi16(y, term)); }
+
+}  // namespace
+
 bool CZrJpegReader::ChooseMcuRoutine() {
   switch (m_samplingCode) {
     case 0x11: m_mcuRoutine = &CZrJpegReader::DecodeMcuGrey; return true;
@@ -767,6 +810,14 @@ IPlavexError* CZrJpegReader::DecodeMcuGrey() {
   const uint32_t bs = 8 / m_scale;
   uint8_t* out = m_write + m_mcuColumn * bs;
   const int32_t* blk = m_blocks.data();
+  if (bs == 8 && m_laneTransforms) {
+    const __m128i centre = _mm_set1_epi16(128);
+    for (uint32_t y = 0; y < 8; ++y, out += m_outStride) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                       _mm_packus_epi16(Colour(Samples8(blk + 8 * y), centre), _mm_setzero_si128()));
+    }
+    return nullptr;
+  }
   for (uint32_t y = 0; y < bs; ++y, out += m_outStride) {
     for (uint32_t x = 0; x < bs; ++x) out[x] = Clamp(blk[8 * y + x] + 128);
   }
@@ -815,6 +866,31 @@ IPlavexError* CZrJpegReader::DecodeMcuYcc() {
   const int32_t* cbPlane = blocks + 64 * kLuma;
   const int32_t* crPlane = cbPlane + 64 * CV;
   uint8_t* out = m_write + m_mcuColumn * H * bs * 3;
+  if (H <= 2 && bs == 8 && m_laneTransforms) {
+    // The same integers in SSE2 lanes: a row of the MCU at a time.
+    static const pictools::RgbLanes lanes;
+    for (uint32_t y = 0; y < V * 8; ++y, out += m_outStride) {
+      const int32_t* yRow = blocks + 64 * (H * (y / 8)) + 8 * (y % 8);
+      const uint32_t cy = y * CV / V;
+      const uint32_t cOff = 64 * (cy / 8) + 8 * (cy % 8);
+      __m128i r, g, b;
+      ChromaOffsets(cbPlane + cOff, crPlane + cOff, &r, &g, &b);
+      const __m128i y0 = Samples8(yRow);
+      if (H == 2) {
+        // Each chroma term serves two neighbouring pixels.
+        const __m128i y1 = Samples8(yRow + 64);
+        lanes.Store48(_mm_packus_epi16(Colour(y0, _mm_unpacklo_epi16(r, r)), Colour(y1, _mm_unpackhi_epi16(r, r))),
+                      _mm_packus_epi16(Colour(y0, _mm_unpacklo_epi16(g, g)), Colour(y1, _mm_unpackhi_epi16(g, g))),
+                      _mm_packus_epi16(Colour(y0, _mm_unpacklo_epi16(b, b)), Colour(y1, _mm_unpackhi_epi16(b, b))),
+                      out);
+      } else {
+        const __m128i zero = _mm_setzero_si128();
+        lanes.Store24(_mm_packus_epi16(Colour(y0, r), zero), _mm_packus_epi16(Colour(y0, g), zero),
+                      _mm_packus_epi16(Colour(y0, b), zero), out);
+      }
+    }
+    return nullptr;
+  }
   for (uint32_t y = 0; y < V * bs; ++y, out += m_outStride) {
     const int32_t* yRow = blocks + 64 * (H * (y / bs)) + 8 * (y % bs);
     const uint32_t cy = y * CV / V;

@@ -163,9 +163,11 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
 // Decommits the whole pages of the output buffer that hold only rows
 // already delivered.
 void CZrJpegReader::ReleaseDeliveredRows(const uint8_t* front) {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  const uintptr_t page = info.dwPageSize ? info.dwPageSize : 4096;
+  static const uintptr_t page = [] {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<uintptr_t>(info.dwPageSize ? info.dwPageSize : 4096);
+  }();
   const uintptr_t base = reinterpret_cast<uintptr_t>(m_output);
   const uintptr_t delivered = reinterpret_cast<uintptr_t>(front) + static_cast<uintptr_t>(m_outputStride) * m_rowPosition;
   const uintptr_t end = delivered & ~(page - 1);

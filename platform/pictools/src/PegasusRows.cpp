@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include "pictools/PegasusRgbLanes.h"
 #include "pictools/PegasusYcc.h"
 
 namespace pictools {
@@ -40,42 +41,19 @@ inline __m128i Mask(int from, int to) {  // bytes [from, to) set
 }
 
 struct Masks {
-  __m128i bytes0to6, bytes6to12, bytes0to12, bytes8to14, low24, bits24to48, bits32to56;
+  __m128i bytes0to6, bytes8to14, low24, bits32to56;
+  RgbLanes lanes;
   Masks()
       : bytes0to6(Mask(0, 6)),
-        bytes6to12(Mask(6, 12)),
-        bytes0to12(Mask(0, 12)),
         bytes8to14(Mask(8, 14)),
         low24(_mm_set1_epi64x(0xFFFFFF)),
-        bits24to48(_mm_set1_epi64x(0xFFFFFF000000ll)),
         bits32to56(_mm_set1_epi64x(0xFFFFFF00000000ll)) {}
 };
 
-// Four pixels as dwords [a b c 0] to their 12 bytes, at the vector's start.
-inline __m128i Pack12(__m128i p, const Masks& m) {
-  const __m128i t = _mm_or_si128(_mm_and_si128(p, m.low24), _mm_and_si128(_mm_srli_epi64(p, 8), m.bits24to48));
-  return _mm_or_si128(_mm_and_si128(t, m.bytes0to6), _mm_and_si128(_mm_srli_si128(t, 2), m.bytes6to12));
-}
-
-// The reverse: 12 bytes at the vector's start to four dwords [a b c 0].
+// 12 bytes at the vector's start to four dwords [a b c 0].
 inline __m128i Unpack12(__m128i q, const Masks& m) {
   const __m128i v = _mm_or_si128(_mm_and_si128(q, m.bytes0to6), _mm_and_si128(_mm_slli_si128(q, 2), m.bytes8to14));
   return _mm_or_si128(_mm_and_si128(v, m.low24), _mm_and_si128(_mm_slli_epi64(v, 8), m.bits32to56));
-}
-
-// Sixteen pixels of R, G and B bytes to 48 interleaved bytes.
-inline void Store48(__m128i r, __m128i g, __m128i b, uint8_t* out, const Masks& m) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i rg0 = _mm_unpacklo_epi8(r, g), rg1 = _mm_unpackhi_epi8(r, g);
-  const __m128i b0 = _mm_unpacklo_epi8(b, zero), b1 = _mm_unpackhi_epi8(b, zero);
-  const __m128i q0 = Pack12(_mm_unpacklo_epi16(rg0, b0), m);
-  const __m128i q1 = Pack12(_mm_unpackhi_epi16(rg0, b0), m);
-  const __m128i q2 = Pack12(_mm_unpacklo_epi16(rg1, b1), m);
-  const __m128i q3 = Pack12(_mm_unpackhi_epi16(rg1, b1), m);
-  __m128i* o = reinterpret_cast<__m128i*>(out);
-  _mm_storeu_si128(o, _mm_or_si128(q0, _mm_slli_si128(q1, 12)));
-  _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(q1, 4), _mm_slli_si128(q2, 8)));
-  _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(q2, 8), _mm_slli_si128(q3, 4)));
 }
 
 // Byte 0, 1 or 2 of four dwords, and of four more, as eight 16-bit lanes.
@@ -123,7 +101,7 @@ void YccToRgbRow(const uint8_t* ycc, uint8_t* rgb, uint32_t n) {
     __m128i r0, g0, b0, r1, g1, b1;
     ConvertDwords(d0, d1, &r0, &g0, &b0);
     ConvertDwords(d2, d3, &r1, &g1, &b1);
-    Store48(_mm_packus_epi16(r0, r1), _mm_packus_epi16(g0, g1), _mm_packus_epi16(b0, b1), rgb, m);
+    m.lanes.Store48(_mm_packus_epi16(r0, r1), _mm_packus_epi16(g0, g1), _mm_packus_epi16(b0, b1), rgb);
   }
   for (; x < n; ++x, ycc += 3, rgb += 3) {
     const uint8_t y = ycc[0], cb = ycc[1], cr = ycc[2];
@@ -155,7 +133,7 @@ void PlanesToRgbRow(const uint8_t* y, uint32_t yStep, const uint8_t* cb, const u
       __m128i r0, g0, b0, r1, g1, b1;
       Convert8(y0, _mm_sub_epi16(cb0, centre), _mm_sub_epi16(cr0, centre), &r0, &g0, &b0);
       Convert8(y1, _mm_sub_epi16(cb1, centre), _mm_sub_epi16(cr1, centre), &r1, &g1, &b1);
-      Store48(_mm_packus_epi16(r0, r1), _mm_packus_epi16(g0, g1), _mm_packus_epi16(b0, b1), rgb, m);
+      m.lanes.Store48(_mm_packus_epi16(r0, r1), _mm_packus_epi16(g0, g1), _mm_packus_epi16(b0, b1), rgb);
     }
   }
   for (; x < n; ++x, rgb += 3) YccToRgbPixel(y[x / yStep], cb[x / cStep], cr[x / cStep], rgb);
