@@ -160,13 +160,15 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
   return nullptr;
 }
 
-// Decommits the whole pages of the output buffer that hold only rows
-// already delivered.
+// Decommits the pages of the output buffer that hold only rows already
+// delivered, a large page at a time (the unit large buffers are made of).
 void CZrJpegReader::ReleaseDeliveredRows(const uint8_t* front) {
   static const uintptr_t page = [] {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    return static_cast<uintptr_t>(info.dwPageSize ? info.dwPageSize : 4096);
+    const uintptr_t small = info.dwPageSize ? info.dwPageSize : 4096;
+    const uintptr_t large = GetLargePageMinimum();
+    return large >= small && large % small == 0 ? large : small;
   }();
   const uintptr_t base = reinterpret_cast<uintptr_t>(m_output);
   const uintptr_t delivered = reinterpret_cast<uintptr_t>(front) + static_cast<uintptr_t>(m_outputStride) * m_rowPosition;

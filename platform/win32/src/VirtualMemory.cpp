@@ -94,6 +94,8 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
   return reinterpret_cast<LPVOID>(base);
 }
 
+SIZE_T GetLargePageMinimum() { return kLargePage; }
+
 BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(lpAddress);
   RegionTable& t = Regions();

@@ -117,6 +117,9 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 #define PAGE_READWRITE 0x04u
 LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
 BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+// The size of the large pages that back large regions (a multiple of the
+// page size): decommitting whole large pages keeps them from being split.
+SIZE_T GetLargePageMinimum();
 
 // ---- File search ('*' and '?' wildcards in the last component) ----
 typedef struct _WIN32_FIND_DATAA {
