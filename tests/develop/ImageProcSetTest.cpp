@@ -444,8 +444,28 @@ TEST(ImageProcSet, OtherVersionsGiveTheHeaderSize) {
   EXPECT_EQ(s.ReadSettings(r.data(), (int32_t)r.size(), 0, 0), 0);
 }
 
-// A version 2 record that ends inside its length field holds no chunks, yet
-// its header counts 22 bytes and the checks after the chunks still run.
+// Found by fuzzing: records of 16 to 21 bytes holding the container id were
+// counted as 18 or 22 bytes, past their end.
+TEST(ImageProcSet, ShortRecordsCountNoMoreThanTheirBytes) {
+  for (int version : {-1, 0, 1, 2, 3, 7}) {
+    TestBytes r;
+    r.guid(kContainer);
+    if (version >= 0) r.u16((uint16_t)version);
+    r.u32(0x00001234).zeros(4);
+    for (int32_t n = 16; n <= 21; ++n) {
+      if (version >= 0 && n < 18) continue;
+      Development d;
+      int32_t consumed = -1;
+      IPlavexError* err = d.set.Load(r.data(), n, 0, 0, &consumed);
+      EXPECT_LE(consumed, n) << "version " << version << ", " << n << " bytes";
+      EXPECT_GE(consumed, 0);
+      if (err) err->Release();
+    }
+  }
+}
+
+// A version 2 record that ends inside its length field holds no chunks and
+// counts no more than its bytes, yet the checks after the chunks still run.
 TEST(ImageProcSet, VersionTwoWithoutItsLengthStillRunsTheChecks) {
   TestBytes r;
   r.guid(kContainer).u16(2).u16(0x1234);  // 20 bytes: half a length field
@@ -457,7 +477,7 @@ TEST(ImageProcSet, VersionTwoWithoutItsLengthStillRunsTheChecks) {
     d.wb.m_red = 0.0;
     d.wb.m_blue = 2.0;
     d.wb.m_mode = 1;
-    EXPECT_EQ(d.set.ReadSettings(r.data(), n, 0, 0), 22);
+    EXPECT_EQ(d.set.ReadSettings(r.data(), n, 0, 0), n);
     EXPECT_EQ(d.set.m_recordsDone, 0u);
     // Curve group 1 is reset and brought to master plus red, green and blue.
     EXPECT_EQ(d.curves1.GetChannelCount(), 4);
