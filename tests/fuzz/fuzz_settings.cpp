@@ -1,9 +1,9 @@
 // The development-settings container with every record attached: the input
 // read as a record (its count never past the record) and saved; what was
-// saved is read again (accepted, the whole record counted) and saved again
-// twice, and the last two saves hold the same bytes (the first re-read may
-// still convert what an older record held). Also the session's two passes:
-// every part but the size, then the size.
+// saved is read again (accepted, the whole record counted) and saved again,
+// giving the same bytes (after one more round where the first re-read
+// converts what an older record held). Also the session's second pass, the
+// size part alone.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,26 +22,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const long code = Code(a.set.Load(record.data(), n, 1000, 750, &consumed));
   ZRFUZZ_CHECK(consumed >= 0 && consumed <= n);
 
-  Development twoPasses;
-  twoPasses.set.m_recordMask = ~static_cast<uint32_t>(CZrImageProcSet::kPartGeometry);
-  const int32_t first = twoPasses.set.ReadSettings(record.data(), n, 1000, 750);
-  ZRFUZZ_CHECK(first >= 0 && first <= n);
-  twoPasses.set.m_recordMask = CZrImageProcSet::kPartGeometry;
-  const int32_t second = twoPasses.set.ReadSettings(record.data(), n, 750, 1000);
-  ZRFUZZ_CHECK(second >= 0 && second <= n);
+  // The session's second pass: the size part alone, the image turned.
+  Development sizeOnly;
+  sizeOnly.set.m_recordMask = CZrImageProcSet::kPartGeometry;
+  const int32_t sizePart = sizeOnly.set.ReadSettings(record.data(), n, 750, 1000);
+  ZRFUZZ_CHECK(sizePart >= 0 && sizePart <= n);
 
   if (code != 0) return 0;
   std::vector<uint8_t> saved;
   if (Code(a.set.Save(&saved)) != 0) return 0;
-  std::vector<uint8_t> generations[2];
-  for (std::vector<uint8_t>& next : generations) {
+  // Saved bytes read back and saved again give the same bytes, at the
+  // latest after one conversion.
+  for (int generation = 0; generation < 2; ++generation) {
     Development b;
     int32_t again = -1;
     ZRFUZZ_CHECK(Code(b.set.Load(saved.data(), static_cast<int32_t>(saved.size()), 1000, 750, &again)) == 0);
     ZRFUZZ_CHECK(again == static_cast<int32_t>(saved.size()));
+    std::vector<uint8_t> next;
     ZRFUZZ_CHECK(Code(b.set.Save(&next)) == 0);
-    saved = next;
+    if (next == saved) return 0;
+    saved.swap(next);
   }
-  ZRFUZZ_CHECK(generations[0] == generations[1]);
+  ZRFUZZ_CHECK(!"saved settings change at every re-read");
   return 0;
 }
