@@ -1,7 +1,7 @@
 // Helpers shared by the fuzz targets: error chains released, the input as a
-// read-only memory stream, a metadata store, a framework manager, and a
-// check that stops the run when the library breaks a promise that no
-// sanitizer sees.
+// read-only memory stream, a metadata store, a framework manager, the
+// embedded-image queries of a reader, and a check that stops the run when
+// the library breaks a promise that no sanitizer sees.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "filelib/core/CZrMemoryStream.h"
 #include "plavex/Plavex.h"
+#include "readers/base/IZrImageReader.h"
 
 namespace zrfuzz {
 
@@ -97,5 +98,27 @@ class Image {
  private:
   IPlavexImage* m_image = nullptr;
 };
+
+// Every embedded image of an opened reader (and the numbers either side):
+// format and size, and the stored JPEG bytes in a block of exactly the
+// announced size, which must lie within the input's bytes.
+inline void QueryEmbeddedImages(IZrImageReader& reader, size_t inputSize) {
+  const uint32_t count = reader.GetEmbeddedImageCount();
+  for (uint32_t n = 0; n <= count + 1; ++n) {
+    int32_t format = 0, width = 0, height = 0;
+    Code(reader.GetEmbeddedImageFormat(n, &format));
+    Code(reader.GetEmbeddedImageWidth(n, &width));
+    Code(reader.GetEmbeddedImageHeight(n, &height));
+    ZrEmbeddedImageRequest ask = {ZrEmbeddedImageRequest::kAsk, 0, {}, nullptr};
+    if (Code(reader.GetEmbeddedImageData(n, &ask)) != 0 || ask.kind != ZrEmbeddedImageRequest::kStoredJpeg) continue;
+    ZrDataBlock block = {kZrDataBlockTag, 0, nullptr};
+    ZrEmbeddedImageRequest sized = {ZrEmbeddedImageRequest::kStoredJpeg, 0, {}, &block};
+    if (Code(reader.GetEmbeddedImageData(n, &sized)) != 0 || block.size == 0) continue;
+    ZRFUZZ_CHECK(block.size <= inputSize);
+    std::vector<uint8_t> bytes(block.size);
+    block.data = bytes.data();
+    Code(reader.GetEmbeddedImageData(n, &sized));
+  }
+}
 
 }  // namespace zrfuzz
