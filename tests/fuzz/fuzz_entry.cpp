@@ -8,9 +8,11 @@
 // after the call.
 #include <sanitizer/asan_interface.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -216,12 +218,18 @@ void HostTable(uint32_t h) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The profile folder of the fuzz build, and a folder of our own for the
-  // temporary profile copies that opening a file may write.
+  // library's cache file and the temporary profile copies that opening a
+  // file may write; stopping the library at exit removes the cache file.
   setenv("ZRFL_COMMON_FILES_DIR", ZR_FUZZ_COMMON_FILES_DIR, 0);
   static char tmp[] = "/tmp/zrfuzz-entry-XXXXXX";
   if (mkdtemp(tmp)) setenv("TMPDIR", tmp, 1);
   zrtest::StartBlock start(zrtest::StartBlock::kVersion, 64u << 20);
   ZRFUZZ_CHECK(Zrfl_Entry(1, start.Data()) == 0);
+  std::atexit([] {
+    uint32_t stop[2] = {8, 0};
+    Zrfl_Entry(2, stop);
+    rmdir(tmp);
+  });
   return 0;
 }
 
