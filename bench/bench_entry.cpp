@@ -4,7 +4,6 @@
 // size of the output buffer and the peak memory that one decode adds.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -19,6 +18,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "support/bench/PeakMemory.h"
 #include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
 
@@ -64,38 +64,6 @@ struct Picture {
 const Picture& TestPicture() {
   static Picture picture;
   return picture;
-}
-
-// Peak memory added by one call: the resident-set high-water mark is reset
-// before it and compared with the resident set from before. The output
-// buffer, first written during the call, is part of it. 0 when the system
-// does not let the mark be reset.
-long StatusKiB(const char* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long v = -1;
-  const size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, field, n) == 0) v = std::atol(line + n);
-  }
-  std::fclose(f);
-  return v;
-}
-
-template <typename Fn>
-double PeakBytes(Fn&& fn) {
-  // Free heap pages go back to the system first, so that memory the call
-  // reuses counts again.
-  malloc_trim(0);
-  FILE* c = std::fopen("/proc/self/clear_refs", "w");
-  bool reset = c && std::fputs("5", c) >= 0;
-  if (c) reset = std::fclose(c) == 0 && reset;
-  const long before = StatusKiB("VmRSS:");
-  fn();
-  const long peak = StatusKiB("VmHWM:");
-  if (!reset || before < 0 || peak < before) return 0.0;
-  return double(peak - before) * 1024.0;
 }
 
 // ---- through the entry ----
@@ -228,7 +196,7 @@ void BM_EntryDecode(benchmark::State& state) {
   uint32_t capacity = 0, outBytes = 0;
   std::string failed;
   const double peak =
-      PeakBytes([&] { failed = EntryDecode(picture.path, scale, &buffer, &capacity, &outBytes); });
+      zrtest::PeakBytes([&] { failed = EntryDecode(picture.path, scale, &buffer, &capacity, &outBytes); });
   if (!failed.empty()) {
     state.SkipWithError(failed.c_str());
     return;
@@ -298,7 +266,7 @@ void BM_LibjpegDecode(benchmark::State& state) {
   }
   std::vector<uint8_t> out;
   bool ok = true;
-  const double peak = PeakBytes([&] {
+  const double peak = zrtest::PeakBytes([&] {
     std::vector<uint8_t> first;
     ok = LibjpegDecode(picture.jpeg, scale, &first);
   });

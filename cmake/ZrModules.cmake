@@ -43,6 +43,8 @@ zr_module(display framework/display DEPS zrbase framework)
 zr_module(develop develop DEPS zrbase)
 # Subsystem 5: colour engine and colour management.
 zr_module(colorengine color/engine DEPS zrbase)
+# The camera-profile builder: colour data, tables, base profile, store.
+zr_module(rawprofile color/rawprofile DEPS zrbase filecore colorengine)
 zr_module(color color DEPS zrbase framework colorengine develop filecore)
 # Subsystem 6: development filters, one module per family.
 zr_module(debayer devfilters/debayer DEPS zrbase framework filecore)

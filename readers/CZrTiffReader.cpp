@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filelib/core/CZrImageInfo.h"
+#include "framework/base/ZrErrorCodes.h"
 #include "filelib/core/CZrSubStream.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
@@ -428,9 +429,13 @@ IPlavexError* CZrTiffReader::DecodeEmbeddedImage(uint32_t n, IPlavexImage* desti
     return nullptr;
   }
   if (!r->stripOffsets) return Fail(kErrNoEmbedded);
-  // Strip images are decoded by the band decoder, which is not part of this
-  // reader yet.
-  return Fail(kErrNotSupported);
+  // A strip image decodes at full size with this reader's band decoding.
+  const uint32_t scale = m_scale;
+  m_scale = 1;
+  err = StartDecode(destination, r);
+  while (!err && !IsDecodeDone()) err = DecodeBand();
+  m_scale = scale;
+  return err ? Add(err) : nullptr;
 }
 
 IPlavexError* CZrTiffReader::ReadRawStrips(ZrCompressedDataRequest* request) {
@@ -471,13 +476,16 @@ IPlavexError* CZrTiffReader::ReadRawStrips(ZrCompressedDataRequest* request) {
 
 IPlavexError* CZrTiffReader::BeginDecodeScaled(IPlavexImage* destination, uint32_t scale,
                                                ZrCompressedDataRequest* request) {
-  IPlavexError* err = BeginDecode(destination, request);
-  if (err) return err;
-  m_scale = scale;
-  return nullptr;
+  return BeginCommon(destination, scale, request);
 }
 
+// Full size: a scale given to an earlier decoding does not carry over.
 IPlavexError* CZrTiffReader::BeginDecode(IPlavexImage* destination, ZrCompressedDataRequest* request) {
+  return BeginCommon(destination, 1, request);
+}
+
+IPlavexError* CZrTiffReader::BeginCommon(IPlavexImage* destination, uint32_t scale,
+                                         ZrCompressedDataRequest* request) {
   if (!destination) return Fail(kErrBadArgument);
   IPlavexError* err = Open();
   if (err) return Add(err);
@@ -490,31 +498,26 @@ IPlavexError* CZrTiffReader::BeginDecode(IPlavexImage* destination, ZrCompressed
       request->bits = 0;
     }
   }
-  m_decodeDone = 0;
-  return nullptr;
+  m_scale = scale;
+  return StartDecode(destination, &m_main);
 }
 
-// Band decoding of strip images is not part of this reader yet.
-IPlavexError* CZrTiffReader::DecodeBand() { return Fail(kErrNotSupported); }
-bool CZrTiffReader::IsDecodeDone() { return m_decodeDone != 0; }
-void CZrTiffReader::GetProgress(uint32_t* done, uint32_t* total) {
-  if (done) *done = 0;
-  if (total) *total = m_main.height;
-}
-IPlavexError* CZrTiffReader::DecodeBandAt(int32_t) { return Fail(kErrNotSupported); }
-
+// The readers of compressed strips do not rewrite files (1013, source 0).
 // The TIFF/Exif writer is not part of this reader yet.
 IPlavexError* CZrTiffReader::RewriteWithImageDescriptors(IZrByteStream* output,
                                                          ZrImageDescriptor* descriptors, uint32_t) {
+  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
   if (!output || !descriptors) return Fail(kErrBadArgument);
   if (!m_opened || !m_store) return nullptr;
   return Fail(kErrNotSupported);
 }
 IPlavexError* CZrTiffReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
+  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
   if (!m_opened || !m_store) return nullptr;
   return Fail(kErrNotSupported);
 }
 IPlavexError* CZrTiffReader::Rewrite(IZrByteStream*) {
+  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
   if (!m_opened || !m_store) return nullptr;
   return Fail(kErrNotSupported);
 }

@@ -72,7 +72,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
     uint32_t v[4] = {0, 0, 0, 0};
     uint16_t s[2] = {0, 0};
     switch (tag) {
-      case 254: case 283: case 530: case 700: case 36867:
+      case 254: case 283: case 700: case 36867:
         err = m_stream.Seek(10, 1);
         break;
       case 256: err = ReadIntegers(&record->width, 1); break;
@@ -109,6 +109,14 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
       case 347: err = ReadUndefinedBlock(&record->jpegTables, &record->jpegTablesLength); break;
       case 513: err = ReadIntegers(&record->jpegOffset, 1); break;
       case 514: err = ReadIntegers(&record->jpegLength, 1); break;
+      case 530:
+        s[0] = record->ycbcrSubsampling[0];
+        s[1] = record->ycbcrSubsampling[1];
+        if (!(err = TolerateEntryForm(ReadShortArray(s, 2)))) {
+          record->ycbcrSubsampling[0] = s[0];
+          record->ycbcrSubsampling[1] = s[1];
+        }
+        break;
       case 531:
         if (!(err = ReadShortArray(s, 1))) ycbcrPositioning = s[0];
         break;

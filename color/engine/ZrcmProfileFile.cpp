@@ -4,10 +4,6 @@
 
 namespace zrcm {
 namespace {
-// Profiles larger than this are not read (a profile holds at most a few
-// grids of 16-bit values).
-constexpr long kMaxProfileSize = 64 * 1024 * 1024;
-
 class CFileHandle {
  public:
   explicit CFileHandle(int fd) : m_fd(fd) {}

@@ -4,6 +4,10 @@
 #include "color/engine/CZrcmBuffer.h"
 
 namespace zrcm {
+// Profiles larger than this are not read (a profile holds at most a few
+// grids of 16-bit values).
+constexpr long kMaxProfileSize = 64 * 1024 * 1024;
+
 // 0, 2 when the buffer cannot be sized, or the engine's file error when the
 // file cannot be opened or read (never an errno value, which would read as
 // another engine code).

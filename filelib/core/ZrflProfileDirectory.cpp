@@ -35,3 +35,12 @@ bool ZrflGetProfileDirectory(char* buffer, uint32_t size) {
   std::memcpy(buffer + length, kProfileSubfolder, sizeof kProfileSubfolder);
   return true;
 }
+
+bool ZrflGetProfilePath(const char* fileName, char* buffer, uint32_t size) {
+  if (!fileName || !ZrflGetProfileDirectory(buffer, size)) return false;
+  const size_t folder = std::strlen(buffer);
+  const size_t name = std::strlen(fileName);
+  if (folder + name + 1 > size) return false;
+  std::memcpy(buffer + folder, fileName, name + 1);
+  return true;
+}

@@ -73,10 +73,9 @@ IPlavexError* CZrImageFile::CreateReader() {
       m_kind = kind;
       return FERR(kFormatNotSupported);
     }
-    // The container reader reads the directories of every strip kind; the
-    // strip decoders of the compressed kinds come with the TIFF pixel path.
+    // The PackBits, Deflate and JPEG strip readers for kinds 5, 3 and 4.
     m_kind = kind;
-    m_reader = new (std::nothrow) CZrTiffReader(m_stream, m_store);
+    m_reader = CZrTiffReader::Create(kind, m_stream, m_store);
     return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
   }
   if ((err = CZrDustReferenceReader::Sniff(m_stream, &kind))) return FADD(err);

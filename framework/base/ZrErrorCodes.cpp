@@ -24,6 +24,7 @@ const char* ErrorText(long code) {
     case kWriteFailed: return "File write failed";
     case kShortData: return "Data too short";
     case kWriteRefused: return "Write refused";
+    case kTellFailed: return "File position not read";
     case kSeekFailed: return "Seek failed";
     case kNoPosition: return "Position unavailable";
     case kBadMarker: return "Bad JPEG marker";
@@ -51,6 +52,7 @@ const char* ErrorText(long code) {
     case kNoDirectory: return "No TIFF directory";
     case kEmptyDirectory: return "Empty TIFF directory";
     case kBadDirectoryData: return "Bad TIFF directory data";
+    case kRawDataEnded: return "Compressed raw data ended early";
     case kBadStrip: return "Bad strip data";
     case kBadType: return "Bad TIFF field type";
     case kKeyRefused: return "Key refused";

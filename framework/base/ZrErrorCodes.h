@@ -29,6 +29,7 @@ enum : long {
   kWriteFailed = 1102,
   kShortData = 1103,        // fewer bytes available than asked
   kWriteRefused = 1104,     // write on a mapped read stream
+  kTellFailed = 1105,       // a file's position cannot be read
   kSeekFailed = 1106,
   kNoPosition = 1107,
   // JPEG segments and data.
@@ -58,6 +59,7 @@ enum : long {
   kNoDirectory = 1400,      // no first directory
   kEmptyDirectory = 1401,   // directory without entries
   kBadDirectoryData = 1402, // an offset or a count outside the stream
+  kRawDataEnded = 1404,     // compressed raw data ended before the last row
   kBadStrip = 1407,         // strip, CFA or compressed-strip data inconsistent
   kBadType = 1408,
   kKeyRefused = 1409,       // key the metadata store does not list

@@ -58,6 +58,7 @@ void CZrTiffImageRecord::ClearFields() {
   jpegTables = nullptr;
   jpegTablesLength = 0;
   sampleFieldPosition = 0;
+  ycbcrSubsampling[0] = ycbcrSubsampling[1] = 2;
 }
 
 void CZrTiffImageRecord::Reset() {
@@ -97,6 +98,8 @@ void CZrTiffImageRecord::CopyValueFields(const CZrTiffImageRecord& other) {
   std::memcpy(cfaPattern, other.cfaPattern, sizeof cfaPattern);
   offsetBase = other.offsetBase;
   sampleFieldPosition = other.sampleFieldPosition;
+  ycbcrSubsampling[0] = other.ycbcrSubsampling[0];
+  ycbcrSubsampling[1] = other.ycbcrSubsampling[1];
 }
 
 void CZrTiffImageRecord::MoveFrom(CZrTiffImageRecord* other) {

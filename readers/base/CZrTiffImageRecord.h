@@ -69,6 +69,8 @@ class CZrTiffImageRecord {
   uint8_t* jpegTables;
   uint32_t jpegTablesLength;
   uint32_t sampleFieldPosition;
+  // YCbCrSubSampling (tag 530): horizontal and vertical chroma subsampling.
+  uint16_t ycbcrSubsampling[2];
 
  private:
   void ClearFields();

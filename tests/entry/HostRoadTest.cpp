@@ -28,6 +28,8 @@
 #include "support/jpeg/JpegFixture.h"
 #include "support/sample/MakeSample.h"
 #include "support/session/SessionFixture.h"
+#include "support/tiff/LibtiffReference.h"
+#include "support/tiff/TiffBuilder.h"
 #include "zrwin/zrabi.h"
 
 typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
@@ -962,6 +964,150 @@ TEST_F(HostRoad, ThumbnailDecodesLikeLibjpeg) {
   const int r = Call(34, over);
   EXPECT_TRUE(r == 0 || r == 4) << r;
   EXPECT_TRUE(wide.GuardIntact());
+  EXPECT_EQ(Close(h), 0);
+}
+
+// ---------------------------------------------------------------------------
+// TIFF files of every strip kind
+
+// An uncompressed RGB or grey TIFF with a strip thumbnail in IFD1.
+std::vector<uint8_t> PlainTiff(int width, int height, int channels) {
+  tifftest::TiffBuilder b;
+  const int d = b.AddIfd();
+  const int thumb = b.AddIfd();
+  std::vector<uint8_t> px = jpegfix::MakePixels(width, height, channels);
+  std::vector<uint8_t> small = jpegfix::MakePixels(16, 12, 3);
+  const int blob = b.AddBlob(px), thumbBlob = b.AddBlob(small);
+  auto image = [&](int ifd, int w, int h, int c, int data, size_t bytes) {
+    b.Long(ifd, 256, {static_cast<uint32_t>(w)});
+    b.Long(ifd, 257, {static_cast<uint32_t>(h)});
+    b.Short(ifd, 258, std::vector<uint16_t>(static_cast<size_t>(c), 8));
+    b.Short(ifd, 259, {1});
+    b.Short(ifd, 262, {static_cast<uint16_t>(c == 3 ? 2 : 1)});
+    b.BlobPointers(ifd, 273, {data});
+    b.Short(ifd, 277, {static_cast<uint16_t>(c)});
+    b.Long(ifd, 278, {static_cast<uint32_t>(h)});
+    b.Long(ifd, 279, {static_cast<uint32_t>(bytes)});
+  };
+  image(d, width, height, channels, blob, px.size());
+  image(thumb, 16, 12, 3, thumbBlob, small.size());
+  b.SetNext(d, thumb);
+  return b.Build();
+}
+
+// The reduced image by a kind's rule from the full-size pixels.
+sessionfix::Picture ReduceByRule(const sessionfix::Picture& full, int s, bool average) {
+  sessionfix::Picture p;
+  p.width = full.width / s;
+  p.height = full.height / s;
+  p.channels = full.channels;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      for (int c = 0; c < p.channels; ++c) {
+        int sum = 0;
+        for (int t = 0; t < (average ? s : 1); ++t) {
+          sum += full.pixels[(static_cast<size_t>(y) * s * full.width + x * s + t) * full.channels + c];
+        }
+        p.pixels.push_back(static_cast<uint8_t>(sum / (average ? s : 1)));
+      }
+    }
+  }
+  return p;
+}
+
+TEST_F(HostRoad, TiffFilesOfEveryKindDecodeLikeLibtiffAtEveryScaleAndOrientation) {
+  if (RunTool("command -v tiffcp").exitCode != 0) GTEST_SKIP() << "tiffcp missing";
+  const int width = 70, height = 52;
+  for (int channels : {3, 1}) {
+    const std::string source = tmp.Write("plain" + std::to_string(channels) + ".tif", PlainTiff(width, height, channels));
+    for (const char* kind : {"none", "packbits", "zip", "jpeg"}) {
+      const std::string path = tmp.Path() + "/" + kind + std::to_string(channels) + ".tif";
+      ASSERT_EQ(RunTool(std::string("tiffcp -c ") + kind + " -r 16 " + source + " " + path).exitCode, 0);
+      const bool jpeg = std::string(kind) == "jpeg";
+      const tifftest::LibtiffImage full =
+          jpeg ? tifftest::LibjpegStrips(path, 1) : tifftest::LibtiffDecode(path);
+      ASSERT_TRUE(full.ok);
+      sessionfix::Picture reference;
+      reference.width = width;
+      reference.height = height;
+      reference.channels = channels;
+      reference.pixels = full.pixels;
+      for (int scale : {1, 2, 4, 8}) {
+        sessionfix::Picture scaled;
+        if (jpeg) {
+          // 16-row strips decode scaled by libjpeg.
+          const tifftest::LibtiffImage r = tifftest::LibjpegStrips(path, static_cast<uint32_t>(scale));
+          ASSERT_TRUE(r.ok);
+          scaled.width = width / scale;
+          scaled.height = height / scale;
+          scaled.channels = channels;
+          for (int y = 0; y < scaled.height; ++y) {
+            const auto row = r.pixels.begin() + static_cast<long>(y) * r.width * channels;
+            scaled.pixels.insert(scaled.pixels.end(), row, row + scaled.width * channels);
+          }
+        } else {
+          scaled = ReduceByRule(reference, scale, std::string(kind) != "packbits");
+        }
+        for (int code = 1; code <= 8; ++code) {
+          SCOPED_TRACE(std::string(kind) + " channels " + std::to_string(channels) + " scale " +
+                       std::to_string(scale) + " orientation " + std::to_string(code));
+          const uint32_t h = Open(path);
+          ASSERT_EQ(SetDecodeOptions(h, 4, scale, 2), 0);
+          ASSERT_EQ(SetGeometry(h, scaled.width, scaled.height, 1, code), 0);
+          bool flip;
+          int angle;
+          CodeToTransform(code, &flip, &angle);
+          const sessionfix::Picture expected = sessionfix::Orient(scaled, flip, angle);
+          uint32_t w = 0, ht = 0, b = 0, ch = 0;
+          ASSERT_TRUE(Describe(h, &w, &ht, &b, &ch));
+          ASSERT_EQ(w, static_cast<uint32_t>(expected.width));
+          ASSERT_EQ(ht, static_cast<uint32_t>(expected.height));
+          EXPECT_EQ(b, 1u);
+          EXPECT_EQ(ch, channels == 3 ? 0x20u : 2u);
+          // Command 49 gives the file's own size in the same pixel layout.
+          uint32_t layout[10] = {40, h};
+          ASSERT_EQ(Call(49, layout), 0);
+          EXPECT_EQ(layout[3], static_cast<uint32_t>(width));
+          EXPECT_EQ(layout[4], static_cast<uint32_t>(height));
+          EXPECT_EQ(layout[5], b);
+          EXPECT_EQ(layout[6], ch);
+          uint32_t needed = 0;
+          ASSERT_EQ(Decode(h, 0, 0, w, ht, nullptr, &needed), 0);
+          ASSERT_EQ(needed, w * ht * static_cast<uint32_t>(channels));
+          GuardedBuffer buffer(needed);
+          uint32_t written = 0;
+          ASSERT_EQ(Decode(h, 0, 0, w, ht, &buffer, &written), 0);
+          EXPECT_EQ(written, needed);
+          EXPECT_TRUE(buffer.GuardIntact());
+          EXPECT_LE(sessionfix::MaxDiff(buffer.Picture(w, ht, channels), expected), jpeg ? 2 : 0);
+          EXPECT_EQ(Close(h), 0);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(HostRoad, TiffStripThumbnailDecodesByCommand34) {
+  const std::string path = tmp.Write("thumb.tif", PlainTiff(40, 30, 3));
+  const uint32_t h = Open(path);
+  uint32_t count[3] = {12, h, 0};
+  ASSERT_EQ(Call(37, count), 0);
+  ASSERT_EQ(count[2], 1u);
+  uint32_t info[8] = {32, h, 1};
+  ASSERT_EQ(Call(33, info), 0);
+  EXPECT_EQ(info[3], 16u);
+  EXPECT_EQ(info[4], 12u);
+  GuardedBuffer buffer(16 * 12 * 3);
+  uint32_t block[9] = {36, h, 1, 0, 0, 16, 12, 0, ZrPtrToWord(buffer.Data())};
+  ASSERT_EQ(Call(34, block), 0);
+  EXPECT_EQ(block[7], buffer.Size());
+  EXPECT_TRUE(buffer.GuardIntact());
+  sessionfix::Picture expected;
+  expected.width = 16;
+  expected.height = 12;
+  expected.channels = 3;
+  expected.pixels = jpegfix::MakePixels(16, 12, 3);
+  EXPECT_EQ(sessionfix::MaxDiff(buffer.Picture(16, 12, 3), expected), 0);
   EXPECT_EQ(Close(h), 0);
 }
 

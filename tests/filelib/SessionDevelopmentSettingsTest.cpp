@@ -23,6 +23,7 @@
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
 #include "support/filelib/TempFolder.h"
+#include "support/raw/RawFileBuilder.h"
 #include "support/tiff/TiffBuilder.h"
 #include "zrwin/zrabi.h"
 
@@ -341,10 +342,12 @@ class SettingsFiles : public ::testing::Test {
     if (raw) {
       note.Short(nd, 0x93, {4});
       std::vector<uint8_t> rec;
-      for (uint16_t v : {0, 0, 0, 0, 2, 10, 20, 0}) {
+      for (uint16_t v : {0, 0, 0, 0, 2, 10, 20, 32}) {
         rec.push_back(static_cast<uint8_t>(v));
         rec.push_back(static_cast<uint8_t>(v >> 8));
       }
+      const std::vector<uint8_t> table = rawtest::ScrambledTableSpec(rawtest::RawTable::Default());
+      rec.insert(rec.end(), table.begin(), table.end());
       rec.resize(1178, 0);
       note.Bytes(nd, 0x96, tifftest::kUndefined, rec);
     }

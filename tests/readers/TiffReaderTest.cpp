@@ -13,6 +13,7 @@
 #include "readers/CZrTiffReader.h"
 #include "readers/base/ZrRawDecodeParams.h"
 #include "support/jpeg/JpegFixture.h"
+#include "support/raw/RawFileBuilder.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/ReaderTestUtil.h"
 
@@ -206,10 +207,12 @@ TEST_P(TiffOpen, RawFileWithTwoSubDirectories) {
   int nd = note.AddIfd();
   note.Short(nd, 0x93, {4});
   std::vector<uint8_t> rec;
-  for (uint16_t v : {0, 0, 0, 0, 2, 10, 20, 0}) {
+  for (uint16_t v : {0, 0, 0, 0, 2, 10, 20, 32}) {
     rec.push_back(static_cast<uint8_t>(GetParam() ? v >> 8 : v));
     rec.push_back(static_cast<uint8_t>(GetParam() ? v : v >> 8));
   }
+  const std::vector<uint8_t> table = rawtest::ScrambledTableSpec(rawtest::RawTable::Default());
+  rec.insert(rec.end(), table.begin(), table.end());
   rec.resize(1178, 0);
   note.Bytes(nd, 0x96, tifftest::kUndefined, rec);
   b.Bytes(exif, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));

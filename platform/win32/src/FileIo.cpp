@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -220,6 +221,64 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
     zrwin::detail::SetLastErrorFromErrno();
     return FALSE;
   }
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  if (lpExistingFileName == nullptr || lpNewFileName == nullptr ||
+      (dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string from = zrwin::NativePath(lpExistingFileName);
+  const std::string to = zrwin::NativePath(lpNewFileName);
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) {
+    zrwin::detail::SetLastErrorFromErrno();
+    return FALSE;
+  }
+  // Both names lead to the same file (they differ at most in case).
+  if (from == to) return TRUE;
+  struct stat target;
+  if (::lstat(to.c_str(), &target) == 0) {
+    if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (S_ISDIR(target.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  }
+  int done;
+  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) != 0) {
+    done = ::rename(from.c_str(), to.c_str());
+  } else {
+    // No replacing even when the name appears meanwhile.
+    done = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (done != 0 && errno == EEXIST) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+  }
+  if (done != 0) {
+    if (errno == EXDEV) {
+      SetLastError(ERROR_NOT_SAME_DEVICE);
+    } else {
+      zrwin::detail::SetLastErrorFromErrno();
+    }
+    return FALSE;
+  }
+  if ((dwFlags & MOVEFILE_WRITE_THROUGH) != 0) {
+    const size_t slash = to.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 

@@ -99,6 +99,52 @@ std::set<std::string> Search(const std::string& pattern) {
   return found;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::string out;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[256];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+TEST(Files, MoveReplacesOnlyWhenAsked) {
+  TempDir dir;
+  dir.Write("new.tmp", "new");
+  dir.Write("Profile.icm", "old");
+  const std::string from = dir.WinPath() + "\\new.tmp";
+  // The existing name in another case is the same file on Windows.
+  const std::string to = dir.WinPath() + "\\PROFILE.ICM";
+  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(ReadAll(dir.Path() + "/Profile.icm"), "old");
+  EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadAll(dir.Path() + "/Profile.icm"), "new");
+  EXPECT_FALSE(TempDir::Exists(dir.Path() + "/new.tmp"));
+  // A new name is taken as given.
+  EXPECT_TRUE(MoveFileExA(to.c_str(), (dir.WinPath() + "\\Other.icm").c_str(), 0));
+  EXPECT_EQ(ReadAll(dir.Path() + "/Other.icm"), "new");
+}
+
+TEST(Files, MoveRefusesWhatTheSystemRefuses) {
+  TempDir dir;
+  dir.Write("a.tmp", "a");
+  ::mkdir((dir.Path() + "/folder").c_str(), 0755);
+  const std::string a = dir.WinPath() + "\\a.tmp";
+  EXPECT_FALSE(MoveFileExA((dir.WinPath() + "\\missing").c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(MoveFileExA(a.c_str(), (dir.WinPath() + "\\folder").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(MoveFileExA(a.c_str(), (dir.WinPath() + "\\none\\b.tmp").c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(MoveFileExA(nullptr, a.c_str(), 0));
+  EXPECT_FALSE(MoveFileExA(a.c_str(), a.c_str(), 0x4));  // delay until reboot: not offered
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(ReadAll(dir.Path() + "/a.tmp"), "a");
+}
+
 TEST(FileSearch, WildcardsMatchCaseInsensitively) {
   TempDir dir;
   for (const char* name : {"Zrblp_U00000001.icm", "zrblp_u00000002.ICM", "Zrblp_U1.icm.bak", "Zrblp_EmbeddedIn00000001.icm",
@@ -256,6 +302,46 @@ TEST(Registry, CommonFilesDirComesFromTheEnvironment) {
     ScopedEnv env("ZRFL_COMMON_FILES_DIR", absent);
     size = sizeof buf;
     EXPECT_EQ(ReadCommonFilesDir(buf, &size, &type), ERROR_FILE_NOT_FOUND);
+  }
+}
+
+LSTATUS ReadRawTableKey(BYTE* buf, DWORD* size, DWORD* type) {
+  HKEY key = nullptr;
+  LSTATUS rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zerin\\File Library", 0, KEY_READ, &key);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegQueryValueExA(key, "RawTableKey", nullptr, type, buf, size);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  return rc;
+}
+
+TEST(Registry, RawTableKeyIsInstalledAndTheEnvironmentReplacesIt) {
+  BYTE installed[32], buf[32];
+  DWORD size = sizeof installed, type = 0;
+  {
+    ScopedEnv env("ZRFL_RAW_TABLE_KEY", nullptr);
+    ASSERT_EQ(ReadRawTableKey(installed, &size, &type), ERROR_SUCCESS);
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  }
+  {
+    ScopedEnv env("ZRFL_RAW_TABLE_KEY", "");
+    size = sizeof buf;
+    ASSERT_EQ(ReadRawTableKey(buf, &size, &type), ERROR_SUCCESS);
+    EXPECT_EQ(0, std::memcmp(buf, installed, 32));
+  }
+  {
+    ScopedEnv env("ZRFL_RAW_TABLE_KEY", "000102030405060708090a0b0c0d0e0f101112131415161718191A1B1C1D1E1F");
+    size = sizeof buf;
+    ASSERT_EQ(ReadRawTableKey(buf, &size, &type), ERROR_SUCCESS);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(i, buf[i]);
+    size = 8;
+    EXPECT_EQ(ReadRawTableKey(buf, &size, &type), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 32u);
+  }
+  for (const char* bad : {"0011", "zz0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"}) {
+    ScopedEnv env("ZRFL_RAW_TABLE_KEY", bad);
+    size = sizeof buf;
+    EXPECT_EQ(ReadRawTableKey(buf, &size, &type), ERROR_FILE_NOT_FOUND) << bad;
   }
 }
 

@@ -20,6 +20,7 @@
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_NOT_SAME_DEVICE 17L
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_SHARING_VIOLATION 32L
@@ -79,6 +80,14 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL FlushFileBuffers(HANDLE hFile);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 BOOL DeleteFileA(LPCSTR lpFileName);
+// Renames a file or folder. With MOVEFILE_REPLACE_EXISTING a file of the new
+// name is replaced in one step (a folder of that name is not: access
+// denied); without it an existing name fails with ERROR_ALREADY_EXISTS.
+// MOVEFILE_WRITE_THROUGH returns once the rename has reached the disk.
+// Moves across devices fail with ERROR_NOT_SAME_DEVICE.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 // Returns the length written (without the NUL), or the size needed (with the
 // NUL) when nBufferLength is too small, or 0 on failure. The result uses '/'.
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);

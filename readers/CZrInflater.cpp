@@ -1,0 +1,107 @@
+#include "readers/CZrInflater.h"
+
+#include <cstring>
+
+#include "framework/base/ZrErrorCodes.h"
+
+namespace {
+const long kSrc = 0;
+IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
+}  // namespace
+
+IPlavexError* MapZlibError(int result) {
+  switch (result) {
+    case Z_OK:
+    case Z_STREAM_END: return nullptr;
+    case Z_BUF_ERROR: return Fail(zrerr::kBadArgument);
+    case Z_MEM_ERROR: return Fail(zrerr::kOutOfMemory);
+    case Z_NEED_DICT: return Fail(zrerr::kUnsupported);
+    default: return Fail(zrerr::kNotAvailable);
+  }
+}
+
+CZrInflater::CZrInflater() {
+  std::memset(&m_zlib, 0, sizeof m_zlib);
+}
+
+CZrInflater::~CZrInflater() { Reset(); }
+
+void CZrInflater::Reset() {
+  if (m_open) inflateEnd(&m_zlib);
+  m_open = false;
+  std::memset(&m_zlib, 0, sizeof m_zlib);
+  m_state = kNoStream;
+  m_input = nullptr;
+  m_inputLength = 0;
+}
+
+void CZrInflater::Restart() {
+  if (!m_open || inflateReset(&m_zlib) != Z_OK) {
+    Reset();
+    return;
+  }
+  m_state = kNeedInput;
+  m_input = nullptr;
+  m_inputLength = 0;
+}
+
+void CZrInflater::SetInput(const uint8_t* data, uint32_t length) {
+  m_input = data;
+  m_inputLength = data ? length : 0;
+}
+
+IPlavexError* CZrInflater::Inflate(uint8_t* output, uint32_t* length) {
+  if (!output || !length) return Fail(zrerr::kBadArgument);
+  if (m_state == kStreamEnd) {
+    *length = 0;
+    return nullptr;
+  }
+  // A new stream or one waiting for input needs input; a stream whose
+  // output was full may still hold output without any.
+  if (m_state != kInflating && (!m_input || m_inputLength == 0)) return Fail(zrerr::kBadArgument);
+  if (*length == 0) return Fail(zrerr::kBadArgument);
+  if (m_state == kNoStream) {
+    // Any zlib of major version 1 takes this version text.
+    int result = inflateInit_(&m_zlib, "1.1.4", static_cast<int>(sizeof(z_stream)));
+    if (result != Z_OK) {
+      Reset();
+      return MapZlibError(result);
+    }
+    m_open = true;
+    m_state = kNeedInput;
+  }
+  m_zlib.next_in = const_cast<Bytef*>(m_input);
+  m_zlib.avail_in = m_inputLength;
+  m_state = kInflating;
+  m_zlib.next_out = output;
+  m_zlib.avail_out = *length;
+  const int result = inflate(&m_zlib, Z_NO_FLUSH);
+  const uint32_t produced = *length - m_zlib.avail_out;
+  m_input = m_zlib.next_in;
+  m_inputLength = m_zlib.avail_in;
+  if (result == Z_STREAM_END) {
+    *length = produced;
+    m_state = kStreamEnd;
+    inflateEnd(&m_zlib);
+    m_open = false;
+    return nullptr;
+  }
+  // No progress for want of input is not an error of the stream: zlib
+  // answers Z_BUF_ERROR when the input was used up just as the output
+  // filled.
+  if (result == Z_OK || (result == Z_BUF_ERROR && m_inputLength == 0 && m_zlib.avail_out != 0)) {
+    *length = produced;
+    // Output left over means zlib stopped for want of input; a full output
+    // may have more behind it.
+    m_state = m_zlib.avail_out == 0 ? kInflating : kNeedInput;
+    return nullptr;
+  }
+  Reset();
+  *length = produced;
+  return MapZlibError(result);
+}
+
+bool CZrInflater::IsStreamEnd(uint32_t* state) const {
+  if (state) *state = m_state;
+  return m_state == kStreamEnd;
+}

@@ -1,0 +1,109 @@
+// Writes the cameras' raw files for tests: a small RGB thumbnail in the first
+// directory, the mosaic in a sub-directory (Huffman-coded strips, packed or
+// padded 12-bit rows, 16-bit rows, or packed rows in two fields), CFAPattern,
+// Model and a maker note with the raw mode (0x93), the decoding parameters
+// (0x96), ISO, white balance and colour mode.
+//
+// Huffman-coded data is encoded from the samples before the curve: the
+// reader's mosaic is then curve[sample] for every sample. The table
+// specification is scrambled with the registry value RawTableKey, the same
+// setting the library's decoder reads.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rawtest {
+
+// A canonical Huffman code from counts of codes per length; symbols are the
+// bit lengths of the differences (0 to 16), in code order.
+struct RawTable {
+  uint8_t counts[16] = {};
+  std::vector<uint8_t> symbols;
+
+  // Symbols 0 to 12 with code lengths 2, 3, 3, 3, 3, 3, 4, 5, 6, 7, 8, 9, 9.
+  static RawTable Default();
+  // Symbols 0 to 12 whose longest code (symbol 12) has `longest` bits (10
+  // to 16), so the decoder's lookup width is `longest`.
+  static RawTable WithLongest(uint32_t longest);
+};
+
+// The 32-byte key of the registry value RawTableKey; false when it is not
+// set.
+bool ReadRawTableKey(uint8_t key[32]);
+
+// The table specification as stored: 3 unused bytes, the 16 counts, 13
+// symbol bytes, scrambled with the key, padded with `extra` further bytes.
+std::vector<uint8_t> ScrambledTableSpec(const RawTable& table, uint32_t extra = 0);
+
+// The bit stream of samples (width × height values 0 to 4095, row by row),
+// predicted as the decoder predicts, MSB first, zero-padded to a byte.
+std::vector<uint8_t> EncodeRawStream(const std::vector<uint16_t>& samples, uint32_t width,
+                                     uint32_t height, const RawTable& table,
+                                     const uint16_t predictors[4]);
+
+// Packed 12-bit rows: two samples in three bytes; an odd last sample takes
+// two bytes. Row size (3 × width + 1) / 2.
+std::vector<uint8_t> PackRows12(const std::vector<uint16_t>& samples, uint32_t width, uint32_t height);
+// Padded 12-bit rows: groups of ten samples in 15 bytes and a pad byte;
+// row size ((width + 6) / 10) × 16, which leaves out the last samples of
+// widths 10k + 1 to 10k + 3.
+std::vector<uint8_t> PadRows12(const std::vector<uint16_t>& samples, uint32_t width, uint32_t height);
+
+enum class RawLayout {
+  kHuffman,   // Compression 34713, raw mode other than 2
+  kPacked12,  // Compression 1, 12 bits, packed rows
+  kPadded12,  // Compression 34713, raw mode 2
+  k16Bit,     // Compression 1, 16-bit rows holding `bits`-bit values
+  kTwoField,  // packed 12-bit rows, even rows first, then the odd rows
+};
+
+struct RawFileSpec {
+  uint32_t width = 64;
+  uint32_t height = 48;
+  // width × height samples, row by row: 12-bit values (up to `bits` bits for
+  // 16-bit rows).
+  std::vector<uint16_t> samples;
+  RawLayout layout = RawLayout::kHuffman;
+  bool bigEndian = false;
+  uint8_t cfa[4] = {0, 1, 1, 2};
+  uint32_t bits = 12;
+  // Huffman data: the curve, table, initial predictors, raw mode, and the
+  // bytes per strip (0: one strip).
+  std::vector<uint16_t> curve;
+  RawTable table = RawTable::Default();
+  uint16_t predictors[4] = {2048, 2048, 2048, 2048};
+  uint16_t rawMode = 4;
+  uint32_t stripBytes = 0;
+  // Uncompressed layouts: rows per strip (0: one strip, tag left out).
+  uint32_t rowsPerStrip = 0;
+  // A 0x96 record of 1178 bytes has no header word; any other size has one.
+  bool recordWithoutHeader = false;
+  std::string model = "ZERIN R7";
+  uint16_t iso = 200;
+  std::string whiteBalance = "AUTO";
+  std::string colourMode = "COLOR";
+  uint16_t orientation = 1;
+  uint32_t thumbnailWidth = 16;
+  uint32_t thumbnailHeight = 12;
+  // The thumbnail's strip Deflate-compressed (Compression 8) instead of
+  // uncompressed: the file then sniffs as a Deflate TIFF.
+  bool deflateThumbnail = false;
+  // Replaces the encoded 0x96 table specification when not empty.
+  std::vector<uint8_t> tableSpecOverride;
+};
+
+// Smooth 12-bit test samples with noise: differences of every size.
+std::vector<uint16_t> TestSamples(uint32_t width, uint32_t height, uint32_t seed = 1, uint32_t bits = 12);
+// A curve of n entries (n up to 4096): v -> roughly v × 16 with a bend.
+std::vector<uint16_t> TestCurve(uint32_t n = 4096);
+
+// The whole raw file.
+std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec);
+// The thumbnail's RGB pixels as the builder writes them.
+std::vector<uint8_t> ThumbnailPixels(uint32_t width, uint32_t height);
+
+// The 16-bit mosaic the reader delivers at full size, row by row.
+std::vector<uint16_t> ExpectedMosaic(const RawFileSpec& spec);
+
+}  // namespace rawtest
