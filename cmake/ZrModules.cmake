@@ -48,10 +48,10 @@ zr_module(rawprofile color/rawprofile DEPS zrbase filecore colorengine)
 zr_module(color color DEPS zrbase framework colorengine develop filecore)
 # Subsystem 6: development filters, one module per family.
 zr_module(debayer devfilters/debayer DEPS zrbase framework filecore)
-zr_module(devsingle devfilters/single DEPS zrbase framework)
-zr_module(vignette devfilters/vignette DEPS zrbase framework develop)
+zr_module(devsingle devfilters/single DEPS zrbase framework display)
+zr_module(vignette devfilters/vignette DEPS zrbase framework display devsingle develop)
 zr_module(noise devfilters/noise DEPS zrbase framework develop)
-zr_module(lens devfilters/lens DEPS zrbase framework filecore color)
+zr_module(lens devfilters/lens DEPS zrbase framework filecore develop color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
 zr_module(dust devfilters/dust DEPS zrbase framework filecore develop debayer)
 # Subsystems 3 and 2: the records shared by the directories and the readers,
@@ -63,7 +63,7 @@ zr_module(readers readers DEPS zrbase filecore readerbase tiffmeta)
 # top the entry, sessions and commands.
 zr_module(filefront filelib/front DEPS zrbase filecore readerbase readers)
 zr_module(properties filelib/properties DEPS zrbase filecore tamblin)
-zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color)
+zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)

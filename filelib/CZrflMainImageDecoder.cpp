@@ -2,6 +2,7 @@
 
 #include "color/CPlavexFilterVRX.h"
 #include "filelib/front/CZrImageFile.h"
+#include "filelib/CZrflDeBayerPass.h"
 #include "filelib/CZrflOutputDescription.h"
 #include "filelib/CZrflSessionProfiles.h"
 #include "filelib/core/MapPlavexError.h"
@@ -68,9 +69,16 @@ void CZrflMainImageDecoder::FreeDecodedImage(const ZrflSessionView& view) {
   DestroyProcessed();
 }
 
-ZrflResult CZrflMainImageDecoder::DecodeMainImage(const ZrflSessionView& view) {
+void CZrflMainImageDecoder::SetProgressCallback(ZrflProgressCallback callback, uint32_t user) {
+  m_callback = callback;
+  m_user = user;
+  m_divisor = 1;
+}
+
+int32_t CZrflMainImageDecoder::DecodeMainImage(const ZrflSessionView& view) {
   if (!view.decodePending || !*view.decodePending) return kZrflOk;
-  if (view.IsMosaic()) return kZrflUnsupported;
+  // The compact cameras' mosaic needs its own raw source.
+  if (view.IsMosaic() && !view.IsBodyMosaic()) return kZrflUnsupported;
   ZrflResult r = CZrflOutputDescription::BeginMainDecode(view);
   if (r != kZrflOk) return r;
   uint32_t bands = 0;
@@ -78,6 +86,13 @@ ZrflResult CZrflMainImageDecoder::DecodeMainImage(const ZrflSessionView& view) {
     if (++bands > kMaxBands) return kZrflFailed;
     IPlavexError* err = view.frontEnd->Step();
     if (err) return TakeMappedError(&err);
+  }
+  if (view.IsBodyMosaic()) {
+    // The pass is the decode's third stage.
+    m_divisor = 3;
+    const int32_t result = CZrflDeBayerPass::Run(
+        view, [this](uint32_t done, uint32_t total) { return m_callback ? Call(done, 3 * total) : 0; });
+    if (result != kZrflOk) return result;
   }
   *view.decodePending = false;
   return kZrflOk;
@@ -136,8 +151,9 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
   if (view.IsMosaic() || view.settingsPresent) return kZrflUnsupported;
   uint8_t* buffer = ZrWordToPtr<uint8_t>(block[kWordBuffer]);
   if (!buffer) {
-    uint32_t size = CZrflOutputDescription::GetOutputBufferSize(view);
-    if (size == 0xFFFFFFFFu) return kZrflFailed;
+    ZrflResult described = kZrflOk;
+    uint32_t size = CZrflOutputDescription::GetOutputBufferSize(view, &described);
+    if (size == 0xFFFFFFFFu) return described != kZrflOk ? described : kZrflFailed;
     block[kWordBytes] = size;
     return kZrflOk;
   }

@@ -34,8 +34,13 @@ class CZrflMainImageDecoder {
   // given, has its temporary files deleted when the chain cannot be built.
   int32_t DecodeImage(const ZrflSessionView& view, uint32_t* block, CZrflSessionProfiles* profiles);
   // Decodes the main image completely into the head image when it is
-  // pending.
-  ZrflResult DecodeMainImage(const ZrflSessionView& view);
+  // pending; a camera body's mosaic is then developed by the De-Bayer pass
+  // of the view's method. Returns a result code or the callback's non-zero
+  // answer.
+  int32_t DecodeMainImage(const ZrflSessionView& view);
+  // The host's callback and user value for the next decode (null: none);
+  // the progress divisor starts at 1.
+  void SetProgressCallback(ZrflProgressCallback callback, uint32_t user);
   // Progress relay for stages that report (step, total): 1 stops.
   uint32_t ReportProgress(uint32_t step, uint32_t total);
 

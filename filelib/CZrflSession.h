@@ -15,6 +15,7 @@
 #include "filelib/core/ZrflResult.h"
 #include "plavex/PlavexError.h"
 
+class CDeBayerBase;
 class CZrExposureAdjustment;
 class CZrHostInfoTable;
 class CZrSizeRes;
@@ -79,6 +80,18 @@ class CZrflSession {
   // Command 18: the buffer size, or the main image decoded into the host's
   // buffer; a non-zero answer of the host's callback is returned unchanged.
   int32_t DecodeImage(IPlavexManager* manager, uint32_t* block, bool largeMemory);
+  // The main image decoded into the head image and, for a camera body's
+  // mosaic, developed by the De-Bayer pass of the method the output calls
+  // for (quality 4: high quality; else half size when the requested size is
+  // below half the full size, otherwise standard); the progress goes to the
+  // host's callback. Returns a result code or the callback's answer.
+  int32_t PrepareMainImage(IPlavexManager* manager, ZrflProgressCallback callback, uint32_t user);
+  // The sensitivity key of the picture for the high-quality filter's tuning.
+  int32_t GetIsoForDeBayer() const;
+  // Configures a De-Bayer filter for the decoded mosaic from the metadata;
+  // 0 when refused.
+  uint32_t SetupRawDevelopment(CDeBayerBase* filter, bool withColourTables);
+  int32_t GetDeBayerMethod() const { return m_debayerMethod; }
   // Commands 37, 33, 289 and 34: the embedded images.
   ZrflResult CountSubImages(IPlavexManager* manager, uint32_t* block);
   ZrflResult GetSubImageInfo(IPlavexManager* manager, uint32_t* block);
@@ -159,6 +172,9 @@ class CZrflSession {
   ZrflResult GetFullSize(int32_t* width, int32_t* height) const;
   // Drops the decoded main image so that the next output decodes again.
   void DiscardDecodedImage();
+  // The De-Bayer method of the current output; a change drops an image
+  // already decoded.
+  ZrflResult ChooseDeBayerMethod(IPlavexManager* manager);
   bool IsBodyMosaic() const { return m_colourSpace == kBodyMosaic1 || m_colourSpace == kBodyMosaic2; }
   bool IsMosaic() const { return IsBodyMosaic() || m_colourSpace == kCompactMosaic; }
   void DeleteDummyProfile();
@@ -181,6 +197,8 @@ class CZrflSession {
   int32_t m_renderingIntent = 0;
   char m_outputProfile[kPathBytes];
   int32_t m_cmsMode = 0;
+  double m_wbRed = 1.0;
+  double m_wbBlue = 1.0;
   int32_t m_requestWidth = 0;
   int32_t m_requestHeight = 0;
   int32_t m_bytesOverride = 0;
@@ -192,6 +210,8 @@ class CZrflSession {
   double m_fileRotation = 0.0;
   int32_t m_handle = 0;
   bool m_decodePending = true;
+  // False for a file without a main image (a voice memo).
+  bool m_hasImage = true;
   bool m_exposurePresent = false;
   std::unique_ptr<CZrExposureAdjustment> m_exposure;
   bool m_whiteBalancePresent = false;

@@ -33,6 +33,9 @@ struct ZrflSessionView {
   IPlavexImage** head = nullptr;
   // The session's decode-pending field.
   bool* decodePending = nullptr;
+  // The session's De-Bayer method (0 none, 3 standard, 4 high quality,
+  // 5 half size); a failed De-Bayer pass clears it.
+  int32_t* debayerMethod = nullptr;
 
   int32_t handle = 0;
   uint32_t colourSpace = 0;   // of the head image, read at open
@@ -56,6 +59,7 @@ struct ZrflSessionView {
   bool exposurePresent = false;      // the settings carried an exposure part
   int32_t exposureColourMode = 0;    // its colour-mode field
   bool largeMemory = false;          // the library's large-memory flag
+  double wbRed = 1.0, wbBlue = 1.0;  // white-balance multipliers of the session
   // Profile paths (NUL-terminated, at most 259 characters).
   const char* sourceProfile = "";
   const char* imageProfile = "";

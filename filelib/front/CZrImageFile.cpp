@@ -4,9 +4,13 @@
 #include <new>
 
 #include "filelib/core/ZrflErrorCodes.h"
+#include "readers/CZrBmpReader.h"
 #include "readers/CZrDustReferenceReader.h"
 #include "readers/CZrJpegReader.h"
+#include "readers/CZrPngReader.h"
+#include "readers/CZrQuickTimeReader.h"
 #include "readers/CZrTiffReader.h"
+#include "readers/CZrWaveReader.h"
 
 #define FERR(code) PLAVEX_NEW(zrsrc::kFileStream, 0, (code))
 #define FADD(err) PLAVEX_ADD(zrsrc::kFileStream, (err))
@@ -53,10 +57,19 @@ IPlavexError* CZrImageFile::Open(IZrByteStream* stream, CZrImageInfo* store, uin
   return CreateReader();
 }
 
+// Runs Reader's sniffer; a kind it recognises creates the reader.
+template <typename Reader>
+IPlavexError* CZrImageFile::SniffFor(uint32_t* kind) {
+  IPlavexError* err = Reader::Sniff(m_stream, kind);
+  if (err) return FADD(err);
+  if (*kind == kZrFileUnknown) return nullptr;
+  m_kind = *kind;
+  m_reader = new (std::nothrow) Reader(m_stream, m_store);
+  return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
+}
+
 // The sniffers in their fixed order: JPEG, the TIFF family, QuickTime, PNG,
-// WAVE, BMP, dust reference. The QuickTime, PNG, WAVE and BMP readers join
-// this list as they are added to the library; until then their files are not
-// recognised.
+// WAVE, BMP, dust reference.
 IPlavexError* CZrImageFile::CreateReader() {
   IPlavexError* err = nullptr;
   uint32_t kind = kZrFileUnknown;
@@ -78,6 +91,10 @@ IPlavexError* CZrImageFile::CreateReader() {
     m_reader = CZrTiffReader::Create(kind, m_stream, m_store);
     return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
   }
+  if ((err = SniffFor<CZrQuickTimeReader>(&kind)) || kind != kZrFileUnknown) return err;
+  if ((err = SniffFor<CZrPngReader>(&kind)) || kind != kZrFileUnknown) return err;
+  if ((err = SniffFor<CZrWaveReader>(&kind)) || kind != kZrFileUnknown) return err;
+  if ((err = SniffFor<CZrBmpReader>(&kind)) || kind != kZrFileUnknown) return err;
   if ((err = CZrDustReferenceReader::Sniff(m_stream, &kind))) return FADD(err);
   if (kind != kZrFileUnknown) {
     m_kind = kind;

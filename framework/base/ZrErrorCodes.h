@@ -59,6 +59,7 @@ enum : long {
   kNoDirectory = 1400,      // no first directory
   kEmptyDirectory = 1401,   // directory without entries
   kBadDirectoryData = 1402, // an offset or a count outside the stream
+  kBadValueCode = 1403,     // a recorded setting outside its value table
   kRawDataEnded = 1404,     // compressed raw data ended before the last row
   kBadStrip = 1407,         // strip, CFA or compressed-strip data inconsistent
   kBadType = 1408,
@@ -66,6 +67,9 @@ enum : long {
   kNoTileGeometry = 1412,
   kBadDepth = 1502,         // bits per sample the decoder cannot take
   kEntryForm = 1800,        // entry not of the form its reader expects
+  // Lens data.
+  kLensFileBad = 3000,      // the lens file is not one whole lens record
+  kLensFileUnreadable = 3001,  // the lens file is missing or cannot be read
 };
 
 // A short English text for a code, "" for a code this table does not list.

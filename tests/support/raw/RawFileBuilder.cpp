@@ -265,9 +265,10 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   // The maker note.
   TiffBuilder note(big);
   const int nd = note.AddIfd();
-  note.Short(nd, 0x02, {0, spec.iso});
+  note.Short(nd, 0x02, {spec.isoHi, spec.iso});
   note.Ascii(nd, 0x03, Padded(spec.colourMode, 6));
   note.Ascii(nd, 0x05, Padded(spec.whiteBalance, 13));
+  if (!spec.whiteBalanceLevels.empty()) note.Rational(nd, 0x0C, spec.whiteBalanceLevels);
   const bool huffman = spec.layout == RawLayout::kHuffman;
   const bool padded = spec.layout == RawLayout::kPadded12;
   if (huffman || padded) {
@@ -330,7 +331,10 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   if (!huffman && spec.rowsPerStrip) b.Long(raw, 278, {spec.rowsPerStrip});
   b.Long(raw, 279, counts);
   b.Short(raw, 33421, {2, 2});
-  b.Bytes(raw, 33422, tifftest::kByte, {spec.cfa[0], spec.cfa[1], spec.cfa[2], spec.cfa[3]});
+  if (spec.cfaOverride.empty())
+    b.Bytes(raw, 33422, tifftest::kByte, {spec.cfa[0], spec.cfa[1], spec.cfa[2], spec.cfa[3]});
+  else
+    b.Bytes(raw, 33422, tifftest::kByte, spec.cfaOverride);
   return b.Build();
 }
 

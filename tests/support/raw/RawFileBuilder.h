@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rawtest {
@@ -81,6 +82,13 @@ struct RawFileSpec {
   bool recordWithoutHeader = false;
   std::string model = "ZERIN R7";
   uint16_t iso = 200;
+  // The first value of the maker note's ISO pair: 0, or 1 for a HI setting.
+  uint16_t isoHi = 0;
+  // The maker note's white-balance levels (tag 0x0C, rationals); none when
+  // empty.
+  std::vector<std::pair<uint32_t, uint32_t>> whiteBalanceLevels;
+  // Replaces the 2 x 2 CFAPattern bytes (tag 33422) when not empty.
+  std::vector<uint8_t> cfaOverride;
   std::string whiteBalance = "AUTO";
   std::string colourMode = "COLOR";
   uint16_t orientation = 1;
