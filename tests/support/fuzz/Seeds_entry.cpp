@@ -1,10 +1,18 @@
 // Seeds of the whole road through the C entry: JPEG files with every
-// metadata segment, progressive and grey ones, TIFF and raw files.
+// metadata segment, progressive and grey ones, TIFF and raw files, and the
+// first few seeds of each other file-format reader.
 #include "support/fuzz/FuzzSeedParts.h"
 #include "support/jpeg/JpegFixture.h"
 #include "support/sample/MakeSample.h"
 
 namespace zrfuzz {
+
+SeedList Seeds_bmp();
+SeedList Seeds_png();
+SeedList Seeds_quicktime();
+SeedList Seeds_wave();
+SeedList Seeds_tiff_strips();
+SeedList Seeds_raw_decoder();
 
 SeedList Seeds_entry() {
   SeedList out;
@@ -26,6 +34,11 @@ SeedList Seeds_entry() {
   out.push_back(TiffFile(false));
   out.push_back(RawFile(true));
   out.push_back(TiffWithPreview(false));
+  for (SeedList (*other)() : {&Seeds_bmp, &Seeds_png, &Seeds_quicktime, &Seeds_wave, &Seeds_tiff_strips,
+                              &Seeds_raw_decoder}) {
+    const SeedList more = other();
+    for (size_t i = 0; i < more.size() && i < 3; ++i) out.push_back(more[i]);
+  }
   return out;
 }
 
