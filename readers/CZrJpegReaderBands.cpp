@@ -7,7 +7,7 @@
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrProgressiveJpegDecoder.h"
-#include "readers/StripJpegAppSegments.h"
+#include "readers/base/StripJpegAppSegments.h"
 #include "readers/ZrJpegErrors.h"
 #include "readers/base/ZrBandRows.h"
 

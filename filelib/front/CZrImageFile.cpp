@@ -4,6 +4,7 @@
 #include <new>
 
 #include "filelib/core/ZrflErrorCodes.h"
+#include "filelib/front/CZrRewriteTarget.h"
 #include "readers/CZrBmpReader.h"
 #include "readers/CZrDustReferenceReader.h"
 #include "readers/CZrJpegReader.h"
@@ -19,13 +20,29 @@ namespace {
 constexpr long kFormatNotSupported = 1072;
 constexpr long kNoTileGeometry = 1412;
 
-// Opens output for writing, runs write and closes output again; the write's
-// error comes before the close's.
+// Runs write (the reader's rewrite) onto output. An output that names a file
+// is never opened: the rewrite goes into a new file beside it, which
+// replaces the file only when the rewrite succeeded and is removed
+// otherwise, so a failed rewrite leaves the file as it was (and a session
+// that has it open keeps reading it). Other outputs are opened for writing,
+// written and closed; the write's error comes before the close's.
 template <typename Write>
 IPlavexError* WriteThrough(IZrByteStream* output, Write write) {
-  IPlavexError* err = output->Open(0);
+  PlavexFile name;
+  IPlavexError* err = output->GetFileName(&name);
+  const bool named = !err && name.GetPath()[0] != '\0';
+  if (err) err->Release();
+  if (named) {
+    CZrRewriteTarget* target = nullptr;
+    if ((err = CZrRewriteTarget::Create(name, &target))) return FADD(err);
+    err = write(target);
+    if (!err) err = target->Commit();
+    target->Release();
+    return err ? FADD(err) : nullptr;
+  }
+  err = output->Open(0);
   if (err) return FADD(err);
-  err = write();
+  err = write(output);
   IPlavexError* closeErr = output->Close();
   if (err) {
     if (closeErr) closeErr->Release();
@@ -172,8 +189,9 @@ IPlavexError* CZrImageFile::RewriteWithImageDescriptors(IZrByteStream* output,
                                                         uint32_t count) {
   if (!output || !descriptors) return FERR(zrerr::kBadArgument);
   if (!m_reader) return FERR(zrerr::kNotAvailable);
-  return WriteThrough(output,
-                      [&] { return m_reader->RewriteWithImageDescriptors(output, descriptors, count); });
+  return WriteThrough(output, [&](IZrByteStream* out) {
+    return m_reader->RewriteWithImageDescriptors(out, descriptors, count);
+  });
 }
 
 IPlavexError* CZrImageFile::RewriteWithImageSources(IZrByteStream* output,
@@ -182,15 +200,15 @@ IPlavexError* CZrImageFile::RewriteWithImageSources(IZrByteStream* output,
   if (!m_reader) return FERR(zrerr::kNotAvailable);
   bool all = count > 0 && sources;
   for (uint32_t i = 0; all && i < count; ++i) all = sources[i] != nullptr;
-  return WriteThrough(output, [&] {
-    return all ? m_reader->RewriteWithImageSources(output, sources, count) : m_reader->Rewrite(output);
+  return WriteThrough(output, [&](IZrByteStream* out) {
+    return all ? m_reader->RewriteWithImageSources(out, sources, count) : m_reader->Rewrite(out);
   });
 }
 
 IPlavexError* CZrImageFile::Rewrite(IZrByteStream* output) {
   if (!output) return FERR(zrerr::kBadArgument);
   if (!m_reader) return FERR(zrerr::kNotAvailable);
-  return WriteThrough(output, [&] { return m_reader->Rewrite(output); });
+  return WriteThrough(output, [&](IZrByteStream* out) { return m_reader->Rewrite(out); });
 }
 
 IPlavexError* CZrImageFile::SetManager(IPlavexManager* manager) {
