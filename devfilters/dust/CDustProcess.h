@@ -107,6 +107,14 @@ class CFltDust::CDustProcess {
   // The texture threshold of a camera, ISO, sharpening code and quality
   // factor (row 0 for a sensor-oriented context).
   static long TextureThreshold(long model, long iso, long sharpening, long qualityFactor, bool sensorOriented);
+  // The gain of a pixel of repair level L: the ratio of its luminance to
+  // the mean of its (2L + 1)^2 square, as 8 bits (128 = unchanged, and at
+  // most 128); lum points at the pixel in rows stride apart.
+  static uint8_t GainOfPixel(long level, const uint16_t* lum, long stride);
+  // The gain map value of a pixel from the gains around it (g points at it,
+  // rows stride apart): 128 under the texture mask, the gain itself up to
+  // 90, else the mean of its 3 x 3 square.
+  static uint8_t SmoothedGain(const uint8_t* g, long stride, bool masked);
   // The map-to-image scales for a map and an image size.
   static void FitScales(long mapWidth, long mapHeight, long width, long height, double* sx, double* sy);
 

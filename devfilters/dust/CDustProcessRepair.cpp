@@ -45,6 +45,26 @@ struct TextureRing {
 
 }  // namespace
 
+uint8_t CFltDust::CDustProcess::GainOfPixel(long level, const uint16_t* centre, long stride) {
+  if (level <= 0) return 128;
+  // The ratio of the pixel to the mean of its (2L + 1)^2 square.
+  const long n = (2 * level + 1) * (2 * level + 1);
+  long sum = 0;
+  for (long dy = -level; dy <= level; ++dy)
+    for (long dx = -level; dx <= level; ++dx) sum += centre[dy * stride + dx];
+  const double s = 0.001 + static_cast<double>(sum);
+  const double g = std::floor((n * static_cast<double>(*centre) + 0.001) / s * 128 + 0.5);
+  return static_cast<uint8_t>(g >= 128 ? 128 : g);
+}
+
+uint8_t CFltDust::CDustProcess::SmoothedGain(const uint8_t* g, long stride, bool masked) {
+  if (masked) return 128;
+  if (*g <= 90) return *g;
+  const long sum = g[-stride - 1] + g[-stride] + g[-stride + 1] + g[-1] + g[0] + g[1] + g[stride - 1] + g[stride] +
+                   g[stride + 1];
+  return static_cast<uint8_t>(static_cast<long>(sum * (1.0 / 9.0)));
+}
+
 IPlavexError* CFltDust::CDustProcess::RepairTile(long* done, long* total) {
   // The repair window: 7 x 7, 11 x 5 for the camera with the oblong pixels.
   const long hx = m_nModel == 259 ? 5 : 3;
@@ -142,36 +162,14 @@ IPlavexError* CFltDust::CDustProcess::GainTile(long* done, long* total) {
     if (e) return e;
     for (long j = 0; j < gh; ++j) {
       for (long i = 0; i < gw; ++i) {
-        const long L = levels[static_cast<size_t>(j * gw + i)];
-        long v = 128;
-        if (L > 0) {
-          // The ratio of the pixel to the mean of its (2L + 1)^2 square.
-          const long n = (2 * L + 1) * (2 * L + 1);
-          const uint16_t* centre = lum.data() + (j + lm - 1) * lw + (i + lm - 1);
-          long sum = 0;
-          for (long dy = -L; dy <= L; ++dy)
-            for (long dx = -L; dx <= L; ++dx) sum += centre[dy * lw + dx];
-          const double S = 0.001 + static_cast<double>(sum);
-          v = static_cast<long>(std::floor((n * static_cast<double>(*centre) + 0.001) / S * 128 + 0.5));
-          if (v >= 128) v = 128;
-        }
-        g[static_cast<size_t>(j * gw + i)] = static_cast<uint8_t>(v);
+        const uint16_t* centre = lum.data() + (j + lm - 1) * lw + (i + lm - 1);
+        g[static_cast<size_t>(j * gw + i)] = GainOfPixel(levels[static_cast<size_t>(j * gw + i)], centre, lw);
       }
     }
     for (long y = 0; y < th; ++y) {
       uint8_t* out = data + y * rowBytes;
       for (long x = 0; x < tw; ++x) {
-        const uint8_t* c = g.data() + (y + 1) * gw + (x + 1);
-        long v;
-        if (mask[static_cast<size_t>(y * tw + x)] != 0) {
-          v = 128;
-        } else if (*c <= 90) {
-          v = *c;
-        } else {
-          const long sum = c[-gw - 1] + c[-gw] + c[-gw + 1] + c[-1] + c[0] + c[1] + c[gw - 1] + c[gw] + c[gw + 1];
-          v = static_cast<long>(sum * (1.0 / 9.0));
-        }
-        out[x] = static_cast<uint8_t>(v);
+        out[x] = SmoothedGain(g.data() + (y + 1) * gw + (x + 1), gw, mask[static_cast<size_t>(y * tw + x)] != 0);
       }
     }
     return nullptr;
