@@ -69,6 +69,36 @@ const int kRingGroup[7] = {0, 0, 1, 1, 2, 2, 2};
 // The majority-vote points of stage 2.
 const Offset kVote[8] = {{-6, -6}, {6, -6}, {0, -8}, {0, 8}, {8, 0}, {-6, 6}, {-8, 0}, {6, 6}};
 
+// A point of the stage-1 patterns with its offset in the luminance buffer.
+struct Point {
+  int dx, dy;
+  long offset;
+};
+
+// The stage-1 difference flags of a pixel of luminance c, its pattern
+// points read through read.
+template <class Read>
+inline uint8_t StageOne(long c, long T, const Point (&neighbours)[24], const Point (&rings)[7][8], const Read& read) {
+  long sum = 0;
+  for (int k = 0; k < 24; ++k) {
+    const long q = read(neighbours[k]);
+    sum += q > c ? q - c : c - q;
+  }
+  const long D = sum / 24;
+  long G[3] = {0, 0, 0};
+  for (int g = 0; g < 7; ++g) {
+    long s = 0;
+    for (int k = 0; k < 8; ++k) s += read(rings[g][k]);
+    G[kRingGroup[g]] += std::labs(8 * c - s) / 8;
+  }
+  uint8_t f = 0;
+  if (G[0] + G[1] + G[2] > 7 * T + 6) f |= 0x08;
+  if (G[0] + G[1] > 4 * T + 3) f |= 0x04;
+  if (G[0] + D > 3 * T + 2) f |= 0x02;
+  if (D > T) f |= 0x81;
+  return f;
+}
+
 // Reflects v into [0, n) without repeating the edge, as often as needed.
 long Mirror(long v, long n) {
   if (v >= 0 && v < n) return v;
@@ -79,13 +109,23 @@ long Mirror(long v, long n) {
   return m >= n ? period - m : m;
 }
 
-// A view of the 8-bit luminance of the whole image.
+// The 8-bit luminance of the whole image, read at positions mirrored back
+// into it through tables of the rows' and columns' mirrored offsets.
 struct LumaView {
   const uint8_t* data;
   long width, height, stride;
-  long At(long x, long y) const { return data[Mirror(y, height) * stride + Mirror(x, width)]; }
+  long reach;                       // how far outside a position may lie
+  std::vector<long> rows, columns;  // offsets of positions -reach .. size + reach - 1
+  void Build() {
+    rows.resize(static_cast<size_t>(height + 2 * reach));
+    columns.resize(static_cast<size_t>(width + 2 * reach));
+    for (long y = -reach; y < height + reach; ++y) rows[static_cast<size_t>(y + reach)] = Mirror(y, height) * stride;
+    for (long x = -reach; x < width + reach; ++x) columns[static_cast<size_t>(x + reach)] = Mirror(x, width);
+  }
+  long At(long x, long y) const {
+    return data[rows[static_cast<size_t>(y + reach)] + columns[static_cast<size_t>(x + reach)]];
+  }
 };
-
 
 }  // namespace
 
@@ -269,7 +309,12 @@ IPlavexError* CFltDust::CDustProcess::SpotTile(long* done, long* total) {
 }
 
 IPlavexError* CFltDust::CDustProcess::TextureTile(long* done, long* total) {
-  const LumaView u = {m_luma8.GetData(), m_nWidth, m_nHeight, m_nStride};
+  LumaView u = {m_luma8.GetData(), m_nWidth, m_nHeight, m_nStride, kRingReach + kFlagMargin, {}, {}};
+  try {
+    u.Build();
+  } catch (const std::bad_alloc&) {
+    return DUST_FAIL(zrerr::kOutOfMemory);
+  }
   const long T = m_nThreshold;
   IPlavexError* err = m_walk.WriteTile(m_pFlags, [&](const PlavexRect& r, uint8_t* data, long rowBytes) -> IPlavexError* {
     const long m1 = kFlagMargin, m2 = kVoteMargin;
@@ -287,10 +332,10 @@ IPlavexError* CFltDust::CDustProcess::TextureTile(long* done, long* total) {
     if (e) return e;
 
     // Stage 1: local difference and contrast at three scales.
-    long neighbour[24], ring[7][8];
-    for (int k = 0; k < 24; ++k) neighbour[k] = kNeighbours[k].dy * u.stride + kNeighbours[k].dx;
+    Point neighbours[24], rings[7][8];
+    for (int k = 0; k < 24; ++k) neighbours[k] = {kNeighbours[k].dx, kNeighbours[k].dy, kNeighbours[k].dy * u.stride + kNeighbours[k].dx};
     for (int g = 0; g < 7; ++g)
-      for (int k = 0; k < 8; ++k) ring[g][k] = kRings[g][k].dy * u.stride + kRings[g][k].dx;
+      for (int k = 0; k < 8; ++k) rings[g][k] = {kRings[g][k].dx, kRings[g][k].dy, kRings[g][k].dy * u.stride + kRings[g][k].dx};
     for (long j = 0; j < h1; ++j) {
       const long y = r.top - m1 + j;
       for (long i = 0; i < w1; ++i) {
@@ -300,26 +345,11 @@ IPlavexError* CFltDust::CDustProcess::TextureTile(long* done, long* total) {
         if (x < 0 || y < 0 || x >= u.width || y >= u.height) {
           f = 0x8F;
         } else {
-          const bool inner = x >= kRingReach && y >= kRingReach && x < u.width - kRingReach && y < u.height - kRingReach;
           const uint8_t* p = u.data + y * u.stride + x;
-          const long c = *p;
-          long sum = 0;
-          for (int k = 0; k < 24; ++k) {
-            const long q = inner ? p[neighbour[k]] : u.At(x + kNeighbours[k].dx, y + kNeighbours[k].dy);
-            sum += q > c ? q - c : c - q;
-          }
-          const long D = sum / 24;
-          long G[3] = {0, 0, 0};
-          for (int g = 0; g < 7; ++g) {
-            long s = 0;
-            for (int k = 0; k < 8; ++k) s += inner ? p[ring[g][k]] : u.At(x + kRings[g][k].dx, y + kRings[g][k].dy);
-            G[kRingGroup[g]] += std::labs(8 * c - s) / 8;
-          }
-          f = 0;
-          if (G[0] + G[1] + G[2] > 7 * T + 6) f |= 0x08;
-          if (G[0] + G[1] > 4 * T + 3) f |= 0x04;
-          if (G[0] + D > 3 * T + 2) f |= 0x02;
-          if (D > T) f |= 0x81;
+          if (x >= kRingReach && y >= kRingReach && x < u.width - kRingReach && y < u.height - kRingReach)
+            f = StageOne(*p, T, neighbours, rings, [p](const Point& q) -> long { return p[q.offset]; });
+          else
+            f = StageOne(*p, T, neighbours, rings, [&u, x, y](const Point& q) { return u.At(x + q.dx, y + q.dy); });
           if (lum[static_cast<size_t>(at)] < 1800) f |= 0x0F;
         }
         if (classes[static_cast<size_t>(at)] >= 2) f &= 0x80;
