@@ -7,6 +7,7 @@
 #include "devfilters/dust/ZrDustErrors.h"
 #include "devfilters/dust/ZrDustGeometry.h"
 #include "devfilters/dust/ZrDustSetup.h"
+#include "devfilters/dust/ZrDustStepMachine.h"
 #include "filelib/core/IZrImageInfo.h"
 #include "plavex/PlavexColorSpace.h"
 
@@ -263,25 +264,15 @@ void CFltDust::CDustDetector::ScaleProgress(long* done, long* total) const {
   zrdust::ScaleProgress(done, total, phase, steps);
 }
 
+bool CFltDust::CDustDetector::PassProgress(long* done, long* total) const {
+  *done = m_walk.m_index;
+  *total = m_walk.m_total;
+  ScaleProgress(done, total);
+  return m_walk.m_index >= m_walk.m_total;
+}
+
 IPlavexError* CFltDust::CDustDetector::Step(long* done, long* total) {
-  long d = 0, t = 0;
-  if (!done) done = &d;
-  if (!total) total = &t;
-  if (m_nState == kStateNotReady) {
-    *done = *total = 0;
-    return DUST_FAIL(zrerr::kNotAvailable);
-  }
-  if (m_nState == kStateDone) {
-    *done = *total = 1;
-    return nullptr;
-  }
-  if (m_nState > kStateDone) return nullptr;
-  IPlavexError* err = RunStep(done, total);
-  if (err) {
-    m_nState = kStateNotReady;
-    return DUST_ADD(err);
-  }
-  return nullptr;
+  return zrdust::MachineStep(&m_nState, kStateDone, done, total, [this](long* d, long* t) { return RunStep(d, t); });
 }
 
 IPlavexError* CFltDust::CDustDetector::RunStep(long* done, long* total) {

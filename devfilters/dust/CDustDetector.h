@@ -93,6 +93,9 @@ class CFltDust::CDustDetector {
   // The clean-up of the current step; failed releases everything.
   IPlavexError* CleanUp(bool failed);
   void ScaleProgress(long* done, long* total) const;
+  // The progress of the whole detection after a tile; true once the pass's
+  // last tile is done.
+  bool PassProgress(long* done, long* total) const;
 
   IPlavexManager* m_pManager;
   CDustMapReader* m_pReader = nullptr;

@@ -24,11 +24,7 @@ IPlavexError* CFltDust::CDustDetector::RescaleTile(long* done, long* total) {
     }
     return nullptr;
   });
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
+  if (err || !PassProgress(done, total)) return err;
   if ((err = CleanUp(false)) != nullptr) return err;
   SwapImages();
   m_nState = kStateStartCompress;
@@ -101,10 +97,7 @@ IPlavexError* CFltDust::CDustDetector::WidenTile(long* done, long* total) {
   });
   if (err) return err;
   m_nDustCount += dust;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
+  if (!PassProgress(done, total)) return nullptr;
   SwapImages();
   m_nState = kStateStartCompress;
   if (m_nDustCount == 0) {
@@ -125,11 +118,7 @@ IPlavexError* CFltDust::CDustDetector::CopyTile(long* done, long* total) {
     }
     return nullptr;
   });
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
+  if (err || !PassProgress(done, total)) return err;
   SwapImages();
   m_pImageB->Destroy();
   m_pImageB = nullptr;

@@ -2,21 +2,11 @@
 
 #include <cstring>
 
+#include "devfilters/dust/ZrDustBuffers.h"
 #include "devfilters/dust/ZrDustErrors.h"
 #include "devfilters/dust/ZrDustInflate.h"
 #include "devfilters/dust/ZrDustSetup.h"
 #include "plavex/PlavexColorSpace.h"
-
-namespace {
-
-uint32_t Field(const uint8_t* blob, uint32_t size, uint32_t offset) {
-  if (static_cast<uint64_t>(offset) + 4 > size) return 0;
-  const uint8_t* p = blob + offset;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
 
 CFltDust::CDustMapReader::CDustMapReader(IPlavexManager* manager) : m_pManager(manager) {}
 
@@ -27,16 +17,16 @@ CFltDust::CDustMapReader::~CDustMapReader() {
 IPlavexError* CFltDust::CDustMapReader::Load(uint32_t size, const void* blob) {
   if (!m_pManager || (size > 0 && !blob)) return DUST_FAIL(zrerr::kBadArgument);
   const uint8_t* b = static_cast<const uint8_t*>(blob);
-  if (size >= 4 && Field(b, size, 0) != kSignature) return DUST_FAIL(zrerr::kNoSource);
-  const uint32_t headerLength = Field(b, size, 8);
+  if (size >= 4 && zrdust::LoadField(b, size, 0) != kSignature) return DUST_FAIL(zrerr::kNoSource);
+  const uint32_t headerLength = zrdust::LoadField(b, size, 8);
   if (size >= 12 && headerLength < 28) return DUST_FAIL(zrerr::kNoSource);
-  const long model = static_cast<long>(Field(b, size, 12));
-  const int32_t width = static_cast<int32_t>(Field(b, size, 16));
-  const int32_t height = static_cast<int32_t>(Field(b, size, 20));
-  const long value = static_cast<long>(Field(b, size, 24));
-  const uint32_t exitPupil = Field(b, size, 28);
-  const long aperture = static_cast<long>(Field(b, size, 32));
-  const int32_t length = static_cast<int32_t>(Field(b, size, 36));
+  const long model = static_cast<long>(zrdust::LoadField(b, size, 12));
+  const int32_t width = static_cast<int32_t>(zrdust::LoadField(b, size, 16));
+  const int32_t height = static_cast<int32_t>(zrdust::LoadField(b, size, 20));
+  const long value = static_cast<long>(zrdust::LoadField(b, size, 24));
+  const uint32_t exitPupil = zrdust::LoadField(b, size, 28);
+  const long aperture = static_cast<long>(zrdust::LoadField(b, size, 32));
+  const int32_t length = static_cast<int32_t>(zrdust::LoadField(b, size, 36));
   // In 64 bits: a huge header length or stream length must not wrap the sum.
   if (length < 12 || static_cast<int64_t>(size) < static_cast<int64_t>(length) + (headerLength - 28ll) + 40)
     return DUST_FAIL(zrerr::kNoSource);

@@ -10,6 +10,7 @@
 #include "devfilters/dust/ZrDustErrors.h"
 #include "devfilters/dust/ZrDustGeometry.h"
 #include "devfilters/dust/ZrDustSetup.h"
+#include "devfilters/dust/ZrDustStepMachine.h"
 #include "devfilters/dust/ZrDustToneTables.h"
 #include "framework/display/CPlavexFilterTransform.h"
 #include "plavex/PlavexColorSpace.h"
@@ -194,25 +195,10 @@ void CFltDust::CDustProcess::ScaleProgress(long* done, long* total) const {
 }
 
 IPlavexError* CFltDust::CDustProcess::Step(long* done, long* total) {
-  long d = 0, t = 0;
-  if (!done) done = &d;
-  if (!total) total = &t;
-  if (m_nState == kStateNotReady) {
-    *done = *total = 0;
-    return DUST_FAIL(zrerr::kNotAvailable);
-  }
-  if (m_nState == kStateDone) {
-    *done = *total = 1;
-    return nullptr;
-  }
-  if (m_nState > kStateDone) return nullptr;
-  IPlavexError* err = RunStep(done, total);
-  if (err) {
-    m_nState = kStateNotReady;
-    DropLinks();
-    return DUST_ADD(err);
-  }
-  return nullptr;
+  IPlavexError* err =
+      zrdust::MachineStep(&m_nState, kStateDone, done, total, [this](long* d, long* t) { return RunStep(d, t); });
+  if (err) DropLinks();
+  return err;
 }
 
 IPlavexError* CFltDust::CDustProcess::RunStep(long* done, long* total) {
@@ -323,6 +309,21 @@ IPlavexError* CFltDust::CDustProcess::PrepareImage(IPlavexImage** image, long co
   return DUST_ADD(m_walk.Setup(i, m_nWidth, m_nHeight));
 }
 
+bool CFltDust::CDustProcess::PassProgress(long* done, long* total) const {
+  *done = m_walk.m_index;
+  *total = m_walk.m_total;
+  ScaleProgress(done, total);
+  return m_walk.m_index >= m_walk.m_total;
+}
+
+IPlavexError* CFltDust::CDustProcess::NextPass(long state, IPlavexImage** image) {
+  IPlavexError* err = CleanUp(false);
+  if (err) return err;
+  m_walk.m_reverse = !m_walk.m_reverse;
+  m_nState = state;
+  return PrepareImage(image, plavex::kCsGrey8);
+}
+
 IPlavexError* CFltDust::CDustProcess::EagerStep(CPlavexFilterBase* filter, long* done, long* total) {
   if (!filter || !m_bProcessOpen) return DUST_FAIL(zrerr::kNotAvailable);
   IPlavexError* err = filter->ExecuteProcess(m_nProcessId, done, total);
@@ -406,11 +407,7 @@ IPlavexError* CFltDust::CDustProcess::LuminanceTile(long* done, long* total) {
     grid->Release();
     return e;
   });
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
+  if (err || !PassProgress(done, total)) return err;
   if ((err = CleanUp(false)) != nullptr) return err;
   m_walk.m_reverse = !m_walk.m_reverse;
   m_nState = kStateReduce;
@@ -456,11 +453,7 @@ IPlavexError* CFltDust::CDustProcess::CompressBand(long* done, long* total) {
   const bool last = m_walk.m_index >= m_walk.m_total;
   IPlavexImage* image = m_nState == kStateCompressGain ? m_pGainMap : m_pMask;
   IPlavexError* err = m_deflater.Band(image, top, bottom, m_nWidth, last);
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (!last) return nullptr;
+  if (err || !PassProgress(done, total)) return err;
   if ((err = CleanUp(false)) != nullptr) return err;
   if (m_nState == kStateCompressGain) {
     m_maskBlocks.Clear();

@@ -136,6 +136,13 @@ class CFltDust::CDustProcess {
   // Creates image when missing and shapes it at the working size with the
   // source's resolution and orientation; restarts the tile walk on it.
   IPlavexError* PrepareImage(IPlavexImage** image, long colorSpace);
+  // The progress of the whole build after a step of a pass; true once the
+  // pass's last tile or band is done.
+  bool PassProgress(long* done, long* total) const;
+  // Ends the pass that is complete (its clean-up) and starts the next
+  // tiled one: the walk turns, the state advances and its 8-bit image is
+  // shaped.
+  IPlavexError* NextPass(long state, IPlavexImage** image);
   IPlavexError* CreateImage(IPlavexImage** image);
   static void DestroyImage(IPlavexImage** image);
   // The clean-up of the current step; failed releases everything.

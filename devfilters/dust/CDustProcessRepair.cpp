@@ -99,15 +99,8 @@ IPlavexError* CFltDust::CDustProcess::RepairTile(long* done, long* total) {
     }
     return nullptr;
   });
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
-  if ((err = CleanUp(false)) != nullptr) return err;
-  m_walk.m_reverse = !m_walk.m_reverse;
-  m_nState = kStateMask;
-  return PrepareImage(&m_pMask, plavex::kCsGrey8);
+  if (err || !PassProgress(done, total)) return err;
+  return NextPass(kStateMask, &m_pMask);
 }
 
 IPlavexError* CFltDust::CDustProcess::MaskTile(long* done, long* total) {
@@ -134,15 +127,8 @@ IPlavexError* CFltDust::CDustProcess::MaskTile(long* done, long* total) {
     }
     return nullptr;
   });
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
-  if ((err = CleanUp(false)) != nullptr) return err;
-  m_walk.m_reverse = !m_walk.m_reverse;
-  m_nState = kStateGain;
-  return PrepareImage(&m_pGainMap, plavex::kCsGrey8);
+  if (err || !PassProgress(done, total)) return err;
+  return NextPass(kStateGain, &m_pGainMap);
 }
 
 IPlavexError* CFltDust::CDustProcess::GainTile(long* done, long* total) {
@@ -174,11 +160,7 @@ IPlavexError* CFltDust::CDustProcess::GainTile(long* done, long* total) {
     }
     return nullptr;
   });
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
+  if (err || !PassProgress(done, total)) return err;
   if ((err = CleanUp(false)) != nullptr) return err;
   m_nState = kStateStartCompress;
   return nullptr;

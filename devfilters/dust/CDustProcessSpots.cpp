@@ -215,13 +215,8 @@ IPlavexError* CFltDust::CDustProcess::ReduceBand(long* done, long* total) {
     for (long x = 0; x < m_nWidth; ++x) out[x] = root[in[x]];
   }
   m_walk.m_index += m_walk.m_across;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
-  if ((err = CleanUp(false)) != nullptr) return err;
-  m_walk.m_reverse = !m_walk.m_reverse;
-  m_nState = kStateSpots;
+  if (!PassProgress(done, total)) return nullptr;
+  // The spot classes read the map fitted to the image.
   FitScales(m_nMapWidth, m_nMapHeight, m_nWidth, m_nHeight, &m_dScaleX, &m_dScaleY);
   try {
     zrdust::BuildCoordinateTable(&m_xTable, m_nWidth + 2 * kSpotMargin, m_dScaleX, m_nMapWidth);
@@ -229,7 +224,7 @@ IPlavexError* CFltDust::CDustProcess::ReduceBand(long* done, long* total) {
   } catch (const std::bad_alloc&) {
     return DUST_FAIL(zrerr::kOutOfMemory);
   }
-  return PrepareImage(&m_pSpots, plavex::kCsGrey8);
+  return NextPass(kStateSpots, &m_pSpots);
 }
 
 IPlavexError* CFltDust::CDustProcess::SpotTile(long* done, long* total) {
@@ -296,16 +291,9 @@ IPlavexError* CFltDust::CDustProcess::SpotTile(long* done, long* total) {
     }
     return nullptr;
   });
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
-  if ((err = CleanUp(false)) != nullptr) return err;
-  m_walk.m_reverse = !m_walk.m_reverse;
-  m_nState = kStateTexture;
+  if (err || !PassProgress(done, total)) return err;
   m_nThreshold = TextureThreshold(m_nModel, m_nIso, m_nSharpening, m_nQualityFactor, m_bLinear);
-  return PrepareImage(&m_pFlags, plavex::kCsGrey8);
+  return NextPass(kStateTexture, &m_pFlags);
 }
 
 IPlavexError* CFltDust::CDustProcess::TextureTile(long* done, long* total) {
@@ -401,13 +389,6 @@ IPlavexError* CFltDust::CDustProcess::TextureTile(long* done, long* total) {
     }
     return nullptr;
   });
-  if (err) return err;
-  *done = m_walk.m_index;
-  *total = m_walk.m_total;
-  ScaleProgress(done, total);
-  if (m_walk.m_index < m_walk.m_total) return nullptr;
-  if ((err = CleanUp(false)) != nullptr) return err;
-  m_walk.m_reverse = !m_walk.m_reverse;
-  m_nState = kStateRepair;
-  return PrepareImage(&m_pLevels, plavex::kCsGrey8);
+  if (err || !PassProgress(done, total)) return err;
+  return NextPass(kStateRepair, &m_pLevels);
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "devfilters/dust/CDustProcess.h"
+#include "devfilters/dust/ZrDustBuffers.h"
 #include "devfilters/dust/ZrDustErrors.h"
 #include "devfilters/dust/ZrDustInflate.h"
 #include "devfilters/dust/ZrDustSetup.h"
@@ -14,13 +15,6 @@ namespace {
 
 void Put(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t Field(const uint8_t* b, uint32_t size, uint32_t offset) {
-  if (static_cast<uint64_t>(offset) + 4 > size) return 0;
-  const uint8_t* p = b + offset;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -61,16 +55,16 @@ IPlavexError* CFltDust::CDustProcess::Store(uint32_t size, void* buffer) const {
 IPlavexError* CFltDust::CDustProcess::Restore(uint32_t size, const void* buffer) {
   if (size > 0 && !buffer) return DUST_FAIL(zrerr::kBadArgument);
   const uint8_t* b = static_cast<const uint8_t*>(buffer);
-  if (size >= 4 && Field(b, size, 0) != kSignature) return DUST_FAIL(zrerr::kNoSource);
-  const uint32_t header = Field(b, size, 8);
+  if (size >= 4 && zrdust::LoadField(b, size, 0) != kSignature) return DUST_FAIL(zrerr::kNoSource);
+  const uint32_t header = zrdust::LoadField(b, size, 8);
   if (size >= 12 && header < static_cast<uint32_t>(kHeaderLength)) return DUST_FAIL(zrerr::kNoSource);
-  const int32_t width = static_cast<int32_t>(Field(b, size, 12));
-  const int32_t height = static_cast<int32_t>(Field(b, size, 16));
-  const int32_t orientation = static_cast<int32_t>(Field(b, size, 20));
-  const uint32_t entries = Field(b, size, 24);
-  const int32_t packed = static_cast<int32_t>(Field(b, size, 28));
-  const int32_t gain = static_cast<int32_t>(Field(b, size, 32));
-  const int32_t mask = static_cast<int32_t>(Field(b, size, 36));
+  const int32_t width = static_cast<int32_t>(zrdust::LoadField(b, size, 12));
+  const int32_t height = static_cast<int32_t>(zrdust::LoadField(b, size, 16));
+  const int32_t orientation = static_cast<int32_t>(zrdust::LoadField(b, size, 20));
+  const uint32_t entries = zrdust::LoadField(b, size, 24);
+  const int32_t packed = static_cast<int32_t>(zrdust::LoadField(b, size, 28));
+  const int32_t gain = static_cast<int32_t>(zrdust::LoadField(b, size, 32));
+  const int32_t mask = static_cast<int32_t>(zrdust::LoadField(b, size, 36));
   // In 64 bits with non-negative lengths: the sum must not wrap.
   if (packed < 0 || gain < 0 || mask < 0 ||
       static_cast<int64_t>(size) < static_cast<int64_t>(gain) + mask + packed + header + 12)

@@ -25,16 +25,27 @@ uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t offset) {
   return v;
 }
 
-std::vector<uint8_t> BuildDustMap(const DustMapSpec& spec) {
-  std::vector<uint8_t> stream = spec.stream.empty() ? Deflate(spec.pixels) : spec.stream;
-  stream.insert(stream.end(), spec.trailer.begin(), spec.trailer.end());
-  std::vector<uint8_t> b(12 + spec.headerLength, 0xEE);
+namespace {
+
+// The common head of both forms: signature "Dst" + kind, version 1, header
+// length; the rest of the header filled with fill.
+std::vector<uint8_t> Head(char kind, uint32_t headerLength, uint8_t fill) {
+  std::vector<uint8_t> b(12 + headerLength, fill);
   b[0] = 'D';
   b[1] = 's';
   b[2] = 't';
-  b[3] = 'R';
+  b[3] = static_cast<uint8_t>(kind);
   PutU32(&b, 4, 1);
-  PutU32(&b, 8, spec.headerLength);
+  PutU32(&b, 8, headerLength);
+  return b;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildDustMap(const DustMapSpec& spec) {
+  std::vector<uint8_t> stream = spec.stream.empty() ? Deflate(spec.pixels) : spec.stream;
+  stream.insert(stream.end(), spec.trailer.begin(), spec.trailer.end());
+  std::vector<uint8_t> b = Head('R', spec.headerLength, 0xEE);
   PutU32(&b, 12, spec.model);
   PutU32(&b, 16, static_cast<uint32_t>(spec.width));
   PutU32(&b, 20, static_cast<uint32_t>(spec.height));
@@ -72,13 +83,7 @@ std::vector<uint8_t> BuildStoredContext(const StoredContextSpec& spec) {
   const std::vector<uint8_t> packed = Deflate(table);
   const std::vector<uint8_t> gain = spec.gain.empty() ? std::vector<uint8_t>() : Deflate(spec.gain);
   const std::vector<uint8_t> mask = spec.mask.empty() ? std::vector<uint8_t>() : Deflate(spec.mask);
-  std::vector<uint8_t> b(12 + spec.headerLength, 0);
-  b[0] = 'D';
-  b[1] = 's';
-  b[2] = 't';
-  b[3] = 'L';
-  PutU32(&b, 4, 1);
-  PutU32(&b, 8, spec.headerLength);
+  std::vector<uint8_t> b = Head('L', spec.headerLength, 0);
   PutU32(&b, 12, static_cast<uint32_t>(spec.width));
   PutU32(&b, 16, static_cast<uint32_t>(spec.height));
   PutU32(&b, 20, static_cast<uint32_t>(spec.orientation));

@@ -106,7 +106,7 @@ void Report(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(kPixels) * 6;
 }
 
-void BM_MemoryCopy(benchmark::State& state) {
+void BM_DustMemoryCopy(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(kPixels) * 6;
   std::vector<uint8_t> from(bytes, 1), to(bytes);
   for (auto _ : state) {
@@ -117,7 +117,7 @@ void BM_MemoryCopy(benchmark::State& state) {
 }
 
 // The whole preparation once: the map read, the detector and the analysis.
-void BM_Prepare(benchmark::State& state) {
+void BM_DustPrepare(benchmark::State& state) {
   Fixture& f = Shared();
   double peak = 0;
   long result = -1;
@@ -164,6 +164,6 @@ void BM_Dust(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Prepare)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DustMemoryCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DustPrepare)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dust)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
