@@ -52,7 +52,14 @@ ZrflResult CZrflOutputDescription::EnsureHeadImage(const ZrflSessionView& view) 
     return kZrflOutOfMemory;
   }
   *view.head = image;
-  return BeginMainDecode(view);
+  // An image the reader cannot begin decoding is not kept: every later
+  // command meets the same refusal instead of an undecoded image.
+  ZrflResult r = BeginMainDecode(view);
+  if (r != kZrflOk) {
+    image->Destroy();
+    *view.head = nullptr;
+  }
+  return r;
 }
 
 ZrflResult CZrflOutputDescription::CreateTransformFilter(const ZrflSessionView& view, int32_t code,
@@ -166,9 +173,11 @@ ZrflResult CZrflOutputDescription::GetImageInfo(const ZrflSessionView& view, uin
   return DescribeSamples(view, block, false);
 }
 
-uint32_t CZrflOutputDescription::GetOutputBufferSize(const ZrflSessionView& view) {
+uint32_t CZrflOutputDescription::GetOutputBufferSize(const ZrflSessionView& view, ZrflResult* result) {
   uint32_t block[10] = {40, static_cast<uint32_t>(view.handle), 0, 0, 0, 0, 0, 0, 0, 0};
-  if (PrepareOutputImage(view, block) != kZrflOk) return 0xFFFFFFFFu;
+  const ZrflResult r = PrepareOutputImage(view, block);
+  if (result) *result = r;
+  if (r != kZrflOk) return 0xFFFFFFFFu;
   const uint64_t channels = block[6] == kChannelsGrey ? 1
                             : (block[6] == kChannelsCmyk || block[6] == kChannelsMonoCmyk) ? 4
                                                                                               : 3;

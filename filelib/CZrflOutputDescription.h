@@ -27,9 +27,9 @@ class CZrflOutputDescription {
   // Command 49: the same words from the file alone; builds nothing.
   static ZrflResult GetImageInfo(const ZrflSessionView& view, uint32_t* block);
   // Bytes of the whole delivered image: width x height x bytes per sample x
-  // channels of command 17; 0xFFFFFFFF when command 17 fails or the size
-  // does not fit 32 bits.
-  static uint32_t GetOutputBufferSize(const ZrflSessionView& view);
+  // channels of command 17; 0xFFFFFFFF when command 17 fails (its result in
+  // result, when given) or the size does not fit 32 bits.
+  static uint32_t GetOutputBufferSize(const ZrflSessionView& view, ZrflResult* result = nullptr);
   // The transform filter of an orientation code composed with the file's
   // mirror flag and rotation. Without flip and angle and without force the
   // pointer is left as it is; otherwise the given filter, or a new one, is

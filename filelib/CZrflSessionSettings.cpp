@@ -86,9 +86,8 @@ ZrflResult CZrflSession::GetFileKind(uint32_t* block) {
       case 0x200:
       case 0x400: out = kHostOther; break;
       case kZrFileRaw: out = kHostRaw; break;
-      // A progressive JPEG and a PNG file answer their own kind code.
-      case kZrFileJpegProgressive:
-      case kZrFilePng: out = kind; break;
+      // A progressive JPEG answers its own kind code.
+      case kZrFileJpegProgressive: out = kind; break;
       default: return kZrflBadParameter;
     }
   } else if (m_store) {

@@ -58,6 +58,16 @@ void CPlavexFilterBase::GetSources(const IPlavexDataSource*** sources, long* cou
   if (count) *count = m_nSources;
 }
 
+IPlavexError* CPlavexFilterBase::EndTilePass(IPlavexTile* tile, IPlavexError* err, long errSource) {
+  IPlavexError* unlock = tile->Unlock();
+  if (err) {
+    if (unlock) unlock->Release();
+    return IPlavexError::Add(nullptr, errSource, __LINE__, err);
+  }
+  if (unlock) return IPlavexError::Add(nullptr, errSource, __LINE__, unlock);
+  return IPlavexError::Add(nullptr, errSource, __LINE__, tile->Validate());
+}
+
 IPlavexError* CPlavexFilterBase::GetFirstSource(const IPlavexDataSource** source) const {
   return GetFirstSource(m_ppSources, m_nSources, source);
 }

@@ -151,6 +151,10 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
 
   // The current source array and count.
   void GetSources(const IPlavexDataSource*** sources, long* count) const;
+  // Ends a tile pass that locked tile: unlocks it and, when err is null and
+  // the unlock worked, validates it. Returns err (an unlock error released)
+  // or the unlock's or the validation's error, each wrapped with errSource.
+  static IPlavexError* EndTilePass(IPlavexTile* tile, IPlavexError* err, long errSource);
 
  protected:
   // The object as its destinations see it (the source-side pointer).

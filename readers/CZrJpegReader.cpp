@@ -562,16 +562,3 @@ IPlavexError* CZrJpegReader::WriteMainImageKeys() {
   return nullptr;
 }
 
-IPlavexError* CZrJpegReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*,
-                                                         uint32_t) {
-  return PLAVEX_NEW(0, 0, zrjpg::kUnsupportedOperation);
-}
-
-IPlavexError* CZrJpegReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**,
-                                                     uint32_t) {
-  return PLAVEX_NEW(0, 0, zrjpg::kUnsupportedOperation);
-}
-
-IPlavexError* CZrJpegReader::Rewrite(IZrByteStream*) {
-  return PLAVEX_NEW(0, 0, zrjpg::kUnsupportedOperation);
-}

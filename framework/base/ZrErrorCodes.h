@@ -59,6 +59,7 @@ enum : long {
   kNoDirectory = 1400,      // no first directory
   kEmptyDirectory = 1401,   // directory without entries
   kBadDirectoryData = 1402, // an offset or a count outside the stream
+  kBadValueCode = 1403,     // a recorded setting outside its value table
   kRawDataEnded = 1404,     // compressed raw data ended before the last row
   kBadStrip = 1407,         // strip, CFA or compressed-strip data inconsistent
   kBadType = 1408,

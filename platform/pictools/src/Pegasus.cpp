@@ -4,6 +4,8 @@
 // fatal errors return here by longjmp; nothing is thrown through its frames.
 #include "pictools/Pegasus.h"
 
+#include "PegasusEncode.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -294,6 +296,7 @@ int32_t Run(uint8_t* b, State* st) {
 extern "C" ZR_EXPORT int32_t ZR_STDCALL Pegasus(void* block, int32_t request) {
   if (!block) return kResultFailed;
   uint8_t* b = static_cast<uint8_t*>(block);
+  if (GetWord(b, kOffOperation) == kOpCompressJpeg) return pictools::EncodeRequest(b, request);
   State* st = GetState(b);
   switch (request) {
     case kRequestInit:

@@ -1,4 +1,4 @@
-#include "readers/StripJpegAppSegments.h"
+#include "readers/base/StripJpegAppSegments.h"
 
 #include <cstring>
 #include <vector>
