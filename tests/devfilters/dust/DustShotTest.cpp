@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "DustTestSupport.h"
@@ -39,7 +38,6 @@ const std::vector<dustfix::DustSpot> kLargeSpots = {{40, 40, 7, 100}, {100, 50, 
 const std::vector<dustfix::DustSpot>& SpotsOf(int path) { return path == 2 ? kLargeSpots : kSpots; }
 
 enum class Path { kCopy, kRescale, kRescaleWiden };
-const char* PathName(Path p) { return p == Path::kCopy ? "copy" : p == Path::kRescale ? "rescale" : "rescale+widen"; }
 
 struct Result {
   std::vector<uint16_t> clean, dark, out;  // three samples a pixel (8-bit images too)
@@ -176,7 +174,6 @@ Result RunRgb(long tile, bool eight, bool direct, Path path, unsigned order) {
 // were used, over the pixels the adapted map darkens near the spot.
 double Deficit(const Result& r, const std::vector<uint16_t>& img, const dustfix::DustSpot& s, bool linear) {
   const long reach = static_cast<long>(s.radius) + 6;
-  const long fl = r.eight ? 256 : 65536;
   double worst = 0;
   for (long y = std::max(0L, static_cast<long>(s.y) - reach); y < std::min(kH, static_cast<long>(s.y) + reach); ++y)
     for (long x = std::max(0L, static_cast<long>(s.x) - reach); x < std::min(kW, static_cast<long>(s.x) + reach); ++x) {
@@ -188,7 +185,6 @@ double Deficit(const Result& r, const std::vector<uint16_t>& img, const dustfix:
         const double w = k == 1 ? 2 : 1;
         yc += w * (linear ? r.table[c] : c);
         yo += w * (linear ? r.table[o] : o);
-        (void)fl;
       }
       worst = std::max(worst, (yc - yo) / yc);
     }
@@ -289,7 +285,15 @@ Result RunRaw(long tile, unsigned order) {
   return r;
 }
 
-TEST(DustShot, RgbShotsLoseTheirShadowsAndKeepEverythingElse) {
+struct RgbCase {
+  bool eight;
+  bool direct;
+  Path path;
+};
+
+class DustRgbShot : public testing::TestWithParam<RgbCase> {};
+
+TEST_P(DustRgbShot, LosesItsShadowsAndKeepsEverythingElse) {
   // The correction brings a pixel to the mean of a window of at most 9 x 9
   // pixels, which still holds some of the shadow. Measured on these scenes
   // (largest relative luminance deficit of each spot): small spots on the
@@ -298,52 +302,54 @@ TEST(DustShot, RgbShotsLoseTheirShadowsAndKeepEverythingElse) {
   // 0.2 loses at least 40 % of its shadow (the worst keeps 53 %), and none
   // gets deeper.
   const double kResidualSmall = 0.17, kResidualWide = 0.29;
-  double worstAfter = 0, worstBefore = 0;
-  long maskedPixels = 0;
-  for (bool eight : {false, true}) {
-    for (bool direct : {true, false}) {
-      for (Path path : {Path::kCopy, Path::kRescale, Path::kRescaleWiden}) {
-        const Result a = RunRgb(16, eight, direct, path, 1);
-        const Result b = RunRgb(256, eight, direct, path, 2);
-        const std::string name = std::string(eight ? "8-bit " : "16-bit ") + (direct ? "direct " : "tone ") +
-                                 PathName(path);
-        ASSERT_FALSE(a.out.empty()) << name;
-        // Tile size and tile order change nothing.
-        EXPECT_EQ(a.gain, b.gain) << name;
-        EXPECT_EQ(a.mask, b.mask) << name;
-        EXPECT_EQ(a.out, b.out) << name;
-        long identical = 0, gained = 0;
-        for (long i = 0; i < kW * kH; ++i) {
-          const bool keep = a.gain[static_cast<size_t>(i)] >= 128 || a.mask[static_cast<size_t>(i)] != 0;
-          if (a.mask[static_cast<size_t>(i)] != 0) ++maskedPixels;
-          if (!keep) {
-            ++gained;
-            continue;
-          }
-          for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(a.out[static_cast<size_t>(i * 3 + k)], a.dark[static_cast<size_t>(i * 3 + k)])
-                << name << " pixel " << i % kW << "," << i / kW;
-          ++identical;
-        }
-        EXPECT_GT(gained, 0) << name;
-        const std::vector<dustfix::DustSpot>& spots = SpotsOf(static_cast<int>(path));
-        for (size_t s = 0; s + 1 < spots.size(); ++s) {
-          const double before = Deficit(a, a.dark, spots[s], !direct);
-          const double after = Deficit(a, a.out, spots[s], !direct);
-          worstBefore = std::max(worstBefore, before);
-          worstAfter = std::max(worstAfter, after);
-          EXPECT_LT(after, path == Path::kRescaleWiden ? kResidualWide : kResidualSmall) << name << " spot " << s;
-          EXPECT_LE(after, before + 1e-9) << name << " spot " << s;
-          if (before > 0.2) {
-            EXPECT_LT(after, 0.6 * before) << name << " spot " << s;
-          }
-        }
-      }
+  const RgbCase c = GetParam();
+  const Result a = RunRgb(16, c.eight, c.direct, c.path, 1);
+  const Result b = RunRgb(256, c.eight, c.direct, c.path, 2);
+  ASSERT_FALSE(a.out.empty());
+  // Tile size and tile order change nothing.
+  EXPECT_EQ(a.gain, b.gain);
+  EXPECT_EQ(a.mask, b.mask);
+  EXPECT_EQ(a.out, b.out);
+  long gained = 0, masked = 0;
+  for (long i = 0; i < kW * kH; ++i) {
+    if (a.mask[static_cast<size_t>(i)] != 0) ++masked;
+    if (a.gain[static_cast<size_t>(i)] < 128 && a.mask[static_cast<size_t>(i)] == 0) {
+      ++gained;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(a.out[static_cast<size_t>(i * 3 + k)], a.dark[static_cast<size_t>(i * 3 + k)])
+          << "pixel " << i % kW << "," << i / kW;
+  }
+  EXPECT_GT(gained, 0);
+  // The spot at the edge of the texture is partly masked.
+  EXPECT_GT(masked, 0);
+  const std::vector<dustfix::DustSpot>& spots = SpotsOf(static_cast<int>(c.path));
+  for (size_t s = 0; s + 1 < spots.size(); ++s) {
+    const double before = Deficit(a, a.dark, spots[s], !c.direct);
+    const double after = Deficit(a, a.out, spots[s], !c.direct);
+    EXPECT_LT(after, c.path == Path::kRescaleWiden ? kResidualWide : kResidualSmall) << "spot " << s;
+    EXPECT_LE(after, before + 1e-9) << "spot " << s;
+    if (before > 0.2) {
+      EXPECT_LT(after, 0.6 * before) << "spot " << s;
     }
   }
-  std::printf("worst residual %.3f (before %.3f); %ld masked pixels\n", worstAfter, worstBefore, maskedPixels);
-  EXPECT_GT(maskedPixels, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, DustRgbShot,
+                         testing::Values(RgbCase{false, true, Path::kCopy}, RgbCase{false, true, Path::kRescale},
+                                         RgbCase{false, true, Path::kRescaleWiden},
+                                         RgbCase{false, false, Path::kCopy}, RgbCase{false, false, Path::kRescale},
+                                         RgbCase{false, false, Path::kRescaleWiden},
+                                         RgbCase{true, true, Path::kCopy}, RgbCase{true, true, Path::kRescale},
+                                         RgbCase{true, true, Path::kRescaleWiden}, RgbCase{true, false, Path::kCopy},
+                                         RgbCase{true, false, Path::kRescale},
+                                         RgbCase{true, false, Path::kRescaleWiden}),
+                         [](const testing::TestParamInfo<RgbCase>& info) {
+                           const RgbCase& c = info.param;
+                           return std::string(c.eight ? "Rgb8" : "Rgb16") + (c.direct ? "Direct" : "Tone") +
+                                  (c.path == Path::kCopy ? "Copy" : c.path == Path::kRescale ? "Rescale" : "RescaleWiden");
+                         });
 
 TEST(DustShot, ARawMosaicThroughTheDeBayerRoad) {
   // Measured: at most 0.125 after correction (0.55 before); allowed 0.17.
@@ -358,16 +364,12 @@ TEST(DustShot, ARawMosaicThroughTheDeBayerRoad) {
     for (int k = 0; k < 3; ++k)
       ASSERT_EQ(a.out[static_cast<size_t>(i * 3 + k)], a.dark[static_cast<size_t>(i * 3 + k)]) << i;
   }
-  double worst = 0;
   for (size_t s = 0; s + 1 < kSpots.size(); ++s) {
     const double before = Deficit(a, a.dark, kSpots[s], true);
     const double after = Deficit(a, a.out, kSpots[s], true);
-    worst = std::max(worst, after);
-    std::printf("raw spot %zu: %.3f -> %.3f\n", s, before, after);
     EXPECT_LT(after, 0.17) << s;
     EXPECT_LE(after, before + 1e-9) << s;
   }
-  std::printf("raw: worst residual %.3f\n", worst);
 }
 
 }  // namespace
