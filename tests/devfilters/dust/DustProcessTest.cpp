@@ -219,6 +219,30 @@ TEST(DustProcess, SpotClassesNeedEnoughLightAndWidenByClass) {
   EXPECT_EQ(ones, 1);
 }
 
+TEST(DustProcess, TheMapTurnsWithTheSourceAndASourceThatChangesIsRefused) {
+  // A shadow at (30, 20) of a 120 x 100 map; the image is the sensor's
+  // picture turned 90 degrees clockwise, 100 x 120.
+  Analysis a(16, 120, 100, OnePixelMap(120, 100, 30, 20, 10));
+  Image src(Uniform16(a.m.m, 100, 120, 3000));
+  ASSERT_EQ(ErrorCode(src.p->SetTransform(false, 90.0, false)), 0);
+  CFltDust::CDustProcess p(a.m.m);
+  ASSERT_EQ(ErrorCode(p.Begin(&a.detector, src.p, true, false)), 0);
+  ASSERT_EQ(StepUntil(&p, 7), 0);
+  const std::vector<uint8_t> spots = Pixels(p.GetSpotClassImage());
+  EXPECT_EQ(spots[30 * 100 + (100 - 1 - 20)], 5);
+  EXPECT_EQ(spots[20 * 100 + 30], 0);
+
+  // A source whose colour space changes after Begin is refused at the
+  // luminance.
+  Image other(Uniform16(a.m.m, 120, 100, 3000));
+  CFltDust::CDustProcess q(a.m.m);
+  ASSERT_EQ(ErrorCode(q.Begin(&a.detector, other.p, true, false)), 0);
+  ASSERT_EQ(ErrorCode(other.p->SetColorSpace(plavex::kCsGrey16)), 0);
+  long done = 0, total = 0;
+  EXPECT_EQ(ErrorCode(q.Step(&done, &total)), 1013);
+  EXPECT_EQ(q.GetState(), 0);
+}
+
 TEST(DustProcess, TextureFlagsMarkTheBorderAndDarkPixels) {
   Analysis a(16, 120, 100, OnePixelMap(120, 100, 60, 50, 10));
   auto flagsOf = [&](uint16_t v) {
