@@ -73,7 +73,8 @@ IPlavexError* CFltDust::CDustProcess::Restore(uint32_t size, const void* buffer)
   if (width < 1 || height < 1 || width > zrdust::kMaxSide || height > zrdust::kMaxSide)
     return DUST_FAIL(zrerr::kNoSource);
   const bool flip = (orientation & 1) != 0;
-  const double rotation = orientation / 2;
+  // The inverse of flip + 2 x rotation, for negative rotations too.
+  const double rotation = (static_cast<int64_t>(orientation) - (flip ? 1 : 0)) / 2;
 
   std::vector<uint16_t> table;
   std::vector<uint8_t> packedTable;

@@ -438,6 +438,26 @@ TEST(DustProcess, AStreamEndingAtABlockBoundaryLeavesAnEmptyLastBlock) {
   EXPECT_EQ(again, stored);
 }
 
+TEST(DustProcess, TheOrientationFieldRoundTripsForNegativeRotations) {
+  // A fuzzed form: flip with -90 degrees is 1 - 180 = -179, which must not
+  // come back as -89 degrees.
+  Manager m;
+  for (int32_t orientation : {-179, -1, -65537, 181, 540}) {
+    dustfix::StoredContextSpec spec;
+    spec.width = 20;
+    spec.height = 10;
+    spec.orientation = orientation;
+    spec.gain.assign(200, 100);
+    const std::vector<uint8_t> stored = dustfix::BuildStoredContext(spec);
+    CFltDust::CDustProcess p(m.m);
+    ASSERT_EQ(ErrorCode(p.Restore(static_cast<uint32_t>(stored.size()), stored.data())), 0) << orientation;
+    EXPECT_EQ(p.GetFlip(), (orientation & 1) != 0) << orientation;
+    std::vector<uint8_t> again(static_cast<size_t>(p.GetStoredSize()));
+    ASSERT_EQ(ErrorCode(p.Store(static_cast<uint32_t>(again.size()), again.data())), 0);
+    EXPECT_EQ(static_cast<int32_t>(dustfix::GetU32(again, 20)), orientation);
+  }
+}
+
 TEST(DustProcess, RestoreRefusesLyingOrCutFormsAndKeepsWhatItHad) {
   Manager m(16);
   dustfix::StoredContextSpec spec;
