@@ -244,10 +244,11 @@ bool AbsorbInput(uint8_t* b, State* st) {
   const bool inside = pos && pos >= st->data.data() && pos <= st->data.data() + st->data.size();
   const size_t offset = inside ? static_cast<size_t>(pos - st->data.data()) : 0;
   // Room for what libjpeg has not read yet and a whole queue more, so that
-  // the data is never moved to a new allocation.
+  // the data is not moved to a new allocation (a queue beyond 16 MiB grows
+  // the data as needed).
   try {
-    const size_t room = 2 * static_cast<size_t>(end - start) + 65536;
-    if (st->data.capacity() < room) st->data.reserve(room);
+    const uint64_t room = std::min<uint64_t>(2 * static_cast<uint64_t>(end - start) + 65536, 16u << 20);
+    if (st->data.capacity() < room) st->data.reserve(static_cast<size_t>(room));
   } catch (const std::bad_alloc&) {
     return false;
   }
