@@ -230,7 +230,9 @@ int32_t CZrImageProcSet::ReadSettings(const uint8_t* buffer, int32_t size, int32
   if (version == 1) return ReadVersion1(buffer, size, width, height);
   if (version == 2) return ReadVersion2(buffer, size, width, height);
   m_refused = false;
-  return version >= 2 ? 22 : 18;
+  // Another version: its header, as far as the record holds it.
+  const int32_t header = version >= 2 ? 22 : 18;
+  return header < size ? header : size;
 }
 
 int32_t CZrImageProcSet::ReadVersion1(const uint8_t* buffer, int32_t size, int32_t width, int32_t height) {
@@ -324,8 +326,8 @@ int32_t CZrImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t size, int32
   const uint32_t RM = AllWhenZero(m_recordMask);
   const uint32_t HM = AllWhenZero(m_headerMask);
   const int64_t have = size;
-  // Without its length field the record holds no chunks; the header still
-  // counts 22 bytes and the checks after the chunks still run.
+  // Without its length field the record holds no chunks and counts the bytes
+  // it has; the checks after the chunks still run.
   const bool haveLength = have >= 22;
   const uint32_t storedLength = haveLength ? ZrLoadU32(buffer + 18) : 0;
   if (haveLength && storedLength < 4) return 0;
@@ -488,7 +490,7 @@ int32_t CZrImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t size, int32
     m_whiteBalance->m_blue = 1.0;
   }
   m_refused = false;
-  if (!haveLength) return 22;
+  if (!haveLength) return (int32_t)have;  // the header as far as it goes
   return (int32_t)(at < have ? at : have);
 }
 
@@ -500,6 +502,9 @@ void CZrImageProcSet::ConvertCurves() {
   if (m_curves1 && (RM & kPartCurves1) && m_curves1->GetChannelCount() != 4) {
     if (m_recordsDone & kPartCurves1) m_curvesConverted = 1;
     m_curves1->RemoveColourChannels();
+    // A group read without channels gets its master back first, so that the
+    // colour channels never stand in its place.
+    if (m_curves1->GetChannelCount() == 0) m_curves1->CreateChannel(0, black, black, black);
     CZrLutChannelBase* master = m_curves1->GetChannel(0);
     if (master && !master->IsHueChannel()) static_cast<CZrLutChannel*>(master)->SetGradientColours(black, white);
     m_curves1->CreateChannel(1, red, black, red);
@@ -509,6 +514,7 @@ void CZrImageProcSet::ConvertCurves() {
   }
   if (m_curves2 && (RM & kPartCurves2) && m_curves2->GetChannelCount() != 4) {
     m_curves2->RemoveColourChannels();
+    if (m_curves2->GetChannelCount() == 0) m_curves2->CreateChannel(0, black, black, black);
     for (int32_t id = 1; id <= 3; ++id) m_curves2->CreateChannel(id, black, black, black);
   }
 }

@@ -326,7 +326,20 @@ IPlavexError* CZrJpegReader::ReadImageInfoSegment() {
     std::memcpy(rec->fiveBytes, h + 6, 5);
     rec->secondWord = ReadU16BE(h + 11);
     rec->thirdWord = ReadU16BE(h + 13);
-    if (rec->dataLength == 0) {
+    // The block's bytes follow in this segment and the next ones: a length
+    // of more than the rest of the file can never be met and is not
+    // allocated.
+    uint32_t fileSize = 0;
+    int32_t position = 0;
+    if ((err = m_stream->GetSize(&fileSize)) || (err = m_stream->Tell(&position))) {
+      delete rec;
+      m_infoSegments = 0;
+      return JADD(err);
+    }
+    const uint32_t left = position >= 0 && static_cast<uint32_t>(position) < fileSize
+                              ? fileSize - static_cast<uint32_t>(position)
+                              : 0;
+    if (rec->dataLength == 0 || rec->dataLength > left) {
       delete rec;
       m_infoSegments = 0;
       return Skip(remaining);

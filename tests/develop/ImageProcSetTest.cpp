@@ -293,6 +293,31 @@ TEST(ImageProcSet, CurveGroupsByIndexAndConversion) {
   EXPECT_EQ(t.m_curvesConverted, 1);
 }
 
+// Found by fuzzing: a stored group 1 without any channel was converted to
+// three colour channels and no master, and the next read made that red,
+// red, green and blue.
+TEST(ImageProcSet, CurveGroupWithoutChannelsGetsItsMasterBack) {
+  TestBytes empty;
+  empty.raw(std::vector<uint8_t>(CZrLutGroup::StateId(), CZrLutGroup::StateId() + 16)).u8(0xFF).u8(3);
+  empty.u32(15).u8(1).u8(0).u8(0).f64(0.0);  // length, group index, no channel, current, contrast
+  TestBytes rec;
+  rec.guid(kContainer).u16(2).u32(0).raw(empty.b);
+  rec.put32(18, (uint32_t)(rec.size() - 18));
+  std::vector<uint8_t> bytes = rec.b;
+  for (int generation = 0; generation < 2; ++generation) {
+    CZrLutGroup g1;
+    CZrImageProcSet s;
+    s.m_curves1 = &g1;
+    s.ReadSettings(bytes.data(), (int32_t)bytes.size(), 0, 0);
+    ASSERT_EQ(g1.GetChannelCount(), 4) << generation;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(g1.GetChannel(i)->GetChannelId(), (uint32_t)i) << generation;
+      EXPECT_FALSE(g1.GetChannel(i)->IsHueChannel());
+    }
+    bytes = WriteAll(s);
+  }
+}
+
 TEST(ImageProcSet, ZeroMultiplierResetsWhiteBalance) {
   CZrWBAdjustment wb;
   wb.m_red = 0.0;
@@ -419,8 +444,28 @@ TEST(ImageProcSet, OtherVersionsGiveTheHeaderSize) {
   EXPECT_EQ(s.ReadSettings(r.data(), (int32_t)r.size(), 0, 0), 0);
 }
 
-// A version 2 record that ends inside its length field holds no chunks, yet
-// its header counts 22 bytes and the checks after the chunks still run.
+// Found by fuzzing: records of 16 to 21 bytes holding the container id were
+// counted as 18 or 22 bytes, past their end.
+TEST(ImageProcSet, ShortRecordsCountNoMoreThanTheirBytes) {
+  for (int version : {-1, 0, 1, 2, 3, 7}) {
+    TestBytes r;
+    r.guid(kContainer);
+    if (version >= 0) r.u16((uint16_t)version);
+    r.u32(0x00001234).zeros(4);
+    for (int32_t n = 16; n <= 21; ++n) {
+      if (version >= 0 && n < 18) continue;
+      Development d;
+      int32_t consumed = -1;
+      IPlavexError* err = d.set.Load(r.data(), n, 0, 0, &consumed);
+      EXPECT_LE(consumed, n) << "version " << version << ", " << n << " bytes";
+      EXPECT_GE(consumed, 0);
+      if (err) err->Release();
+    }
+  }
+}
+
+// A version 2 record that ends inside its length field holds no chunks and
+// counts no more than its bytes, yet the checks after the chunks still run.
 TEST(ImageProcSet, VersionTwoWithoutItsLengthStillRunsTheChecks) {
   TestBytes r;
   r.guid(kContainer).u16(2).u16(0x1234);  // 20 bytes: half a length field
@@ -432,7 +477,7 @@ TEST(ImageProcSet, VersionTwoWithoutItsLengthStillRunsTheChecks) {
     d.wb.m_red = 0.0;
     d.wb.m_blue = 2.0;
     d.wb.m_mode = 1;
-    EXPECT_EQ(d.set.ReadSettings(r.data(), n, 0, 0), 22);
+    EXPECT_EQ(d.set.ReadSettings(r.data(), n, 0, 0), n);
     EXPECT_EQ(d.set.m_recordsDone, 0u);
     // Curve group 1 is reset and brought to master plus red, green and blue.
     EXPECT_EQ(d.curves1.GetChannelCount(), 4);
