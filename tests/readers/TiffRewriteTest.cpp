@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "filelib/core/ZrInfoTypes.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"
 #include "support/filelib/TempFolder.h"
@@ -200,6 +202,16 @@ TEST(TiffRewrite, NewThumbnails) {
       ASSERT_OK(reader.Open());
       ASSERT_EQ(1u, reader.GetEmbeddedImageCount());
       EXPECT_EQ(jpegfix::StripApp0(ready), rewritetest::StoredJpeg(&reader, 1));
+      // The caller's bytes stay; libtiff reads the thumbnail's directory,
+      // which names the JPEG's geometry.
+      EXPECT_EQ(jpegfix::Encode(jpegfix::Layout("420", 40, 30)), ready);
+      if (rewritetest::HaveTool("tiffinfo")) {
+        zrtest::TempFolder folder;
+        int status = -1;
+        const std::string info = rewritetest::Run("tiffinfo " + folder.Write("t.tif", o.Bytes()), &status, true);
+        EXPECT_EQ(0, status) << info;
+        EXPECT_NE(std::string::npos, info.find("Image Width: 40 Image Length: 30")) << info;
+      }
     }
     // A raw file: the second new image is a JPEG at code 15.
     {
@@ -338,5 +350,66 @@ TEST(TiffRewrite, CameraRawFilesDecodeAlike) {
     }
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The maker-note values of a store: directory 0 keys 0x80000 and up of the
+// plain value kinds, the opaque block of key 37500 and the unknown
+// maker-note tags of directory 3. The version tag, which every written maker
+// note carries, is left out.
+std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> MakerNoteValues(const std::vector<uint8_t>& file) {
+  MemFile m(file);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> values;
+  EXPECT_OK(reader.Open());
+  for (uint32_t dir : {0u, 3u}) {
+    std::vector<ZrInfoKeyType> keys(s.get()->GetCount(dir));
+    if (keys.empty() || Code(s.get()->EnumerateKeys(keys.data(), static_cast<uint32_t>(keys.size()), dir))) continue;
+    for (const ZrInfoKeyType& k : keys) {
+      const bool note = dir == 3 || k.key == 37500 || (k.key > 0x80001 && k.key < 0x81000);
+      if (!note || k.type == kZrTypePrintIm || k.type == kZrTypeIptc || k.type == kZrTypeImageInfoBlock) continue;
+      std::vector<uint8_t> v(s.get()->GetValueSize(k.key, dir) + 1u);
+      EXPECT_OK(s.get()->GetValue(k.key, k.type, static_cast<uint32_t>(v.size() - 1), v.data(), dir)) << k.key;
+      values[{dir, k.key}] = v;
+    }
+  }
+  return values;
+}
+
+// Camera TIFF files with a maker note in each layout: libtiff reads every
+// directory, exiftool finds the same tags and no new warning, and the
+// maker-note values (or the opaque block) come back.
+class TiffCameraFiles : public ::testing::TestWithParam<rewritetest::NoteLayout> {};
+
+TEST_P(TiffCameraFiles, MakerNoteSurvivesTheRewrite) {
+  const std::vector<uint8_t> in = rewritetest::CameraExif(GetParam(), false, "Zerin", true);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(0, RewriteTiff(in, &out));
+  EXPECT_EQ(StripData(in), StripData(out));
+  EXPECT_EQ(MakerNoteValues(in), MakerNoteValues(out));
+  EXPECT_FALSE(MakerNoteValues(out).empty());
+  std::vector<uint8_t> again;
+  ASSERT_EQ(0, RewriteTiff(out, &again));
+  EXPECT_EQ(out, again);
+  if (!rewritetest::HaveTool("tiffinfo") || !rewritetest::HaveTool("exiftool")) GTEST_SKIP() << "tools missing";
+  zrtest::TempFolder folder;
+  const std::string before = folder.Write("before.tif", in), after = folder.Write("after.tif", out);
+  int status = -1;
+  const std::string info = rewritetest::Run("tiffinfo " + after, &status, true);
+  EXPECT_EQ(0, status) << info;
+  EXPECT_EQ(std::string::npos, info.find("rror")) << info;
+  std::set<std::string> wa = rewritetest::ExifWarnings(before), wb = rewritetest::ExifWarnings(after);
+  for (const std::string& w : wb) EXPECT_TRUE(wa.count(w)) << "new warning:" << w;
+  for (const std::string& d : rewritetest::TagDifferences(before, after)) ADD_FAILURE() << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffCameraFiles,
+                         ::testing::Values(rewritetest::NoteLayout::kPlain, rewritetest::NoteLayout::kOwnHeader,
+                                           rewritetest::NoteLayout::kUnknownVersion,
+                                           rewritetest::NoteLayout::kCompact,
+                                           rewritetest::NoteLayout::kImplausible));
 
 }  // namespace
