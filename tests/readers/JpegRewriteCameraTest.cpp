@@ -113,36 +113,13 @@ Rewritten RewriteBytes(const std::vector<uint8_t>& in) {
   return RewriteBytes(in, [](CZrImageInfo*) {});
 }
 
-// The maker-note values of a store (directory 0 keys 0x80000 and up of the
-// plain value kinds, and the unknown maker-note tags of directory 3), the
-// opaque block of key 37500 among them.
-std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> MakerNoteValues(CZrImageInfo* store) {
-  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> values;
-  for (uint32_t dir : {0u, 3u}) {
-    std::vector<ZrInfoKeyType> keys(store->GetCount(dir));
-    if (keys.empty() || Code(store->EnumerateKeys(keys.data(), static_cast<uint32_t>(keys.size()), dir))) continue;
-    for (const ZrInfoKeyType& k : keys) {
-      const bool note = dir == 3 || k.key == 37500 || (k.key >= 0x80000 && k.key < 0x81000);
-      // Records that hold pointers are compared elsewhere.
-      if (!note || k.type == kZrTypePrintIm || k.type == kZrTypeIptc || k.type == kZrTypeImageInfoBlock) continue;
-      std::vector<uint8_t> v(store->GetValueSize(k.key, dir) + 1u);
-      EXPECT_OK(store->GetValue(k.key, k.type, static_cast<uint32_t>(v.size() - 1), v.data(), dir)) << k.key;
-      values[{dir, k.key}] = v;
-    }
-  }
-  return values;
-}
-
-// The maker-note values of the file opened anew; the version tag, which
-// every written maker note carries, is left out.
+// The maker-note values of the file opened anew.
 std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> ReopenedMakerNote(const std::vector<uint8_t>& file) {
   MemFile m(file);
   Store s;
   CZrJpegReader reader(m.stream(), s.get());
   EXPECT_OK(reader.Open());
-  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> values = MakerNoteValues(s.get());
-  values.erase({0u, 0x80001u});
-  return values;
+  return rewritetest::MakerNoteValues(s.get());
 }
 
 // exiftool's reading of a maker note it does not know: tag name to value.

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "filelib/core/CZrMemoryStream.h"
+#include "filelib/core/ZrInfoTypes.h"
 #include "plavex/PlavexColorSpace.h"
 #include "support/framework/PlavexTestImage.h"
 #include "support/jpeg/JpegFixture.h"
@@ -134,6 +137,30 @@ inline std::vector<uint8_t> RewrittenOrder(const std::vector<uint8_t>& input, in
     out.push_back(m);
   }
   return out;
+}
+
+// The maker-note values of a store: directory 0 keys from 0x80002 on of the
+// plain value kinds, the opaque block of key 37500 and the unknown
+// maker-note tags of directory 3, each as its bytes. (Key 0x80001, the
+// version every written maker note carries, is left out.)
+inline std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> MakerNoteValues(CZrImageInfo* store) {
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> values;
+  for (uint32_t dir : {0u, 3u}) {
+    std::vector<ZrInfoKeyType> keys(store->GetCount(dir));
+    if (keys.empty() || readertest::Code(store->EnumerateKeys(keys.data(), static_cast<uint32_t>(keys.size()), dir))) {
+      continue;
+    }
+    for (const ZrInfoKeyType& k : keys) {
+      const bool note = dir == 3 || k.key == 37500 || (k.key > 0x80001 && k.key < 0x81000);
+      // Records that hold pointers are left out.
+      if (!note || k.type == kZrTypePrintIm || k.type == kZrTypeIptc || k.type == kZrTypeImageInfoBlock) continue;
+      std::vector<uint8_t> v(store->GetValueSize(k.key, dir) + 1u);
+      EXPECT_EQ(0, readertest::Code(store->GetValue(k.key, k.type, static_cast<uint32_t>(v.size() - 1), v.data(), dir)))
+          << k.key;
+      values[{dir, k.key}] = v;
+    }
+  }
+  return values;
 }
 
 // The segment markers of a JPEG, SOI to SOS.

@@ -355,28 +355,13 @@ TEST(TiffRewrite, CameraRawFilesDecodeAlike) {
 
 namespace {
 
-// The maker-note values of a store: directory 0 keys 0x80000 and up of the
-// plain value kinds, the opaque block of key 37500 and the unknown
-// maker-note tags of directory 3. The version tag, which every written maker
-// note carries, is left out.
+// The maker-note values of the file opened anew.
 std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> MakerNoteValues(const std::vector<uint8_t>& file) {
   MemFile m(file);
   Store s;
   CZrTiffReader reader(m.stream(), s.get());
-  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> values;
   EXPECT_OK(reader.Open());
-  for (uint32_t dir : {0u, 3u}) {
-    std::vector<ZrInfoKeyType> keys(s.get()->GetCount(dir));
-    if (keys.empty() || Code(s.get()->EnumerateKeys(keys.data(), static_cast<uint32_t>(keys.size()), dir))) continue;
-    for (const ZrInfoKeyType& k : keys) {
-      const bool note = dir == 3 || k.key == 37500 || (k.key > 0x80001 && k.key < 0x81000);
-      if (!note || k.type == kZrTypePrintIm || k.type == kZrTypeIptc || k.type == kZrTypeImageInfoBlock) continue;
-      std::vector<uint8_t> v(s.get()->GetValueSize(k.key, dir) + 1u);
-      EXPECT_OK(s.get()->GetValue(k.key, k.type, static_cast<uint32_t>(v.size() - 1), v.data(), dir)) << k.key;
-      values[{dir, k.key}] = v;
-    }
-  }
-  return values;
+  return rewritetest::MakerNoteValues(s.get());
 }
 
 // Camera TIFF files with a maker note in each layout: libtiff reads every
