@@ -725,3 +725,28 @@ TEST(JpegRewrite, ProfileNamedByItsFile) {
 }
 
 }  // namespace
+namespace {
+
+// A file without the maker's Make (none here, or another maker's) and
+// without maker note gets none of the maker's: it would come back as opaque
+// bytes that point at directories no longer written. A second rewrite gives
+// the same bytes.
+TEST(JpegRewrite, NoMakerNoteForAnotherMaker) {
+  for (const char* make : {"", "Other"}) {
+    SCOPED_TRACE(make);
+    auto setMake = [make](CZrImageInfo* s) {
+      if (*make) {
+        EXPECT_OK(s->DeclareKey(271));
+        EXPECT_OK(s->SetValue(271, kZrTypeText, static_cast<uint32_t>(std::strlen(make) + 1), make, 0));
+      }
+    };
+    std::vector<uint8_t> first, second;
+    ASSERT_EQ(0, RewriteEdited(SmallExifJpeg(), setMake, &first));
+    ASSERT_EQ(0, RewriteEdited(first, [](CZrImageInfo*) {}, &second));
+    EXPECT_EQ(first, second);
+    const std::string zerin = "Zerin";
+    EXPECT_EQ(first.end(), std::search(first.begin(), first.end(), zerin.begin(), zerin.end()));
+  }
+}
+
+}  // namespace

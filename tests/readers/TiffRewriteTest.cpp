@@ -398,3 +398,40 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffCameraFiles,
                                            rewritetest::NoteLayout::kImplausible));
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: an Exif rational of count 0 is stored as a key without
+// value, which the directory writer took 0 doubles from through a null
+// buffer. The file rewrites, twice to the same bytes, and reads back.
+TEST(TiffRewrite, ExifRationalWithoutValues) {
+  TiffBuilder b(true);
+  const int ifd0 = b.AddIfd(), exif = b.AddIfd();
+  const int strip = b.AddBlob(std::vector<uint8_t>(32, 0x80));
+  b.Long(ifd0, 256, {8});
+  b.Long(ifd0, 257, {4});
+  b.Short(ifd0, 258, {8});
+  b.Short(ifd0, 259, {1});
+  b.Short(ifd0, 262, {1});
+  b.BlobPointers(ifd0, 273, {strip});
+  b.Long(ifd0, 278, {4});
+  b.Long(ifd0, 279, {32});
+  b.IfdPointer(ifd0, 34665, exif);
+  b.Raw(exif, 33434, tifftest::kRational, 0, {});
+  b.Rational(exif, 33437, {{28, 10}});
+  const std::vector<uint8_t> in = b.Build();
+  std::vector<uint8_t> out, again;
+  ASSERT_EQ(0, RewriteTiff(in, &out));
+  ASSERT_EQ(0, RewriteTiff(out, &again));
+  EXPECT_EQ(out, again);
+  EXPECT_EQ(StripData(in), StripData(out));
+  MemFile m(out);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  ASSERT_OK(reader.Open());
+  double f = 0;
+  ASSERT_OK(s.get()->GetValue(33437, kZrTypeDoubles, 8, &f, 0));
+  EXPECT_DOUBLE_EQ(2.8, f);
+}
+
+}  // namespace
