@@ -250,3 +250,60 @@ TEST(CameraFilesEdited, OnlyTheEditedTagsDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slots 13 and 12 (a new thumbnail from a source, from a ready JPEG): only
+// the thumbnails differ in exiftool's reading, and exiv2 finds the same
+// segment order as slot 14 gives.
+TEST(CameraFilesThumbnails, NewThumbnailsChangeOnlyTheThumbnails) {
+  if (!rewritetest::HaveTool("exiftool") || !rewritetest::HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+  const std::vector<uint8_t> in = CameraJpeg(Note::kOwnHeader, false);
+  readertest::Manager mgr(16);
+  std::vector<uint8_t> px;
+  ImagePtr src(rewritetest::MakeSource(mgr.get(), 120, 80, &px));
+  const std::vector<uint8_t> ready = jpegfix::Encode(jpegfix::Layout("420", 64, 48));
+  ZrDataBlock block = {kZrDataBlockTag, static_cast<uint32_t>(ready.size()), const_cast<uint8_t*>(ready.data())};
+  ZrImageDescriptor d = {ZrImageDescriptor::kDataBlock, 0, &block};
+  zrtest::TempFolder folder;
+  const std::string before = folder.Write("before.jpg", in);
+  for (int slot : {13, 12}) {
+    SCOPED_TRACE(slot);
+    MemFile m(in);
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    Output out;
+    IPlavexDataSource* sources[1] = {src.get()};
+    ASSERT_OK(slot == 13 ? reader.RewriteWithImageSources(out.stream(), sources, 1)
+                         : reader.RewriteWithImageDescriptors(out.stream(), &d, 1));
+    const std::vector<uint8_t> bytes = out.Bytes();
+    const std::string after = folder.Write("after.jpg", bytes);
+    EXPECT_EQ(ImageData(in), ImageData(bytes));
+    std::set<std::string> wa = rewritetest::ExifWarnings(before), wb = rewritetest::ExifWarnings(after);
+    for (const std::string& w : wb) EXPECT_TRUE(wa.count(w)) << "new warning:" << w;
+    static const std::set<std::string> kThumbnail = {"IFD1:ThumbnailLength", "IFD1:ThumbnailImage",
+                                                     "Photoshop:PhotoshopThumbnail"};
+    for (const std::string& diff : rewritetest::TagDifferences(before, after)) {
+      EXPECT_TRUE(kThumbnail.count(diff.substr(0, diff.find(": ")))) << diff;
+    }
+    // The Exif thumbnail is the new one (a ready JPEG without its APPn
+    // segments).
+    {
+      MemFile w(bytes);
+      Store ws;
+      CZrJpegReader written(w.stream(), ws.get());
+      ASSERT_OK(written.Open());
+      const std::vector<uint8_t> thumb = rewritetest::StoredJpeg(&written, 1);
+      if (slot == 13) {
+        EXPECT_GE(rewritetest::DecodedPsnr(thumb, px, 120, 80), 30.0);
+      } else {
+        EXPECT_EQ(jpegfix::StripApp0(ready), thumb);
+      }
+    }
+    const std::vector<uint8_t> markers = rewritetest::Markers(bytes);
+    EXPECT_EQ(rewritetest::RewrittenOrder(in, 1, 1, false), markers);
+    EXPECT_EQ(markers, rewritetest::Exiv2Markers(after));
+  }
+}
+
+}  // namespace
