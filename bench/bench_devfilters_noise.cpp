@@ -4,12 +4,13 @@
 #include "devfilters/noise/CFltColorNoise.h"
 #include "devfilters/noise/CFltFineEdge.h"
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
 // range(0): strength x 100; range(1): 1 for the MMX form.
 void BM_ColorNoise(benchmark::State& state) {
-  static zrdevbench::Source source(0x10060204, zrdevbench::Photo16);
+  static zrdevbench::Source source(plavex::kCsLab16, zrdevbench::Photo16);
   const double strength = static_cast<double>(state.range(0)) / 100.0;
   const bool mmx = state.range(1) != 0;
   zrdevbench::RunFilter<CFltColorNoise>(state, source, [&] {
@@ -24,8 +25,8 @@ void BM_ColorNoise(benchmark::State& state) {
 
 // range(0): bits per sample; range(1): 1 for the MMX form.
 void BM_FineEdge(benchmark::State& state) {
-  static zrdevbench::Source source8(0x08060201, zrdevbench::Photo8);
-  static zrdevbench::Source source16(0x10060201, zrdevbench::Photo16);
+  static zrdevbench::Source source8(plavex::kCsRgb8, zrdevbench::Photo8);
+  static zrdevbench::Source source16(plavex::kCsRgb16, zrdevbench::Photo16);
   const bool mmx = state.range(1) != 0;
   zrdevbench::RunFilter<CFltFineEdge>(state, state.range(0) == 16 ? source16 : source8, [&] {
     zrwin::SetPlainFormsForTest(!mmx);

@@ -2,13 +2,14 @@
 // table build itself (the model and the quadrant table of the image size).
 #include "DevFilterRun.h"
 #include "devfilters/vignette/CFltVignette.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
 // range(0): bits per sample.
 void BM_Vignette(benchmark::State& state) {
-  static zrdevbench::Source source8(0x08060201, zrdevbench::Photo8);
-  static zrdevbench::Source source16(0x10060201, zrdevbench::Photo16);
+  static zrdevbench::Source source8(plavex::kCsRgb8, zrdevbench::Photo8);
+  static zrdevbench::Source source16(plavex::kCsRgb16, zrdevbench::Photo16);
   zrdevbench::Source& source = state.range(0) == 16 ? source16 : source8;
   zrdevbench::RunFilter<CFltVignette>(state, source, [&] {
     CFltVignette* f = new CFltVignette(source.manager);
@@ -22,7 +23,7 @@ void BM_Vignette(benchmark::State& state) {
 // One table build per iteration: a size notification marks the tables
 // dirty, the first tile rebuilds them.
 void BM_VignetteTable(benchmark::State& state) {
-  static zrdevbench::Source source(0x08060201, zrdevbench::Photo8);
+  static zrdevbench::Source source(plavex::kCsRgb8, zrdevbench::Photo8);
   CFltVignette f(source.manager);
   IPlavexDataDestination* in = &f;
   const IPlavexDataSource* out = &f;

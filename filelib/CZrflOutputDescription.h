@@ -28,7 +28,8 @@ class CZrflOutputDescription {
   static ZrflResult GetImageInfo(const ZrflSessionView& view, uint32_t* block);
   // Bytes of the whole delivered image: width x height x bytes per sample x
   // channels of command 17; 0xFFFFFFFF when command 17 fails (its result in
-  // result, when given) or the size does not fit 32 bits.
+  // result, when given: an image whose bytes exceed 2^31 - 1 cannot be
+  // addressed, 4).
   static uint32_t GetOutputBufferSize(const ZrflSessionView& view, ZrflResult* result = nullptr);
   // The transform filter of an orientation code composed with the file's
   // mirror flag and rotation. Without flip and angle and without force the
@@ -39,10 +40,13 @@ class CZrflOutputDescription {
   // Makes the head image when the session has none and begins decoding the
   // main image into it at the decode scale (halved for camera-body mosaics).
   static ZrflResult EnsureHeadImage(const ZrflSessionView& view);
-  // Begins decoding the main image into the session's head image.
+  // Begins decoding the main image into the session's head image; 3 when
+  // the reader leaves the image unsized (it cannot deliver the main image).
   static ZrflResult BeginMainDecode(const ZrflSessionView& view);
 
  private:
   // Words 5, 6, 8 and 9.
   static ZrflResult DescribeSamples(const ZrflSessionView& view, uint32_t* block, bool delivered);
+  // Bytes of the image command 17's words describe.
+  static uint64_t OutputBytes(const uint32_t* block);
 };

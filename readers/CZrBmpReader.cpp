@@ -13,10 +13,11 @@
 #include "plavex/PlavexColorSpace.h"
 #include "readers/ZrReaderKeys.h"
 #include "readers/base/ZrBandRows.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
-constexpr long kSource = 205;
+constexpr long kSource = zrsrc::kBmp;
 constexpr uint32_t kCopyBlock = 102400;
 // Rows converted at a time stay within this many bytes where they can.
 constexpr uint32_t kChunkBytes = 131072;

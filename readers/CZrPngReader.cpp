@@ -7,10 +7,11 @@
 #include "framework/base/ZrErrorCodes.h"
 #include "plavex/PlavexColorSpace.h"
 #include "readers/ZrReaderKeys.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
-constexpr long kSource = 210;
+constexpr long kSource = zrsrc::kPng;
 constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint32_t kHeaderLength = 13;
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;

@@ -10,10 +10,11 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "readers/ZrReaderKeys.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
-constexpr long kSource = 227;
+constexpr long kSource = zrsrc::kQuickTime;
 constexpr uint32_t kAtomHeader = 8;
 // Seconds from 1904-01-01 to 1970-01-01.
 constexpr uint32_t kEpochShift = 2082844800u;

@@ -2,9 +2,10 @@
 #include "framework/base/ZrErrorCodes.h"
 #include "readers/CZrTiffReader.h"
 #include "tiffmeta/CZrTiffWriter.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-const long kSrc = 220;
+const long kSrc = zrsrc::kTiff;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return PLAVEX_ADD(kSrc, err); }
 }  // namespace
@@ -12,7 +13,7 @@ IPlavexError* Add(IPlavexError* err) { return PLAVEX_ADD(kSrc, err); }
 IPlavexError* CZrTiffReader::RewriteWith(IZrByteStream* output, IPlavexDataSource** sources,
                                          const ZrImageDescriptor* descriptors, uint32_t count) {
   // The readers of compressed strips do not rewrite files (1013, source 0).
-  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
+  if (StripCompression()) return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported);
   if (!output || !m_store) return Fail(zrerr::kBadArgument);
   // A reader not parsed yet parses first: a rewrite never writes from an
   // empty store.
@@ -51,7 +52,7 @@ IPlavexError* CZrTiffReader::RewriteWith(IZrByteStream* output, IPlavexDataSourc
 
 IPlavexError* CZrTiffReader::RewriteWithImageDescriptors(IZrByteStream* output, ZrImageDescriptor* descriptors,
                                                          uint32_t count) {
-  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
+  if (StripCompression()) return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported);
   if (!output || !descriptors) return Fail(zrerr::kBadArgument);
   return RewriteWith(output, nullptr, descriptors, count);
 }

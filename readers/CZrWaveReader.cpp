@@ -6,10 +6,11 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "readers/ZrReaderKeys.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
-constexpr long kSource = 228;
+constexpr long kSource = zrsrc::kWave;
 constexpr uint32_t kRiffHeaderBytes = 12;
 
 bool Is(const char id[4], const char* name) { return std::memcmp(id, name, 4) == 0; }

@@ -11,11 +11,14 @@
 #include "tiffmeta/CZrImageIfd.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcDirectories;
+const long kSrc = zrsrc::kTiffDirectories;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 
 // Text keys of IFD0 in tag order (with the rights notice after 315).
@@ -104,11 +107,11 @@ IPlavexError* CZrImageIfd::WriteIccProfile() {
 
 IPlavexError* CZrImageIfd::Write(uint32_t next, CZrTiffImageRecord* mainRecord, CZrTiffImageRecord* embedded,
                                  uint32_t storeDirectory, uint8_t gpsFlag) {
-  if (!mainRecord || (next && !embedded)) return Fail(kErrBadArgument);
+  if (!mainRecord || (next && !embedded)) return Fail(zrerr::kBadArgument);
   const bool raw = fileKind == kZrFileRaw;
   const bool jpegKind = fileKind == kZrFileJpeg || fileKind == kZrFileJpegProgressive || fileKind == kZrFileJpegExif;
   if (next && raw) return nullptr;
-  if (!next && !raw && !jpegKind && fileKind != kZrFileTiff) return Fail(kErrFileFormat);
+  if (!next && !raw && !jpegKind && fileKind != kZrFileTiff) return Fail(zrerr::kFileFormat);
   // The record the entries describe: a raw file's IFD0 holds its first
   // embedded image (the main image lies in a sub-directory).
   CZrTiffImageRecord* record = mainRecord;
@@ -174,8 +177,8 @@ IPlavexError* CZrImageIfd::Write(uint32_t next, CZrTiffImageRecord* mainRecord, 
   // Two sub-directories only when a second mosaic image is there to fill
   // the first of them.
   bool twoSubDirectories = false;
-  if (raw && mainRecord->colorSpace == 0x10020403u && embedded) {
-    for (uint32_t i = 0; i < 3; ++i) twoSubDirectories |= embedded[i].colorSpace == 0x10020403u;
+  if (raw && mainRecord->colorSpace == plavex::kCsCompactMosaic && embedded) {
+    for (uint32_t i = 0; i < 3; ++i) twoSubDirectories |= embedded[i].colorSpace == plavex::kCsCompactMosaic;
   }
 
   if (raw && ifd0) err = WriteEntryInOrder(254, kLong, 1, &one);

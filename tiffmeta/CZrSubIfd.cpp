@@ -8,11 +8,13 @@
 #include "tiffmeta/CZrImageIfd.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
+#include "framework/base/ZrSourceIds.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcDirectories;
+const long kSrc = zrsrc::kTiffDirectories;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 constexpr uint32_t kExifCfaPattern = 41730;
 }  // namespace
@@ -31,15 +33,15 @@ IPlavexError* CZrSubIfd::WriteEntryInOrder(uint32_t tag, uint16_t type, uint32_t
 
 IPlavexError* CZrSubIfd::Write(CZrTiffImageRecord* record, uint32_t storeDirectory) {
   if (patchPosition == 0) return nullptr;
-  if (!record) return Fail(kErrBadArgument);
+  if (!record) return Fail(zrerr::kBadArgument);
   const uint32_t cs = record->colorSpace;
-  const bool mosaic = cs == 0x10020401u || cs == 0x10020402u || cs == 0x10020403u;
+  const bool mosaic = plavex::IsBodyMosaic(cs) || cs == plavex::kCsCompactMosaic;
   // The colour-filter pattern first: the stored Exif pattern must hold the
   // repeat size and four cells.
   int32_t repeat[2] = {2, 4};
   uint8_t pattern[8] = {2, 2, 1, 1, 1, 1, 0, 0};
   uint32_t patternCount = 8;
-  if (mosaic && cs != 0x10020402u) {
+  if (mosaic && cs != plavex::kCsBodyMosaic2) {
     const uint32_t size = m_store ? m_store->GetValueSize(kExifCfaPattern, 0) : 0;
     if (!m_store || !m_store->HasKey(kExifCfaPattern, 0) || size < 8) return Fail(zrerr::kUnsupported);
     std::vector<uint8_t> value(size);

@@ -7,11 +7,12 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "filelib/core/ZrInfoTypes.h"
 #include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 #include "plavex/PlavexColorSpace.h"
 #include "readers/base/ZrJpegFrameSize.h"
 
 namespace {
-constexpr long kSrc = 241;
+constexpr long kSrc = zrsrc::kTiffWriter;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return PLAVEX_ADD(kSrc, err); }
 
@@ -37,10 +38,10 @@ class LentRecords {
 
 CZrTiffWriter::~CZrTiffWriter() { std::free(m_copyBuffer); }
 
-IPlavexError* CZrTiffWriter::Reserved3(uint32_t, uint32_t) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
-IPlavexError* CZrTiffWriter::Reserved4(uint32_t, uint32_t) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
-IPlavexError* CZrTiffWriter::Reserved5(uint32_t, uint32_t) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
-IPlavexError* CZrTiffWriter::Reserved6(uint32_t, uint32_t) { return PLAVEX_NEW(0, 0, zrerr::kUnsupported); }
+IPlavexError* CZrTiffWriter::Reserved3(uint32_t, uint32_t) { return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported); }
+IPlavexError* CZrTiffWriter::Reserved4(uint32_t, uint32_t) { return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported); }
+IPlavexError* CZrTiffWriter::Reserved5(uint32_t, uint32_t) { return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported); }
+IPlavexError* CZrTiffWriter::Reserved6(uint32_t, uint32_t) { return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported); }
 
 IPlavexError* CZrTiffWriter::InitKeepingImages(IZrByteStream* source, IZrByteStream* output, CZrImageInfo* store,
                                                uint32_t fileKind, uint32_t reserved, uint8_t swap) {

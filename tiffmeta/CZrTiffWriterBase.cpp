@@ -8,9 +8,10 @@
 #include "framework/base/ZrErrorCodes.h"
 #include "plavex/Plavex.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-constexpr long kSrc = 241;
+constexpr long kSrc = zrsrc::kTiffWriter;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return PLAVEX_ADD(kSrc, err); }
 

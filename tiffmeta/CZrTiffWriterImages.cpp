@@ -12,9 +12,10 @@
 #include "readers/base/StripJpegAppSegments.h"
 #include "readers/base/ZrReadSourceRect.h"
 #include "tiffmeta/CZrTiffWriter.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-constexpr long kSrc = 241;
+constexpr long kSrc = zrsrc::kTiffWriter;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return PLAVEX_ADD(kSrc, err); }
 

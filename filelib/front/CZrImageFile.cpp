@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "filelib/core/ZrflErrorCodes.h"
 #include "filelib/front/CZrRewriteTarget.h"
 #include "readers/CZrBmpReader.h"
 #include "readers/CZrDustReferenceReader.h"
@@ -11,15 +10,14 @@
 #include "readers/CZrPngReader.h"
 #include "readers/CZrQuickTimeReader.h"
 #include "readers/CZrTiffReader.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 #include "readers/CZrWaveReader.h"
 
-#define FERR(code) PLAVEX_NEW(zrsrc::kFileStream, 0, (code))
-#define FADD(err) PLAVEX_ADD(zrsrc::kFileStream, (err))
+#define FERR(code) PLAVEX_NEW(zrsrc::kFrontEnd, 0, (code))
+#define FADD(err) PLAVEX_ADD(zrsrc::kFrontEnd, (err))
 
 namespace {
-constexpr long kFormatNotSupported = 1072;
-constexpr long kNoTileGeometry = 1412;
-
 // Runs write (the reader's rewrite) onto output. An output that names a file
 // is never opened: the rewrite goes into a new file beside it, which
 // replaces the file only when the rewrite succeeded and is removed
@@ -101,7 +99,7 @@ IPlavexError* CZrImageFile::CreateReader() {
     // LZW strips are not supported.
     if (kind == kZrFileTiffLzw) {
       m_kind = kind;
-      return FERR(kFormatNotSupported);
+      return FERR(zrerr::kFileFormat);
     }
     // The PackBits, Deflate and JPEG strip readers for kinds 5, 3 and 4.
     m_kind = kind;
@@ -119,7 +117,7 @@ IPlavexError* CZrImageFile::CreateReader() {
     return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
   }
   m_kind = kZrFileUnknown;
-  return FERR(kFormatNotSupported);
+  return FERR(zrerr::kFileFormat);
 }
 
 IPlavexError* CZrImageFile::Close() {
@@ -341,7 +339,7 @@ IPlavexError* CZrImageFile::LockTile(void** data, const IPlavexTileID& id,
   long width = 0, tileSize = 0;
   IPlavexError* err = nullptr;
   if ((err = m_head->GetWidth(&width)) || (err = m_head->GetTileSize(&tileSize))) return FADD(err);
-  if (tileSize <= 0) return FERR(kNoTileGeometry);
+  if (tileSize <= 0) return FERR(zrerr::kNoTileGeometry);
   const long columns = (width + tileSize - 1) / tileSize;
   if (columns <= 0 || id.index < 0) return FERR(zrerr::kBadArgument);
   return PullTile(data, id.index % columns, id.index / columns, header);
@@ -364,7 +362,7 @@ IPlavexError* CZrImageFile::LockTile(void** data, PlavexRect* tileRect, PlavexRe
   IPlavexTile* tile = nullptr;
   if ((err = m_head->GetTile(c0, r0, &tile))) return FADD(err);
   if ((err = m_head->GetWidth(&width)) || (err = m_head->GetHeight(&height))) return FADD(err);
-  if (tileSize == 0 || width == 0 || height == 0) return FERR(kNoTileGeometry);
+  if (tileSize == 0 || width == 0 || height == 0) return FERR(zrerr::kNoTileGeometry);
   PlavexRect t = {tileSize * c0, tileSize * r0, std::min(tileSize * (c0 + 1), width),
                   std::min(tileSize * (r0 + 1), height)};
   if (tileRect) *tileRect = t;

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-constexpr long kSrc = 10;
+constexpr long kSrc = zrsrc::kFrontEnd;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 constexpr size_t kBufferBytes = 65536;
 }  // namespace

@@ -9,10 +9,11 @@
 #include "plavex/PlavexColorSpace.h"
 #include "readers/base/ZrReadSourceRect.h"
 #include "zrwin/zrabi.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 // The thumbnail encoder's errors carry source 0.
-constexpr long kSrc = 0;
+constexpr long kSrc = zrsrc::kThumbnailEncoder;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return PLAVEX_ADD(kSrc, err); }
 

@@ -444,28 +444,29 @@ TEST(ImageProcSet, OtherVersionsGiveTheHeaderSize) {
   EXPECT_EQ(s.ReadSettings(r.data(), (int32_t)r.size(), 0, 0), 0);
 }
 
-// Found by fuzzing: records of 16 to 21 bytes holding the container id were
-// counted as 18 or 22 bytes, past their end.
-TEST(ImageProcSet, ShortRecordsCountNoMoreThanTheirBytes) {
-  for (int version : {-1, 0, 1, 2, 3, 7}) {
+// Records cut inside their header are read as what they hold: the count
+// never passes the bytes given, and loading them succeeds with that count.
+TEST(ImageProcSet, CountOfARecordCutInsideItsHeader) {
+  const struct {
+    uint16_t version;
+    int32_t size;
+  } cases[] = {{0, 16}, {0, 17}, {1, 18}, {2, 18}, {2, 20}, {2, 21}, {3, 18}, {3, 21}, {0, 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.size << " bytes");
     TestBytes r;
-    r.guid(kContainer);
-    if (version >= 0) r.u16((uint16_t)version);
-    r.u32(0x00001234).zeros(4);
-    for (int32_t n = 16; n <= 21; ++n) {
-      if (version >= 0 && n < 18) continue;
-      Development d;
-      int32_t consumed = -1;
-      IPlavexError* err = d.set.Load(r.data(), n, 0, 0, &consumed);
-      EXPECT_LE(consumed, n) << "version " << version << ", " << n << " bytes";
-      EXPECT_GE(consumed, 0);
-      if (err) err->Release();
-    }
+    r.guid(kContainer).u16(c.version).u32(0x20);
+    Development d;
+    EXPECT_EQ(d.set.ReadSettings(r.data(), c.size, 0, 0), c.size);
+    int32_t consumed = -1;
+    IPlavexError* e = d.set.Load(r.data(), c.size, 0, 0, &consumed);
+    EXPECT_EQ(e, nullptr);
+    if (e) e->Release();
+    EXPECT_EQ(consumed, c.size);
   }
 }
 
 // A version 2 record that ends inside its length field holds no chunks and
-// counts no more than its bytes, yet the checks after the chunks still run.
+// counts its bytes, yet the checks after the chunks still run.
 TEST(ImageProcSet, VersionTwoWithoutItsLengthStillRunsTheChecks) {
   TestBytes r;
   r.guid(kContainer).u16(2).u16(0x1234);  // 20 bytes: half a length field

@@ -6,6 +6,7 @@
 #include "framework/display/CPlavexFilterTransform.h"
 #include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 using sessiontest::OpenedFile;
 
@@ -95,7 +96,7 @@ TEST(OutputDescription, ResolutionSources) {
   EXPECT_EQ(info.Resolution(), 240.0);
   file.view.settingsPresent = false;
   file.view.cameraModel = 259;
-  file.view.colourSpace = ZrflSessionView::kBodyMosaic1;
+  file.view.colourSpace = plavex::kCsBodyMosaic1;
   ASSERT_EQ(CZrflOutputDescription::GetImageInfo(file.view, info.words), 0);
   EXPECT_EQ(info.Resolution(), 300.0);
 }

@@ -13,6 +13,7 @@
 #include "support/formats/BmpFixture.h"
 #include "support/tools/ExternalTool.h"
 #include "tests/readers/ReaderTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace readertest;
 
@@ -427,7 +428,7 @@ TEST(BmpDecode, DepthsOtherThan4_8_24OpenButDoNotDecode) {
     Store store;
     CZrBmpReader reader(f.stream(), store.get());
     ASSERT_OK(reader.Open());
-    const int32_t expected = bits == 1 ? 0x01020100 : bits == 2 ? 0x02020100 : 0x08060201;
+    const int32_t expected = bits == 1 ? plavex::kCsPacked1 : bits == 2 ? plavex::kCsPacked2 : plavex::kCsRgb8;
     EXPECT_EQ(expected, IntKey(store.get(), kZrKeyPixelFormat)) << bits;
     Manager m;
     ImagePtr img(m.NewImage());

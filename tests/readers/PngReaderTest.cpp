@@ -11,6 +11,7 @@
 #include "readers/CZrPngReader.h"
 #include "support/formats/PngFixture.h"
 #include "tests/readers/ReaderTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace readertest;
 using pngfix::Image;
@@ -81,10 +82,12 @@ struct Kind {
   uint32_t colorSpace;
 };
 const Kind kKinds[] = {
-    {pngfix::kGrey, 1, 0x08020001},    {pngfix::kGrey, 2, 0x08020001},  {pngfix::kGrey, 4, 0x08020001},
-    {pngfix::kGrey, 8, 0x08020001},    {pngfix::kGrey, 16, 0x10020001}, {pngfix::kRgb, 8, 0x08060201},
-    {pngfix::kRgb, 16, 0x10060201},    {pngfix::kPalette, 1, 0x08060201}, {pngfix::kPalette, 2, 0x08060201},
-    {pngfix::kPalette, 4, 0x08060201}, {pngfix::kPalette, 8, 0x08060201},
+    {pngfix::kGrey, 1, plavex::kCsGrey8},     {pngfix::kGrey, 2, plavex::kCsGrey8},
+    {pngfix::kGrey, 4, plavex::kCsGrey8},     {pngfix::kGrey, 8, plavex::kCsGrey8},
+    {pngfix::kGrey, 16, plavex::kCsGrey16},   {pngfix::kRgb, 8, plavex::kCsRgb8},
+    {pngfix::kRgb, 16, plavex::kCsRgb16},     {pngfix::kPalette, 1, plavex::kCsRgb8},
+    {pngfix::kPalette, 2, plavex::kCsRgb8},   {pngfix::kPalette, 4, plavex::kCsRgb8},
+    {pngfix::kPalette, 8, plavex::kCsRgb8},
 };
 
 std::string Name(const Kind& k, uint32_t width, int filter) {

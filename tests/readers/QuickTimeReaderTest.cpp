@@ -12,6 +12,7 @@
 #include "support/jpeg/JpegFixture.h"
 #include "support/tools/ExternalTool.h"
 #include "tests/readers/ReaderTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace readertest;
 
@@ -316,7 +317,7 @@ TEST(QuickTimePreview, DataSizeAndDecode) {
   EXPECT_EQ(1u, reader.GetEmbeddedImageCount());
   int32_t v = 0;
   EXPECT_OK(reader.GetEmbeddedImageFormat(1, &v));
-  EXPECT_EQ(0x08060201, v);
+  EXPECT_EQ(plavex::kCsRgb8, v);
   EXPECT_EQ(1014, Code(reader.GetEmbeddedImageFormat(2, &v)));
   EXPECT_EQ(1014, Code(reader.GetEmbeddedImageWidth(2, &v)));
   EXPECT_EQ(1014, Code(reader.GetEmbeddedImageHeight(1, nullptr)));
@@ -412,7 +413,7 @@ TEST(QuickTimeFrame, OneBandDeliversTheFrame) {
     Code(img->GetColorSpace(&cs));
     EXPECT_EQ(160, w) << "sized at BeginDecode";
     EXPECT_EQ(120, h);
-    EXPECT_EQ(0x08060201, cs);
+    EXPECT_EQ(plavex::kCsRgb8, cs);
     EXPECT_FALSE(reader.IsDecodeDone());
     ASSERT_OK(reader.DecodeBand());
     EXPECT_TRUE(reader.IsDecodeDone());
@@ -457,7 +458,7 @@ TEST(QuickTimeFrame, FrameGeometryWins) {
   Code(img->GetColorSpace(&cs));
   EXPECT_EQ(48, w);
   EXPECT_EQ(32, h);
-  EXPECT_EQ(0x08020001, cs);
+  EXPECT_EQ(plavex::kCsGrey8, cs);
   EXPECT_EQ(48, Int(store.get(), kZrKeyWidth));
   EXPECT_EQ(32, Int(store.get(), kZrKeyHeight));
   EXPECT_EQ(3, Int(store.get(), kZrKeyPixelFormat));

@@ -14,6 +14,7 @@
 #include "tiffmeta/CZrImageIfd.h"
 #include "tiffmeta/CZrSubIfd.h"
 #include "tiffmeta/CZrTiffWriter.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace tifftest;
 
@@ -169,7 +170,7 @@ TEST(SubIfdWrite, MosaicPatternFromTheStore) {
   CZrTiffImageRecord r;
   r.width = 4;
   r.height = 2;
-  r.colorSpace = 0x10020401;
+  r.colorSpace = plavex::kCsBodyMosaic1;
   r.photometric = 32803;
   r.compression = 34713;
   r.bitsPerSample[0] = 12;
@@ -206,7 +207,7 @@ TEST(TiffWriterImages, MosaicPackingAndOddWidth) {
   IPlavexManager* manager = zrtest::MakeManager(256);
   ASSERT_NE(nullptr, manager);
   for (long width : {4L, 5L}) {
-    IPlavexImage* src = zrtest::MakeImage(manager, width, 2, 0x10020403, [](long x, long y, uint8_t* p) {
+    IPlavexImage* src = zrtest::MakeImage(manager, width, 2, plavex::kCsCompactMosaic, [](long x, long y, uint8_t* p) {
       const uint16_t v = static_cast<uint16_t>(0x100 * (y + 1) + x * 0x11);
       std::memcpy(p, &v, 2);
     });
