@@ -203,6 +203,10 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* BeginCommon(IPlavexImage* destination, ZrCompressedDataRequest* request,
                             bool progressiveAtScale);
   IPlavexError* FillCompressedDataRequest(ZrCompressedDataRequest* request);
+  // Fails with kShortData when the bytes after the scan header are too few
+  // to code every block of the frame (checked before a decoding makes its
+  // whole-image buffer or its index).
+  IPlavexError* CheckScanCanHoldFrame();
   IPlavexError* DecodeMcuRows(uint32_t firstRow, uint32_t endRow, bool recordIndex,
                               uint32_t deliverFrom, uint32_t deliverTo);
   IPlavexError* DeliverRows(uint32_t bufferFirstRow, uint32_t top, uint32_t bottom);
@@ -327,5 +331,6 @@ class CZrJpegReader : public IZrImageReader {
   uint32_t m_outputRows = 0, m_outputStride = 0;
   int32_t m_pictoolsBandRows = 0;
   uint8_t m_firstRequest = 1, m_terminatePending = 1;
+  bool m_outputRefused = false;  // the output buffer could not be made
   int32_t m_lastResult = 0;
 };

@@ -83,6 +83,30 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
   return nullptr;
 }
 
+// Every block of a baseline frame is coded once, in at least two bits (a
+// DC code and an end-of-block code), so a file too short for them is cut
+// off: its decoding would produce, and hold, a frame the data never
+// describes (a few hundred bytes can declare 65535 x 65535).
+IPlavexError* CZrJpegReader::CheckScanCanHoldFrame() {
+  uint32_t hMax = 1, vMax = 1;
+  for (const FrameComponent& f : m_frame) {
+    hMax = std::max(hMax, f.sampling >> 4);
+    vMax = std::max(vMax, f.sampling & 15);
+  }
+  uint64_t blocks = 0;
+  for (const FrameComponent& f : m_frame) {
+    const uint64_t h = std::max(1u, f.sampling >> 4), v = std::max(1u, f.sampling & 15);
+    const uint64_t w = (uint64_t(m_width) * h + hMax - 1) / hMax, ht = (uint64_t(m_height) * v + vMax - 1) / vMax;
+    blocks += ((w + 7) / 8) * ((ht + 7) / 8);
+  }
+  uint32_t size = 0;
+  IPlavexError* err = m_stream->GetSize(&size);
+  if (err) return JADD(err);
+  const uint64_t available = size > static_cast<uint32_t>(m_scanStart) ? size - static_cast<uint32_t>(m_scanStart) : 0;
+  if (available * 8 < blocks * 2) return JERR(zrerr::kShortData);
+  return nullptr;
+}
+
 IPlavexError* CZrJpegReader::FillCompressedDataRequest(ZrCompressedDataRequest* request) {
   request->bits = 0;
   if (!request->allocate) {
@@ -228,6 +252,10 @@ IPlavexError* CZrJpegReader::DecodeBandAt(int32_t band) {
     return nullptr;
   }
   if (!m_mcuRoutine || m_blocks.empty()) return JERR(zrerr::kBadScan);
+  if (!m_indexBuilt) {
+    IPlavexError* err = CheckScanCanHoldFrame();
+    if (err) return err;
+  }
   if (m_band.size() < m_bandBytes) {
     // Every MCU writes all its pixels, so the buffer needs no clearing.
     try {

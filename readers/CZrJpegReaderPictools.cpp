@@ -49,6 +49,7 @@ void CZrJpegReader::FreePictoolsBuffers() {
 
 IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   if (m_output) return nullptr;
+  m_outputRefused = false;
   m_inputCapacity = kQueueBytes;
   if (!m_input) {
     m_input = static_cast<uint8_t*>(VirtualAlloc(nullptr, kQueueBytes + 32, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
@@ -110,7 +111,7 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
   IPlavexError* err = nullptr;
   const uint32_t outW = OutputWidth(), outH = OutputHeight();
   if (m_firstRequest) {
-    if ((err = StartPictoolsDecode())) return err;
+    if ((err = CheckScanCanHoldFrame()) || (err = StartPictoolsDecode())) return err;
     int32_t r = Pegasus(m_block, pictools::kRequestExecute);
     bool failed = false;
     while (r != pictools::kResultDone) {
@@ -128,7 +129,7 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
     if (failed || r != pictools::kResultDone) {
       FreePictoolsBuffers();
       m_firstRequest = 1;
-      return JERR(zrerr::kNotAvailable);
+      return JERR(m_outputRefused ? zrerr::kOutOfMemory : zrerr::kNotAvailable);
     }
     m_firstRequest = 0;
   }
@@ -197,6 +198,7 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
       const uint64_t stride = (static_cast<uint64_t>(GetBlockWord(pictools::kOffBitsPerPixel)) * width + 7) / 8;
       const uint64_t size = stride * rows;
       if (size == 0 || size > 0x7FFFFFFFu - 64) {
+        m_outputRefused = true;
         status = pictools::kStatusNoMemory;
         break;
       }
@@ -204,6 +206,9 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
                                                     PAGE_READWRITE));
       m_outputReleased = 0;
       if (!m_output) {
+        // Address space for the whole frame may be missing in a 32-bit
+        // process.
+        m_outputRefused = true;
         status = pictools::kStatusNoMemory;
         break;
       }
