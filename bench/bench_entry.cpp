@@ -2,9 +2,10 @@
 // description, decode, close), side by side in one run with:
 //   - libjpeg-turbo decoding the same file into one buffer (accurate integer
 //     transform, no fancy upsampling): the reference users compare with;
-//   - the floor the decoding design leaves: libjpeg-turbo decoding to YCbCr,
-//     the library's integer colour conversion by its fastest row routine,
-//     and two copies of the frame (into tiles, and into the host's buffer);
+//   - the floor the decoding design leaves: libjpeg-turbo decoding to YCbCr
+//     planes, the library's integer colour conversion by its fastest row
+//     routine, and two copies of the frame (into tiles, and into the host's
+//     buffer);
 //   - for the colour-managed road (embedded Adobe-compatible profile to
 //     sRGB), libjpeg-turbo and LittleCMS back to back.
 // Pictures of 12 and 24 megapixels, baseline 4:2:0. Counters: megapixels of
@@ -350,11 +351,9 @@ struct ErrorExit {
 
 void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorExit*>(cinfo->err)->jump, 1); }
 
-// Decodes at 1/scale without fancy upsampling (the library's own rule) into
-// out, RGB or YCbCr; with ycc each batch of rows is converted to RGB by the
-// library's row routine as soon as it is decoded.
-bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, bool ycc, std::vector<uint8_t>* out, int* width,
-                   int* height) {
+// Decodes at 1/scale to RGB without fancy upsampling (the library's own
+// rule) into out.
+bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, std::vector<uint8_t>* out, int* width, int* height) {
   jpeg_decompress_struct cinfo;
   ErrorExit err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -371,7 +370,7 @@ bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, bool ycc, std::v
   cinfo.dct_method = JDCT_ISLOW;
   cinfo.do_fancy_upsampling = FALSE;
   cinfo.do_block_smoothing = FALSE;
-  cinfo.out_color_space = ycc ? JCS_YCbCr : JCS_RGB;
+  cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   const size_t row = size_t(cinfo.output_width) * cinfo.output_components;
   out->resize(row * cinfo.output_height);
@@ -380,8 +379,67 @@ bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, bool ycc, std::v
     const JDIMENSION first = cinfo.output_scanline;
     const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
     for (JDIMENSION i = 0; i < count; ++i) rows[i] = out->data() + row * (first + i);
-    const JDIMENSION done = jpeg_read_scanlines(&cinfo, rows, count);
-    if (ycc) pictools::YccToRgbRow(rows[0], rows[0], done * cinfo.output_width);
+    jpeg_read_scanlines(&cinfo, rows, count);
+  }
+  *width = static_cast<int>(cinfo.output_width);
+  *height = static_cast<int>(cinfo.output_height);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+// Decodes at 1/scale to YCbCr component planes (libjpeg's raw data, no
+// upsampling) and converts them into out, a batch of rows at a time, by the
+// library's fastest row routine (chroma replicated, the same integers).
+bool LibjpegDecodePlanes(const std::vector<uint8_t>& jpeg, int scale, std::vector<uint8_t>* out, int* width,
+                         int* height) {
+  jpeg_decompress_struct cinfo;
+  ErrorExit err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = OnError;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, const_cast<unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(scale);
+  cinfo.dct_method = JDCT_ISLOW;
+  cinfo.do_fancy_upsampling = FALSE;
+  cinfo.do_block_smoothing = FALSE;
+  cinfo.out_color_space = JCS_YCbCr;
+  cinfo.raw_data_out = TRUE;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.num_components != 3) longjmp(err.jump, 1);
+  const int lines = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
+  const int hMax = cinfo.max_h_samp_factor * cinfo.min_DCT_scaled_size;
+  std::vector<uint8_t> bytes[3];
+  std::vector<JSAMPROW> rows[3];
+  uint32_t xStep[3], yStep[3];
+  for (int i = 0; i < 3; ++i) {
+    const jpeg_component_info& comp = cinfo.comp_info[i];
+    const size_t w = static_cast<size_t>(comp.width_in_blocks) * comp.DCT_scaled_size + 16;
+    const size_t n = static_cast<size_t>(comp.v_samp_factor) * comp.DCT_scaled_size;
+    xStep[i] = static_cast<uint32_t>(hMax / (comp.h_samp_factor * comp.DCT_scaled_size));
+    yStep[i] = static_cast<uint32_t>(lines / (comp.v_samp_factor * comp.DCT_scaled_size));
+    bytes[i].assign(w * n, 0);
+    for (size_t r = 0; r < n; ++r) rows[i].push_back(bytes[i].data() + r * w);
+  }
+  const size_t row = size_t(cinfo.output_width) * 3;
+  out->resize(row * cinfo.output_height);
+  JSAMPARRAY planes[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION done =
+        std::min<JDIMENSION>(jpeg_read_raw_data(&cinfo, planes, static_cast<JDIMENSION>(lines)),
+                             cinfo.output_height - first);
+    uint8_t* dst = out->data() + row * first;
+    for (JDIMENSION j = 0; j < done; ++j, dst += row) {
+      pictools::PlanesToRgbRow(rows[0][j / yStep[0]], xStep[0], rows[1][j / yStep[1]], rows[2][j / yStep[2]],
+                               xStep[1], dst, cinfo.output_width);
+    }
   }
   *width = static_cast<int>(cinfo.output_width);
   *height = static_cast<int>(cinfo.output_height);
@@ -395,14 +453,14 @@ void BM_Libjpeg(benchmark::State& state, int megapixels) {
   const Picture& picture = TestPicture(megapixels);
   std::vector<uint8_t> out;
   int w = 0, h = 0;
-  if (picture.jpeg.empty() || !LibjpegDecode(picture.jpeg, scale, false, &out, &w, &h)) {
+  if (picture.jpeg.empty() || !LibjpegDecode(picture.jpeg, scale, &out, &w, &h)) {
     state.SkipWithError("libjpeg decode failed");
     return;
   }
   std::vector<double>& times = Times()[Key("libjpeg-turbo", megapixels, scale)];
   for (auto _ : state) {
     Stopwatch watch;
-    const bool ok = LibjpegDecode(picture.jpeg, scale, false, &out, &w, &h);
+    const bool ok = LibjpegDecode(picture.jpeg, scale, &out, &w, &h);
     times.push_back(watch.Ms());
     if (!ok) {
       state.SkipWithError("libjpeg decode failed");
@@ -413,15 +471,16 @@ void BM_Libjpeg(benchmark::State& state, int megapixels) {
   SetRate(state, picture);
 }
 
-// The floor: YCbCr decode and row conversion into one frame, the frame
+// The floor: YCbCr planes decoded and converted into one frame, the frame
 // copied into tiles of 256 as the head image holds them, and the tiles
-// copied into the host's buffer. Every buffer is made once.
+// copied into the host's buffer. Every buffer is made once. Counter
+// same_bytes_as_entry: 1 when the host's bytes equal the entry's.
 void BM_Floor(benchmark::State& state, int megapixels) {
   const int scale = static_cast<int>(state.range(0));
   const Picture& picture = TestPicture(megapixels);
   std::vector<uint8_t> frame;
   int w = 0, h = 0;
-  if (picture.jpeg.empty() || !LibjpegDecode(picture.jpeg, scale, true, &frame, &w, &h)) {
+  if (picture.jpeg.empty() || !LibjpegDecodePlanes(picture.jpeg, scale, &frame, &w, &h)) {
     state.SkipWithError("libjpeg decode failed");
     return;
   }
@@ -449,7 +508,7 @@ void BM_Floor(benchmark::State& state, int megapixels) {
   std::vector<double>& times = Times()[Key("floor", megapixels, scale)];
   for (auto _ : state) {
     Stopwatch watch;
-    const bool ok = LibjpegDecode(picture.jpeg, scale, true, &frame, &w, &h);
+    const bool ok = LibjpegDecodePlanes(picture.jpeg, scale, &frame, &w, &h);
     copy(true);
     copy(false);
     times.push_back(watch.Ms());
@@ -458,6 +517,13 @@ void BM_Floor(benchmark::State& state, int megapixels) {
       break;
     }
     benchmark::DoNotOptimize(host.data());
+  }
+  // The floor does the road's work: its bytes are those the entry delivers.
+  Library library;
+  HostBuffer delivered;
+  if (library.Ok() && EntryDecode(picture, static_cast<uint32_t>(scale), false, &delivered).empty()) {
+    state.counters["same_bytes_as_entry"] =
+        delivered.written == host.size() && std::memcmp(delivered.bytes.get(), host.data(), host.size()) == 0;
   }
   SetRate(state, picture);
 }
@@ -478,14 +544,14 @@ void BM_LibjpegLcms(benchmark::State& state, int megapixels) {
       in && out ? cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0) : nullptr;
   std::vector<uint8_t> frame, converted;
   int w = 0, h = 0;
-  if (!transform || !LibjpegDecode(picture.jpeg, 1, false, &frame, &w, &h)) {
+  if (!transform || !LibjpegDecode(picture.jpeg, 1, &frame, &w, &h)) {
     state.SkipWithError("LittleCMS transform or libjpeg decode failed");
   } else {
     converted.resize(frame.size());
     std::vector<double>& times = Times()[Key("libjpeg-turbo + LittleCMS", megapixels, 1)];
     for (auto _ : state) {
       Stopwatch watch;
-      const bool ok = LibjpegDecode(picture.jpeg, 1, false, &frame, &w, &h);
+      const bool ok = LibjpegDecode(picture.jpeg, 1, &frame, &w, &h);
       cmsDoTransform(transform, frame.data(), converted.data(), static_cast<cmsUInt32Number>(w) * h);
       times.push_back(watch.Ms());
       if (!ok) {
