@@ -351,94 +351,76 @@ struct ErrorExit {
 
 void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorExit*>(cinfo->err)->jump, 1); }
 
-// Decodes at 1/scale to RGB without fancy upsampling (the library's own
-// rule) into out.
-bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, std::vector<uint8_t>* out, int* width, int* height) {
-  jpeg_decompress_struct cinfo;
-  ErrorExit err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnError;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, const_cast<unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = static_cast<unsigned>(scale);
-  cinfo.dct_method = JDCT_ISLOW;
-  cinfo.do_fancy_upsampling = FALSE;
-  cinfo.do_block_smoothing = FALSE;
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  const size_t row = size_t(cinfo.output_width) * cinfo.output_components;
-  out->resize(row * cinfo.output_height);
-  JSAMPROW rows[16];
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const JDIMENSION first = cinfo.output_scanline;
-    const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = out->data() + row * (first + i);
-    jpeg_read_scanlines(&cinfo, rows, count);
-  }
-  *width = static_cast<int>(cinfo.output_width);
-  *height = static_cast<int>(cinfo.output_height);
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
-// Decodes at 1/scale to YCbCr component planes (libjpeg's raw data, no
-// upsampling) and converts them into out, a batch of rows at a time, by the
-// library's fastest row routine (chroma replicated, the same integers).
-bool LibjpegDecodePlanes(const std::vector<uint8_t>& jpeg, int scale, std::vector<uint8_t>* out, int* width,
-                         int* height) {
-  jpeg_decompress_struct cinfo;
-  ErrorExit err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnError;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, const_cast<unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = static_cast<unsigned>(scale);
-  cinfo.dct_method = JDCT_ISLOW;
-  cinfo.do_fancy_upsampling = FALSE;
-  cinfo.do_block_smoothing = FALSE;
-  cinfo.out_color_space = JCS_YCbCr;
-  cinfo.raw_data_out = TRUE;
-  jpeg_start_decompress(&cinfo);
-  if (cinfo.num_components != 3) longjmp(err.jump, 1);
-  const int lines = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
-  const int hMax = cinfo.max_h_samp_factor * cinfo.min_DCT_scaled_size;
+// Rows of YCbCr component planes (libjpeg's raw data) and where each
+// output pixel finds its samples.
+struct Planes {
   std::vector<uint8_t> bytes[3];
   std::vector<JSAMPROW> rows[3];
-  uint32_t xStep[3], yStep[3];
-  for (int i = 0; i < 3; ++i) {
-    const jpeg_component_info& comp = cinfo.comp_info[i];
-    const size_t w = static_cast<size_t>(comp.width_in_blocks) * comp.DCT_scaled_size + 16;
-    const size_t n = static_cast<size_t>(comp.v_samp_factor) * comp.DCT_scaled_size;
-    xStep[i] = static_cast<uint32_t>(hMax / (comp.h_samp_factor * comp.DCT_scaled_size));
-    yStep[i] = static_cast<uint32_t>(lines / (comp.v_samp_factor * comp.DCT_scaled_size));
-    bytes[i].assign(w * n, 0);
-    for (size_t r = 0; r < n; ++r) rows[i].push_back(bytes[i].data() + r * w);
+  uint32_t xStep[3] = {1, 1, 1}, yStep[3] = {1, 1, 1};
+  JDIMENSION lines = 0;  // output rows per call of the raw decoder
+  bool Make(const jpeg_decompress_struct& c) {
+    if (c.num_components != 3) return false;
+    lines = static_cast<JDIMENSION>(c.max_v_samp_factor * c.min_DCT_scaled_size);
+    const int h = c.max_h_samp_factor * c.min_DCT_scaled_size;
+    for (int i = 0; i < 3; ++i) {
+      const jpeg_component_info& comp = c.comp_info[i];
+      const size_t w = static_cast<size_t>(comp.width_in_blocks) * comp.DCT_scaled_size + 16;
+      const size_t n = static_cast<size_t>(comp.v_samp_factor) * comp.DCT_scaled_size;
+      xStep[i] = static_cast<uint32_t>(h / (comp.h_samp_factor * comp.DCT_scaled_size));
+      yStep[i] = static_cast<uint32_t>(static_cast<int>(lines) / (comp.v_samp_factor * comp.DCT_scaled_size));
+      bytes[i].assign(w * n, 0);
+      rows[i].clear();
+      for (size_t r = 0; r < n; ++r) rows[i].push_back(bytes[i].data() + r * w);
+    }
+    return true;
   }
-  const size_t row = size_t(cinfo.output_width) * 3;
+};
+
+// Decodes at 1/scale without fancy upsampling (the library's own rule) into
+// out: to RGB by libjpeg, or with planes to YCbCr component planes converted
+// a batch of rows at a time by the library's fastest row routine (chroma
+// replicated, the same integers as the road).
+bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, bool planes, std::vector<uint8_t>* out,
+                   int* width, int* height) {
+  jpeg_decompress_struct cinfo;
+  ErrorExit err;
+  Planes p;  // made before the jump target, so an error leaves it whole
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = OnError;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, const_cast<unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(scale);
+  cinfo.dct_method = JDCT_ISLOW;
+  cinfo.do_fancy_upsampling = FALSE;
+  cinfo.do_block_smoothing = FALSE;
+  cinfo.out_color_space = planes ? JCS_YCbCr : JCS_RGB;
+  cinfo.raw_data_out = planes ? TRUE : FALSE;
+  jpeg_start_decompress(&cinfo);
+  if (planes && !p.Make(cinfo)) std::longjmp(err.jump, 1);
+  const size_t row = size_t(cinfo.output_width) * (planes ? 3 : cinfo.output_components);
   out->resize(row * cinfo.output_height);
-  JSAMPARRAY planes[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+  JSAMPROW rows[16];
+  JSAMPARRAY planeRows[3] = {p.rows[0].data(), p.rows[1].data(), p.rows[2].data()};
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION first = cinfo.output_scanline;
-    const JDIMENSION done =
-        std::min<JDIMENSION>(jpeg_read_raw_data(&cinfo, planes, static_cast<JDIMENSION>(lines)),
-                             cinfo.output_height - first);
     uint8_t* dst = out->data() + row * first;
-    for (JDIMENSION j = 0; j < done; ++j, dst += row) {
-      pictools::PlanesToRgbRow(rows[0][j / yStep[0]], xStep[0], rows[1][j / yStep[1]], rows[2][j / yStep[2]],
-                               xStep[1], dst, cinfo.output_width);
+    if (planes) {
+      const JDIMENSION done =
+          std::min<JDIMENSION>(jpeg_read_raw_data(&cinfo, planeRows, p.lines), cinfo.output_height - first);
+      for (JDIMENSION j = 0; j < done; ++j, dst += row) {
+        pictools::PlanesToRgbRow(p.rows[0][j / p.yStep[0]], p.xStep[0], p.rows[1][j / p.yStep[1]],
+                                 p.rows[2][j / p.yStep[2]], p.xStep[1], dst, cinfo.output_width);
+      }
+    } else {
+      const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = dst + row * i;
+      jpeg_read_scanlines(&cinfo, rows, count);
     }
   }
   *width = static_cast<int>(cinfo.output_width);
@@ -453,14 +435,14 @@ void BM_Libjpeg(benchmark::State& state, int megapixels) {
   const Picture& picture = TestPicture(megapixels);
   std::vector<uint8_t> out;
   int w = 0, h = 0;
-  if (picture.jpeg.empty() || !LibjpegDecode(picture.jpeg, scale, &out, &w, &h)) {
+  if (picture.jpeg.empty() || !LibjpegDecode(picture.jpeg, scale, false, &out, &w, &h)) {
     state.SkipWithError("libjpeg decode failed");
     return;
   }
   std::vector<double>& times = Times()[Key("libjpeg-turbo", megapixels, scale)];
   for (auto _ : state) {
     Stopwatch watch;
-    const bool ok = LibjpegDecode(picture.jpeg, scale, &out, &w, &h);
+    const bool ok = LibjpegDecode(picture.jpeg, scale, false, &out, &w, &h);
     times.push_back(watch.Ms());
     if (!ok) {
       state.SkipWithError("libjpeg decode failed");
@@ -480,7 +462,7 @@ void BM_Floor(benchmark::State& state, int megapixels) {
   const Picture& picture = TestPicture(megapixels);
   std::vector<uint8_t> frame;
   int w = 0, h = 0;
-  if (picture.jpeg.empty() || !LibjpegDecodePlanes(picture.jpeg, scale, &frame, &w, &h)) {
+  if (picture.jpeg.empty() || !LibjpegDecode(picture.jpeg, scale, true, &frame, &w, &h)) {
     state.SkipWithError("libjpeg decode failed");
     return;
   }
@@ -508,7 +490,7 @@ void BM_Floor(benchmark::State& state, int megapixels) {
   std::vector<double>& times = Times()[Key("floor", megapixels, scale)];
   for (auto _ : state) {
     Stopwatch watch;
-    const bool ok = LibjpegDecodePlanes(picture.jpeg, scale, &frame, &w, &h);
+    const bool ok = LibjpegDecode(picture.jpeg, scale, true, &frame, &w, &h);
     copy(true);
     copy(false);
     times.push_back(watch.Ms());
@@ -544,14 +526,14 @@ void BM_LibjpegLcms(benchmark::State& state, int megapixels) {
       in && out ? cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0) : nullptr;
   std::vector<uint8_t> frame, converted;
   int w = 0, h = 0;
-  if (!transform || !LibjpegDecode(picture.jpeg, 1, &frame, &w, &h)) {
+  if (!transform || !LibjpegDecode(picture.jpeg, 1, false, &frame, &w, &h)) {
     state.SkipWithError("LittleCMS transform or libjpeg decode failed");
   } else {
     converted.resize(frame.size());
     std::vector<double>& times = Times()[Key("libjpeg-turbo + LittleCMS", megapixels, 1)];
     for (auto _ : state) {
       Stopwatch watch;
-      const bool ok = LibjpegDecode(picture.jpeg, 1, &frame, &w, &h);
+      const bool ok = LibjpegDecode(picture.jpeg, 1, false, &frame, &w, &h);
       cmsDoTransform(transform, frame.data(), converted.data(), static_cast<cmsUInt32Number>(w) * h);
       times.push_back(watch.Ms());
       if (!ok) {
