@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdio>
 #include <memory>
@@ -137,6 +138,47 @@ TEST(TiffStrips, TiffcpFilesDecodeAsLibtiffDecodesThem) {
       }
     }
     std::remove(source.c_str());
+  }
+}
+
+// Rows of every length up to a few registers of each pixel size, written
+// by libtiff with the horizontal predictor, so that every tail after the
+// vector steps of the predictor's undo is met; noise carries through every
+// sum.
+TEST(TiffStrips, PredictedRowsOfEveryWidthDecodeAsLibtiff) {
+  const uint32_t h = 3;
+  for (const Source& src : {kSources[0], kSources[2], kSources[4]}) {
+    for (uint32_t w = 1; w <= 40; ++w) {
+      SCOPED_TRACE(std::string(src.name) + " width " + std::to_string(w));
+      const std::string file = bandtest::TempFile("predicted.tif");
+      TIFF* t = TIFFOpen(file.c_str(), "w");
+      ASSERT_NE(nullptr, t);
+      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+      TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, src.samples);
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, src.photometric);
+      TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+      TIFFSetField(t, TIFFTAG_PREDICTOR, 2);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+      std::vector<uint8_t> row(static_cast<size_t>(w) * src.samples);
+      uint32_t x = w;
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint8_t& b : row) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+        ASSERT_EQ(1, TIFFWriteScanline(t, row.data(), y, 0));
+      }
+      TIFFClose(t);
+      const tifftest::LibtiffImage ref = tifftest::LibtiffDecode(file);
+      ASSERT_TRUE(ref.ok);
+      MemFile m(bandtest::ReadBytes(file));
+      Store st;
+      std::unique_ptr<CZrTiffReader> reader = MakeReader(m.stream(), st.get());
+      Decoded d = Decode(reader.get(), 0);
+      ASSERT_EQ(0, d.code);
+      EXPECT_EQ(-1, bandtest::FirstDifference(ref.pixels, d.bytes));
+      std::remove(file.c_str());
+    }
   }
 }
 
