@@ -5,6 +5,7 @@
 #include "framework/base/ZrErrorCodes.h"
 #include "framework/base/ZrSourceIds.h"
 #include "readers/ZrAdler32.h"
+#include "zrwin/windows.h"
 
 namespace {
 const long kSrc = zrsrc::kInflate;
@@ -114,7 +115,10 @@ void CZrInflater::TakeOverCheck() {
   m_adler = 1;
   std::memset(m_last, 0, sizeof m_last);
 #if ZLIB_VERNUM >= 0x1290
-  m_ownCheck = inflateValidate(&m_zlib, 0) == Z_OK;
+  // The plain form (no SSE2 reported) leaves the check to zlib, turned
+  // back on since a restarted stream keeps the setting.
+  const bool own = zrwin::CpuHasSSE2();
+  m_ownCheck = inflateValidate(&m_zlib, own ? 0 : 1) == Z_OK && own;
 #else
   m_ownCheck = false;
 #endif

@@ -7,6 +7,7 @@
 
 #include "framework/base/ZrErrorCodes.h"
 #include "framework/base/ZrSourceIds.h"
+#include "zrwin/windows.h"
 
 namespace {
 const long kSrc = zrsrc::kTiffDeflate;
@@ -19,7 +20,8 @@ namespace {
 // position modulo 256. The SSE2 forms (the build's baseline) sum a
 // register's pixels by shifted adds, then add the sums carried from the
 // pixels before; they return where the per-byte loops go on, which start
-// from the pixel before that position.
+// from the pixel before that position. The plain form (no SSE2 reported)
+// runs the per-byte loops alone, to the same bytes.
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
@@ -82,13 +84,13 @@ uint32_t UndoRow4Sse2(uint8_t* p, uint32_t bytes) {
 }
 
 // Running sums in scalars, which the row's bytes cannot alias.
-void UndoRow1(uint8_t* p, uint32_t bytes) {
-  const uint32_t start = UndoRow1Sse2(p, bytes);
+void UndoRow1(uint8_t* p, uint32_t bytes, bool lanes) {
+  const uint32_t start = lanes ? UndoRow1Sse2(p, bytes) : 1;
   uint32_t a = p[start - 1];
   for (uint32_t i = start; i < bytes; ++i) p[i] = static_cast<uint8_t>(a += p[i]);
 }
-void UndoRow3(uint8_t* p, uint32_t bytes) {
-  const uint32_t start = UndoRow3Sse2(p, bytes);
+void UndoRow3(uint8_t* p, uint32_t bytes, bool lanes) {
+  const uint32_t start = lanes ? UndoRow3Sse2(p, bytes) : 3;
   uint32_t a = p[start - 3], b = p[start - 2], c = p[start - 1];
   for (uint32_t i = start; i + 3 <= bytes; i += 3) {
     a += p[i];
@@ -99,8 +101,8 @@ void UndoRow3(uint8_t* p, uint32_t bytes) {
     p[i + 2] = static_cast<uint8_t>(c);
   }
 }
-void UndoRow4(uint8_t* p, uint32_t bytes) {
-  const uint32_t start = UndoRow4Sse2(p, bytes);
+void UndoRow4(uint8_t* p, uint32_t bytes, bool lanes) {
+  const uint32_t start = lanes ? UndoRow4Sse2(p, bytes) : 4;
   uint32_t a = p[start - 4], b = p[start - 3], c = p[start - 2], d = p[start - 1];
   for (uint32_t i = start; i + 4 <= bytes; i += 4) {
     a += p[i];
@@ -118,14 +120,15 @@ void UndoRow4(uint8_t* p, uint32_t bytes) {
 IPlavexError* CZrTiffDeflateReader::UndoPredictor(uint8_t* destination, const uint8_t* source, uint32_t rows,
                                                   uint32_t rowBytes, uint32_t samples) {
   if (!destination || !source || rows == 0) return Fail(zrerr::kBadArgument);
+  const bool lanes = zrwin::CpuHasSSE2();
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* in = source + static_cast<size_t>(r) * rowBytes;
     uint8_t* out = destination + static_cast<size_t>(r) * rowBytes;
     if (rowBytes % samples == 0 && rowBytes >= samples && (samples == 1 || samples == 3 || samples == 4)) {
       if (out != in) std::memcpy(out, in, rowBytes);
-      if (samples == 1) UndoRow1(out, rowBytes);
-      if (samples == 3) UndoRow3(out, rowBytes);
-      if (samples == 4) UndoRow4(out, rowBytes);
+      if (samples == 1) UndoRow1(out, rowBytes, lanes);
+      if (samples == 3) UndoRow3(out, rowBytes, lanes);
+      if (samples == 4) UndoRow4(out, rowBytes, lanes);
       continue;
     }
     const uint32_t first = samples < rowBytes ? samples : rowBytes;

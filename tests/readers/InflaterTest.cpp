@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "readers/CZrInflater.h"
 #include "readers/ZrAdler32.h"
+#include "support/platform/PlainForms.h"
 #include "tests/readers/ReaderTestUtil.h"
 
 using readertest::Code;
@@ -204,23 +206,35 @@ TEST(Inflater, Adler32AsZlibComputesIt) {
   }
 }
 
+// In both forms; a stream begun in the other form is left midway before
+// the wrong one, so that the restart changes who checks.
 TEST(Inflater, WrongCheckValueGivesItsErrorHoweverTheInputIsSplit) {
   const std::vector<uint8_t> data = Data(3000);
   const std::vector<uint8_t> good = Compress(data);
   // Pieces of 1 byte split the check value over four input blocks.
-  for (int pieces : {1, 3, static_cast<int>(good.size())}) {
-    for (size_t at = 1; at <= 4; ++at) {
-      std::vector<uint8_t> bad = good;
-      bad[bad.size() - at] ^= 0x10;
-      CZrInflater inf;
-      long code = 0;
-      InflateInPieces(&inf, bad, pieces, 700, nullptr, &code);
-      EXPECT_EQ(1007, code) << pieces << " " << at;
-      uint32_t state = 9;
-      inf.IsStreamEnd(&state);
-      EXPECT_EQ(uint32_t(CZrInflater::kNoStream), state);
-      EXPECT_EQ(data, InflateInPieces(&inf, good, pieces, 700, nullptr, &code));
-      EXPECT_EQ(0, code);
+  for (bool plain : {false, true}) {
+    for (int pieces : {1, 3, static_cast<int>(good.size())}) {
+      for (size_t at = 1; at <= 4; ++at) {
+        SCOPED_TRACE(std::to_string(plain) + " " + std::to_string(pieces) + " " + std::to_string(at));
+        std::vector<uint8_t> bad = good;
+        bad[bad.size() - at] ^= 0x10;
+        CZrInflater inf;
+        long code = 0;
+        zrtest::PlainForms forms(!plain);
+        uint8_t part[700];
+        uint32_t length = sizeof part;
+        inf.SetInput(good.data(), static_cast<uint32_t>(good.size() / 2));
+        ASSERT_EQ(0, Code(inf.Inflate(part, &length)));
+        forms.Set(plain);
+        inf.Restart();
+        InflateInPieces(&inf, bad, pieces, 700, nullptr, &code);
+        EXPECT_EQ(1007, code);
+        uint32_t state = 9;
+        inf.IsStreamEnd(&state);
+        EXPECT_EQ(uint32_t(CZrInflater::kNoStream), state);
+        EXPECT_EQ(data, InflateInPieces(&inf, good, pieces, 700, nullptr, &code));
+        EXPECT_EQ(0, code);
+      }
     }
   }
 }
