@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+
 namespace zrnoise {
 
 namespace {
@@ -96,9 +98,11 @@ void SmoothWith(const uint16_t* const* g, ColorDifference* const* d, long first,
 // 65535 is exact and below the threshold, so only pixels at 65535 go on to
 // SmoothPixelMmxSse2, which takes the exact sum from the same distances.
 
-// Activities of columns first..last into act[j - first], limited to 65535.
-void SaturatedActivities(const uint16_t* const* g, long first, long last, long stride, uint32_t* act) {
-  const __m128i zero = _mm_setzero_si128();
+// Bit k % 8 of marks[k / 8] set where column first + k needs the exact
+// sum: its saturating sum reached 65535.
+void SaturatedColumns(const uint16_t* const* g, long first, long last, long stride, uint8_t* marks) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(-1);
+  std::memset(marks, 0, static_cast<size_t>((last - first) / 8 + 1));
   long j = first;
   for (; j + 7 <= last && j + 9 < stride; j += 8) {
     const __m128i c = Load(g[2] + j);
@@ -112,10 +116,11 @@ void SaturatedActivities(const uint16_t* const* g, long first, long last, long s
       sum = _mm_adds_epu16(sum, AbsDiff16(Load(row + 1), c));
       sum = _mm_adds_epu16(sum, AbsDiff16(Load(row + 2), c));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(act + (j - first)), _mm_unpacklo_epi16(sum, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(act + (j - first) + 4), _mm_unpackhi_epi16(sum, zero));
+    const __m128i saturated = _mm_cmpeq_epi16(sum, full);
+    marks[(j - first) / 8] = static_cast<uint8_t>(_mm_movemask_epi8(_mm_packs_epi16(saturated, zero)));
   }
-  for (; j <= last; ++j) act[j - first] = Activity(g, j);
+  for (; j <= last; ++j)
+    if (Activity(g, j) >= 65535u) marks[(j - first) / 8] |= static_cast<uint8_t>(1u << ((j - first) % 8));
 }
 
 // Columns j - 2 .. j + 2 of a row in lanes 0..4, 0 in lanes 5..7 (reading
@@ -194,11 +199,14 @@ void SmoothPixelMmxSse2(const uint16_t* const* g, ColorDifference* const* d, lon
   _mm_storel_epi64(reinterpret_cast<__m128i*>(d[2] + j), _mm_cvttpd_epi32(q));
 }
 
+// Left to right over the marked columns, eight at a time.
 void SmoothMmxSse2(const uint16_t* const* g, ColorDifference* const* d, long first, long last, long stride,
-                   uint32_t* act) {
-  SaturatedActivities(g, first, last, stride, act);
-  for (long j = first; j <= last; ++j)
-    if (act[j - first] >= 65535u) SmoothPixelMmxSse2(g, d, j);
+                   uint32_t* scratch) {
+  uint8_t* marks = reinterpret_cast<uint8_t*>(scratch);
+  SaturatedColumns(g, first, last, stride, marks);
+  for (long k = 0; k <= last - first; k += 8)
+    for (unsigned bits = marks[k / 8]; bits != 0; bits &= bits - 1)
+      SmoothPixelMmxSse2(g, d, first + k + __builtin_ctz(bits));
 }
 
 // ---------------------------------------------------------------------------
@@ -613,7 +621,9 @@ void OutputRowMmxSse2(const uint16_t* const* sharp, const ColorDifference* const
   const long bytes = Bits16 ? 6 : 3;
   OutputWeights* weights = reinterpret_cast<OutputWeights*>(scratch);
   long groups = 0;
-  for (long i = first; i + 8 <= first + count && i + 13 < sharpStride; i += 8) WeighEightMmx(sharp, i, weights + groups++);
+  // A group reads sharpened columns up to 2 + i + 9 and differences up to
+  // 4 + i + 8.
+  for (long i = first; i + 8 <= first + count && i + 11 < sharpStride; i += 8) WeighEightMmx(sharp, i, weights + groups++);
   for (long n = 0; n < groups; ++n) {
     const long i = first + 8 * n;
     FinishEightMmx<Bits16>(sharp, diff, i, weights[n], out + (i - first) * bytes);
