@@ -8,6 +8,8 @@
 
 #include "framework/display/CUnsharpMaskFilter.h"
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
+#include "support/platform/PlainForms.h"
 
 namespace {
 
@@ -63,8 +65,7 @@ void BM_UnsharpMask(benchmark::State& state) {
     state.SkipWithError("image");
     return;
   }
-  const bool saved = CUnsharpMaskFilter::IsMmxEnabled();
-  CUnsharpMaskFilter::SetMmxEnabled(state.range(2) != 0);
+  zrtest::PlainForms forms(state.range(2) == 0);
   for (auto _ : state) {
     CUnsharpMaskFilter usm(f.manager);
     zrtest::Failed(usm.SetMaskMethod(static_cast<long>(state.range(1)), false));
@@ -75,7 +76,6 @@ void BM_UnsharpMask(benchmark::State& state) {
       break;
     }
   }
-  CUnsharpMaskFilter::SetMmxEnabled(saved);
   Report(state);
 }
 
@@ -84,9 +84,9 @@ void BM_UnsharpMask(benchmark::State& state) {
 BENCHMARK(BM_MemoryCopy)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnsharpMask)
     ->ArgNames({"space", "method", "mmx"})
-    ->Args({0x08060201, 0, 1})
-    ->Args({0x08060201, 0, 0})
-    ->Args({0x08060201, 1, 1})
-    ->Args({0x08060201, 2, 1})
-    ->Args({0x10060201, 0, 1})
+    ->Args({plavex::kCsRgb8, 0, 1})
+    ->Args({plavex::kCsRgb8, 0, 0})
+    ->Args({plavex::kCsRgb8, 1, 1})
+    ->Args({plavex::kCsRgb8, 2, 1})
+    ->Args({plavex::kCsRgb16, 0, 1})
     ->Unit(benchmark::kMillisecond);

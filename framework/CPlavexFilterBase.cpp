@@ -1,4 +1,5 @@
 #include "framework/CPlavexFilterBase.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #include <new>
 
@@ -58,7 +59,7 @@ IPlavexError* CPlavexFilterBase::GetFirstSource(const IPlavexDataSource** source
 IPlavexError* CPlavexFilterBase::GetFirstSource(const IPlavexDataSource** sources, long count,
                                                 const IPlavexDataSource** source) {
   *source = nullptr;
-  if (!sources || count <= 0 || !sources[0]) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoSource);
+  if (!sources || count <= 0 || !sources[0]) return PLAVEX_NEW(kSrc, 0, zrerr::kNoSource);
   *source = sources[0];
   return nullptr;
 }
@@ -68,7 +69,7 @@ IPlavexError* CPlavexFilterBase::PlavexAddedDataSource(const IPlavexDataSource* 
   long count = PlavexGetDataSourceCount(self);
   if (count > m_nSourceCapacity) {
     const IPlavexDataSource** array = new (std::nothrow) const IPlavexDataSource*[count];
-    if (!array) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    if (!array) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     delete[] m_ppSources;
     m_ppSources = array;
     m_nSourceCapacity = count;
@@ -95,7 +96,7 @@ IPlavexError* CPlavexFilterBase::PlavexAddedDataDestination(IPlavexDataDestinati
   long count = PlavexGetDataDestinationCount(AsSource());
   if (count > m_nDestinationCapacity) {
     IPlavexDataDestination** array = new (std::nothrow) IPlavexDataDestination*[count];
-    if (!array) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    if (!array) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     delete[] m_ppDestinations;
     m_ppDestinations = array;
     m_nDestinationCapacity = count;
@@ -125,7 +126,7 @@ IPlavexError* CPlavexFilterBase::GetTarget(const IPlavexDataSource** target) con
   // The cache follows the settings lazily; the object itself is never const.
   IPlavexError* err = const_cast<CPlavexFilterBase*>(this)->CheckCache();
   if (err) return PLAVEX_ADD(kSrc, err);
-  if (!m_pCache) return PLAVEX_NEW(kSrc, 0, kPlavexErrNotSupported);
+  if (!m_pCache) return PLAVEX_NEW(kSrc, 0, zrerr::kNotAvailable);
   *target = m_pCache;
   return nullptr;
 }
@@ -184,7 +185,7 @@ IPlavexError* CPlavexFilterBase::LockTile(void** data, PlavexRect* tileRect, Pla
 
 IPlavexError* CPlavexFilterBase::GetGridCell(const IPlavexTileGrid* grid, long column, long row, IPlavexTile** tile,
                                              PlavexRect* tileRect, PlavexRect* clipRect, long* rowBytes) {
-  if (!grid) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!grid) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   IPlavexError* err = grid->GetTile(column, row, tile);
   if (err) return PLAVEX_ADD(kSrc, err);
   PlavexRect rect;
@@ -350,7 +351,7 @@ IPlavexError* CPlavexFilterBase::FilterUser(const IPlavexDataSource* /*source*/,
 }
 
 IPlavexError* CPlavexFilterBase::FilterData(const IPlavexDataSource* source, PlavexRect* rect) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   PlavexRect mapped = *rect;
   const IPlavexDataSource* list[1] = {source};
   IPlavexError* err = FilterRect(&mapped, list, 1);

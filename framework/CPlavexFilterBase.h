@@ -14,6 +14,7 @@
 
 #include "framework/CPlavexFilterWatcher.h"
 #include "framework/CQuiroChrono.h"
+#include "framework/base/ZrSourceIds.h"
 #include "plavex/Plavex.h"
 
 class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
@@ -24,7 +25,7 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   class CPixelBitPtr;
 
   // Source identifier of the base's and its cache's errors.
-  enum { kErrorSource = 0x20 };
+  enum { kErrorSource = zrsrc::kFilterBase };
 
   CPlavexFilterBase(IPlavexManager* manager, long cacheUsage);
   // Destroys the cache image and frees the records of processes still open.

@@ -3,7 +3,7 @@
 // main image to the framework as a data source, pulling bands from the
 // reader when a tile that is not yet decoded is locked.
 #pragma once
-#include "filelib/core/IZrBandProcess.h"
+#include "filelib/front/IZrBandProcess.h"
 #include "filelib/front/IZrImageFile.h"
 #include "plavex/Plavex.h"
 
