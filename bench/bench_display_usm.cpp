@@ -3,9 +3,8 @@
 // bytes measured in the same run (the bound no filter pass can beat).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "framework/display/CUnsharpMaskFilter.h"
 #include "support/framework/PlavexTestImage.h"
 #include "plavex/PlavexColorSpace.h"
@@ -30,31 +29,14 @@ struct Fixture {
   }
 };
 
-// Pulls every output tile of the filter once.
 bool PullAll(const IPlavexDataSource* source, long tileSize) {
-  for (long row = 0; row * tileSize < kHeight; ++row)
-    for (long column = 0; column * tileSize < kWidth; ++column) {
-      void* data = nullptr;
-      if (zrtest::Failed(source->LockTile(&data, column, row, nullptr))) return false;
-      benchmark::DoNotOptimize(data);
-      if (zrtest::Failed(source->UnlockTile(column, row))) return false;
-    }
-  return true;
+  return zrbench::PullAllTiles(source, kWidth, kHeight, tileSize);
 }
 
-void Report(benchmark::State& state) {
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
-                                              benchmark::Counter::kIsRate);
-}
+void Report(benchmark::State& state) { zrbench::ReportPixels(state, kWidth, kHeight); }
 
 void BM_MemoryCopy(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  Report(state);
+  zrbench::CopyPixels(state, kWidth, kHeight, static_cast<long>(state.range(0)));
 }
 
 // range(0): colour space; range(1): mask method; range(2): 1 lane form.

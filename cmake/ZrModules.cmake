@@ -49,7 +49,7 @@ zr_module(color color DEPS zrbase framework colorengine develop filecore)
 # Subsystem 6: development filters, one module per family.
 zr_module(debayer devfilters/debayer DEPS zrbase framework filecore)
 zr_module(devsingle devfilters/single DEPS zrbase framework display)
-zr_module(vignette devfilters/vignette DEPS zrbase framework develop)
+zr_module(vignette devfilters/vignette DEPS zrbase framework display devsingle develop)
 zr_module(noise devfilters/noise DEPS zrbase framework develop)
 zr_module(lens devfilters/lens DEPS zrbase framework filecore color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)

@@ -149,12 +149,20 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
 
   // The current source array and count.
   void GetSources(const IPlavexDataSource*** sources, long* count) const;
+  // Ends a tile pass that locked tile: unlocks it and, when err is null and
+  // the unlock worked, validates it. Returns err (an unlock error released)
+  // or the unlock's or the validation's error, each wrapped with errSource.
+  static IPlavexError* EndTilePass(IPlavexTile* tile, IPlavexError* err, long errSource);
 
  protected:
   // The object as its destinations see it (the source-side pointer).
   const IPlavexDataSource* AsSource() const { return static_cast<const IPlavexDataSource*>(this); }
   // Sends a change notification to every destination.
   IPlavexError* SendNotification(long code, void* data) const;
+  // The setters' notification: with notify set, the filter enabled and a
+  // first source connected, code 0 with the whole output (the filtered size
+  // of the filter's sources); nothing otherwise. Errors carry errSource.
+  IPlavexError* NotifyAllPixels(bool notify, long errSource) const;
   // The first source of the filter, or code 1003 when none is connected.
   IPlavexError* GetFirstSource(const IPlavexDataSource** source) const;
   // The first source of a list, or code 1003 for an empty list.
