@@ -51,7 +51,7 @@ zr_module(debayer devfilters/debayer DEPS zrbase framework filecore)
 zr_module(devsingle devfilters/single DEPS zrbase framework display)
 zr_module(vignette devfilters/vignette DEPS zrbase framework display devsingle develop)
 zr_module(noise devfilters/noise DEPS zrbase framework develop)
-zr_module(lens devfilters/lens DEPS zrbase framework filecore color)
+zr_module(lens devfilters/lens DEPS zrbase framework filecore develop color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
 zr_module(dust devfilters/dust DEPS zrbase framework filecore develop debayer)
 # Subsystems 3 and 2: the records shared by the directories and the readers,

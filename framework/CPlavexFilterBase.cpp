@@ -7,6 +7,13 @@ namespace {
 
 const long kSrc = CPlavexFilterBase::kErrorSource;
 
+// True for success; a failure is released.
+bool Found(IPlavexError* err) {
+  if (!err) return true;
+  err->Release();
+  return false;
+}
+
 // Process-wide filter id counter; ids are never reused. Callers serialise
 // filter construction.
 long s_nNextFilterID = 1;
@@ -178,11 +185,47 @@ IPlavexError* CPlavexFilterBase::GetTile(const IPlavexTileID& id, IPlavexTile** 
 IPlavexError* CPlavexFilterBase::GetTile(long column, long row, IPlavexTile** tile) const {
   ZR_FORWARD(GetTile(column, row, tile));
 }
+// An unlock goes where its lock went: a cache tile locked through the filter
+// is unlocked in the cache even when the filter was switched off or to
+// pass-through in between (a filter may disable itself while it generates).
+bool CPlavexFilterBase::ReleaseCacheLock(const IPlavexTile* tile, IPlavexTileID* id) const {
+  if (!tile || !m_pCache || m_mapCacheLocks.empty()) return false;
+  IPlavexImage* image = nullptr;
+  IPlavexError* err = tile->GetImage(&image);
+  if (!err) err = tile->GetID(id);
+  if (err) {
+    err->Release();
+    return false;
+  }
+  if (image != m_pCache) return false;
+  auto it = m_mapCacheLocks.find(id->index);
+  if (it == m_mapCacheLocks.end()) return false;
+  if (--it->second == 0) m_mapCacheLocks.erase(it);
+  return true;
+}
+
 IPlavexError* CPlavexFilterBase::UnlockTile(const IPlavexTileGrid* grid, long column, long row) const {
+  IPlavexTile* tile = nullptr;
+  IPlavexTileID id;
+  if (grid && !m_mapCacheLocks.empty() && Found(grid->GetTile(column, row, &tile)) && ReleaseCacheLock(tile, &id))
+    return PLAVEX_ADD(kSrc, m_pCache->UnlockTile(id));
   ZR_FORWARD(UnlockTile(grid, column, row));
 }
-IPlavexError* CPlavexFilterBase::UnlockTile(const IPlavexTileID& id) const { ZR_FORWARD(UnlockTile(id)); }
-IPlavexError* CPlavexFilterBase::UnlockTile(long column, long row) const { ZR_FORWARD(UnlockTile(column, row)); }
+IPlavexError* CPlavexFilterBase::UnlockTile(const IPlavexTileID& id) const {
+  IPlavexTile* tile = nullptr;
+  IPlavexTileID cacheId;
+  if (m_pCache && !m_mapCacheLocks.empty() && Found(m_pCache->GetTile(id, &tile)) && ReleaseCacheLock(tile, &cacheId))
+    return PLAVEX_ADD(kSrc, m_pCache->UnlockTile(cacheId));
+  ZR_FORWARD(UnlockTile(id));
+}
+IPlavexError* CPlavexFilterBase::UnlockTile(long column, long row) const {
+  IPlavexTile* tile = nullptr;
+  IPlavexTileID id;
+  if (m_pCache && !m_mapCacheLocks.empty() && Found(m_pCache->GetTile(column, row, &tile)) &&
+      ReleaseCacheLock(tile, &id))
+    return PLAVEX_ADD(kSrc, m_pCache->UnlockTile(id));
+  ZR_FORWARD(UnlockTile(column, row));
+}
 IPlavexError* CPlavexFilterBase::MapRect(IPlavexTileGrid** grid, const PlavexRect& rect) const {
   ZR_FORWARD(MapRect(grid, rect));
 }
@@ -326,6 +369,15 @@ IPlavexError* CPlavexFilterBase::GetFilteredPalette(const IPlavexDataSource** so
 
 IPlavexError* CPlavexFilterBase::SendNotification(long code, void* data) const {
   return PLAVEX_ADD(kSrc, PlavexSendDataNotification(AsSource(), code, data));
+}
+
+IPlavexError* CPlavexFilterBase::NotifyWholeOutput(bool notify) {
+  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
+  long width = 0, height = 0;
+  IPlavexError* err = GetFilteredSize(m_ppSources, m_nSources, &width, &height);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  PlavexRect all = {0, 0, width, height};
+  return PLAVEX_ADD(kSrc, SendNotification(IPlavexDataDestination::kNotifyData, &all));
 }
 
 IPlavexError* CPlavexFilterBase::PlavexNotify(const IPlavexDataSource* source, long code, void* data) {

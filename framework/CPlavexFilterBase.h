@@ -137,6 +137,9 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // info when it is given, else from the filter. Marking the tile valid is
   // the caller's task.
   virtual IPlavexError* ProcessTile(IPlavexTile* tile, CProcessInfo* info) = 0;
+  // Runs ProcessTile with a temporary process record holding sources when
+  // they are given (none otherwise); the tile's validity is left alone.
+  IPlavexError* ProcessTileWithSources(IPlavexTile* tile, const IPlavexDataSource** sources, long count);
   // Makes the record of a new eager process; null when out of memory.
   virtual CProcessInfo* AllocateProcessInfo(long id, const IPlavexDataSource** sources, long count,
                                             IPlavexImage* destination);
@@ -163,6 +166,10 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // first source connected, code 0 with the whole output (the filtered size
   // of the filter's sources); nothing otherwise. Errors carry errSource.
   IPlavexError* NotifyAllPixels(bool notify, long errSource) const;
+  // After a parameter change: the data-changed notification for the whole
+  // filtered output, when notify is set, the filter is enabled and a first
+  // source is connected.
+  IPlavexError* NotifyWholeOutput(bool notify);
   // The first source of the filter, or code 1003 when none is connected.
   IPlavexError* GetFirstSource(const IPlavexDataSource** source) const;
   // The first source of a list, or code 1003 for an empty list.
@@ -175,6 +182,9 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // bytes where asked for (the first part of a grid-cell lock).
   static IPlavexError* GetGridCell(const IPlavexTileGrid* grid, long column, long row, IPlavexTile** tile,
                                    PlavexRect* tileRect, PlavexRect* clipRect, long* rowBytes);
+  // Copies the source's pixels under the tile's rectangle into the tile
+  // (what a disabled filter shows); the tile's validity is left alone.
+  static IPlavexError* CopySourceTile(const IPlavexDataSource* source, IPlavexTile* tile);
 
   long m_nFilterID;
   IPlavexManager* m_pManager;
@@ -197,10 +207,14 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   // date) while enabled and not pass-through, else the first source.
   IPlavexError* GetTarget(const IPlavexDataSource** target) const;
   bool UsesCache() const { return m_bEnabled && !m_bPassThrough; }
-  IPlavexError* CopySourceTile(const IPlavexDataSource* source, IPlavexTile* tile);
+  // Takes one of the locks held through the filter on a cache tile; false
+  // when tile is not a cache tile locked that way.
+  bool ReleaseCacheLock(const IPlavexTile* tile, IPlavexTileID* id) const;
 
   long m_nSourceCapacity;
   long m_nDestinationCapacity;
+  // Locks held through the filter on cache tiles, by tile index.
+  mutable std::map<long, long> m_mapCacheLocks;
 
   CPlavexFilterBase(const CPlavexFilterBase&) = delete;
   CPlavexFilterBase& operator=(const CPlavexFilterBase&) = delete;

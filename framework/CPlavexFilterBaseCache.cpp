@@ -57,18 +57,33 @@ IPlavexError* CPlavexFilterBase::LockAndGenerate(void** data, IPlavexTile* tile,
   IPlavexTileID id;
   if ((err = tile->GetID(&id)) != nullptr) return PLAVEX_ADD(kSrc, err);
   if ((err = m_pCache->LockTile(data, id, header)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  if (!wholly && !tile->GetInvalidRect(nullptr)) return nullptr;
-  err = GenerateTile(tile, nullptr, 0);
-  if (err) {
-    err = PLAVEX_ADD(kSrc, err);
+  if (wholly || tile->GetInvalidRect(nullptr)) {
+    err = GenerateTile(tile, nullptr, 0);
+    if (err) {
+      err = PLAVEX_ADD(kSrc, err);
+      IPlavexError* unlockErr = m_pCache->UnlockTile(id);
+      if (unlockErr) err = IPlavexError::AddWorker(err, kSrc, __LINE__, unlockErr);
+      return err;
+    }
+  }
+  try {
+    ++m_mapCacheLocks[id.index];
+  } catch (const std::bad_alloc&) {
     IPlavexError* unlockErr = m_pCache->UnlockTile(id);
-    if (unlockErr) err = IPlavexError::AddWorker(err, kSrc, __LINE__, unlockErr);
-    return err;
+    if (unlockErr) unlockErr->Release();
+    return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
   }
   return nullptr;
 }
 
 IPlavexError* CPlavexFilterBase::GenerateTile(IPlavexTile* tile, const IPlavexDataSource** sources, long count) {
+  IPlavexError* err = ProcessTileWithSources(tile, sources, count);
+  if (!err) err = tile->SetValid(true);
+  return PLAVEX_ADD(kSrc, err);
+}
+
+IPlavexError* CPlavexFilterBase::ProcessTileWithSources(IPlavexTile* tile, const IPlavexDataSource** sources,
+                                                        long count) {
   if (!tile) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   CProcessInfo* info = nullptr;
   if (sources && count > 0) {
@@ -79,7 +94,6 @@ IPlavexError* CPlavexFilterBase::GenerateTile(IPlavexTile* tile, const IPlavexDa
     }
   }
   IPlavexError* err = ProcessTile(tile, info);
-  if (!err) err = tile->SetValid(true);
   if (info) info->Destroy();
   return PLAVEX_ADD(kSrc, err);
 }

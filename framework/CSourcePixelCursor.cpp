@@ -33,7 +33,8 @@ CSourcePixelCursor::CSourcePixelCursor(long reserved, const IPlavexDataSource* s
       m_nEdgeModeX(kEdgeClamp),
       m_nEdgeModeY(kEdgeClamp),
       m_bRemappedX(false),
-      m_bRemappedY(false) {
+      m_bRemappedY(false),
+      m_bValidateOnLeave(false) {
   // The reserved word is always 0.
   m_nReserved = 0;
 }
@@ -41,16 +42,29 @@ CSourcePixelCursor::CSourcePixelCursor(long reserved, const IPlavexDataSource* s
 CSourcePixelCursor::CSourcePixelCursor(const IPlavexDataSource* source, long slotCount)
     : CSourcePixelCursor(0, source, slotCount) {}
 
-CSourcePixelCursor::~CSourcePixelCursor() {
+CSourcePixelCursor::~CSourcePixelCursor() { Release(); }
+
+void CSourcePixelCursor::Release() {
   if (m_pEntries && m_pSource && m_nTileSize > 0) {
     for (long i = m_nUsed - 1; i >= 0; --i) {
-      const CTileEntry& entry = m_pEntries[i];
-      if (!entry.pTile) continue;
-      IPlavexError* err = m_pSource->UnlockTile(entry.left / m_nTileSize, entry.top / m_nTileSize);
+      IPlavexError* err = LeaveTile(m_pEntries[i]);
       if (err) err->Release();
     }
   }
   delete[] m_pEntries;
+  m_pEntries = nullptr;
+  m_nUsed = 0;
+  m_bInitialized = false;
+  m_pixel.SetPtr(nullptr);
+}
+
+IPlavexError* CSourcePixelCursor::LeaveTile(const CTileEntry& entry) {
+  if (!entry.pTile) return nullptr;
+  IPlavexError* err = nullptr;
+  if (m_bValidateOnLeave) err = entry.pTile->SetValid(true);
+  IPlavexError* unlockErr = m_pSource->UnlockTile(entry.left / m_nTileSize, entry.top / m_nTileSize);
+  if (unlockErr) err = IPlavexError::AddWorker(err, kSrc, __LINE__, unlockErr);
+  return err;
 }
 
 bool CSourcePixelCursor::MapCoordinate(long* v, long size, long mode) {
@@ -138,13 +152,10 @@ IPlavexError* CSourcePixelCursor::Locate(long x, long y) {
   }
 
   if (m_nUsed >= m_nSlotCount) {
-    const CTileEntry& last = m_pEntries[m_nUsed - 1];
-    if (last.pTile) {
-      IPlavexError* err = m_pSource->UnlockTile(last.left / m_nTileSize, last.top / m_nTileSize);
-      if (err) {
-        m_pixel.SetPtr(nullptr);
-        return IPlavexError::AddWorker(errs, kSrc, __LINE__, err);
-      }
+    IPlavexError* err = LeaveTile(m_pEntries[m_nUsed - 1]);
+    if (err) {
+      m_pixel.SetPtr(nullptr);
+      return IPlavexError::AddWorker(errs, kSrc, __LINE__, err);
     }
     --m_nUsed;
   }

@@ -31,6 +31,10 @@ class ZR_EXPORT CSourcePixelCursor {
   // Unlocks every tile still locked; errors are discarded.
   ~CSourcePixelCursor();
 
+  // Unlocks every tile still held, the last first (errors discarded), and
+  // frees the slots; the cursor then stands nowhere.
+  void Release();
+
   IPlavexError* Locate(long x, long y);
   IPlavexError* MoveTo(long x, long y);
   IPlavexError* IncX();
@@ -72,7 +76,14 @@ class ZR_EXPORT CSourcePixelCursor {
   bool m_bRemappedX;
   bool m_bRemappedY;
 
+ protected:
+  // Set by a writing cursor: a tile that leaves the cursor is marked valid
+  // before it is unlocked.
+  bool m_bValidateOnLeave;
+
  private:
+  // Lets go of one locked tile (validating it first for a writing cursor).
+  IPlavexError* LeaveTile(const CTileEntry& entry);
   // Points the pixel and the distances at (mx, my) inside entry.
   void Place(const CTileEntry& entry, long mx, long my);
 

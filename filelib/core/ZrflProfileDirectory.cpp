@@ -1,7 +1,9 @@
 #include "filelib/core/ZrflProfileDirectory.h"
 
 #include <cstring>
+#include <vector>
 
+#include "filelib/core/CZrString.h"
 #include "zrwin/windows.h"
 
 namespace {
@@ -43,4 +45,28 @@ bool ZrflGetProfilePath(const char* fileName, char* buffer, uint32_t size) {
   if (folder + name + 1 > size) return false;
   std::memcpy(buffer + folder, fileName, name + 1);
   return true;
+}
+
+void GetProfileFolder(CZrString& folder) {
+  std::vector<char> value;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE,
+                    &key) == ERROR_SUCCESS) {
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExA(key, "CommonFilesDir", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && bytes > 0) {
+      value.resize(bytes + 1, '\0');
+      DWORD got = bytes;
+      if (RegQueryValueExA(key, "CommonFilesDir", nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &got) !=
+          ERROR_SUCCESS)
+        value.clear();
+    }
+    RegCloseKey(key);
+  }
+  const char* text = value.empty() ? "" : value.data();
+  folder.Assign(text);
+  const size_t length = std::strlen(text);
+  if (length == 0 || (text[length - 1] != '\\' && text[length - 1] != '/')) folder.Append("\\");
+  folder.Append(kProfileSubfolder);
 }

@@ -59,6 +59,8 @@ const char* ErrorText(long code) {
     case kNoTileGeometry: return "No tile geometry";
     case kBadDepth: return "Bit depth not supported";
     case kEntryForm: return "Bad TIFF entry form";
+    case kLensFileBad: return "Bad lens file";
+    case kLensFileUnreadable: return "Lens file unreadable";
     default: return "";
   }
 }

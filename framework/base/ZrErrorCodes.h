@@ -67,6 +67,9 @@ enum : long {
   kNoTileGeometry = 1412,
   kBadDepth = 1502,         // bits per sample the decoder cannot take
   kEntryForm = 1800,        // entry not of the form its reader expects
+  // Lens data.
+  kLensFileBad = 3000,      // the lens file is not one whole lens record
+  kLensFileUnreadable = 3001,  // the lens file is missing or cannot be read
 };
 
 static_assert(kTileMemory == 2 && kNoSource == 1003 && kOutOfMemory == 1005 && kNotAvailable == 1007 &&
