@@ -9,8 +9,8 @@ namespace zrsrc {
 enum : long {
   // 0: the sessions, the value holders, the stream window, the progressive
   // decoder, the inflate wrapper, the readers' "not supported" operations,
-  // the settings container, the source pixel cursor and the camera-profile
-  // builder.
+  // the settings container, the source pixel cursor, the camera-profile
+  // builder and the development pipeline.
   kSession = 0,
   kValueHolder = 0,
   kStreamWindow = 0,
@@ -20,6 +20,7 @@ enum : long {
   kSettingsContainer = 0,
   kPixelCursor = 0,
   kCameraProfile = 0,  // the camera-profile builder and its store
+  kPipeline = 0,       // the development pipeline object, its chain and settings step
   // 10: the file stream, the metadata store and the front end.
   kFileStream = 10,
   kStore = 10,
