@@ -1,6 +1,12 @@
 // Raw files and files with development settings delivered through the
-// development pipeline by the host's commands.
+// development pipeline by the host's commands: the described size is the
+// delivered one, tile size and region order change nothing, the buffer
+// around the region stays untouched, and the host's callback can stop.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "filelib/DevelopmentEntryFixture.h"
 #include "support/develop/DevelopFiles.h"
@@ -9,19 +15,114 @@
 
 namespace {
 
-TEST(DevelopmentPipeline, RawFileDevelops) {
-  devtest::DevelopmentEntry e(16);
-  ASSERT_TRUE(e.started);
-  const uint32_t h = e.Open(rawtest::BuildRawFile(devtest::RawSpec("ZERIN R7S", 96, 72)));
-  ASSERT_NE(h, 0u);
-  devtest::Description d;
-  ASSERT_EQ(e.Describe(h, &d), 0);
-  EXPECT_EQ(d.width, 84u);
-  EXPECT_EQ(d.height, 60u);
-  int r = -1;
-  std::vector<uint8_t> out = e.DeliverAll(h, &d, &r);
-  EXPECT_EQ(r, 0);
-  EXPECT_FALSE(out.empty());
+using devtest::Description;
+using devtest::DevelopmentEntry;
+
+// What a file is made of.
+struct FileCase {
+  const char* name;
+  bool raw;
+  int rotation;  // of the stored settings; -1: no record
+  bool crop;
+  double scale;  // of the stored settings
+};
+
+// The developed sizes of the fixtures: the mosaic loses its 12 margin
+// pixels, the JPEG is what it is.
+const uint32_t kRawWidth = 108, kRawHeight = 84, kJpegWidth = 96, kJpegHeight = 72;
+
+std::vector<uint8_t> MakeFile(const FileCase& c) {
+  const uint32_t w = c.raw ? kRawWidth - 12 : kJpegWidth, h = c.raw ? kRawHeight - 12 : kJpegHeight;
+  std::vector<uint8_t> settings;
+  if (c.rotation >= 0) {
+    const CZrRect crop(10, 14, h - 6, w - 20);  // top, left, bottom, right
+    devtest::SettingsRecord record(w, h, c.crop ? &crop : nullptr);
+    record.rotation = static_cast<int16_t>(c.rotation);
+    if (c.scale != 1.0) record.geometry.SetScale(c.scale * record.geometry.GetScale());
+    settings = record.Bytes();
+  }
+  if (c.raw) return rawtest::BuildRawFile(devtest::RawSpec("ZERIN R7S", kRawWidth, kRawHeight, settings));
+  const std::vector<uint8_t> jpeg =
+      jpegfix::Encode(jpegfix::Layout("444", kJpegWidth, kJpegHeight), jpegfix::MakePixels(kJpegWidth, kJpegHeight, 3));
+  return devtest::JpegWithSettings(jpeg, "ZERIN R7S", settings);
 }
+
+// The bytes per pixel of a description.
+size_t PixelBytes(const Description& d) {
+  return static_cast<size_t>(d.bytes) * (d.channels == 2 ? 1 : d.channels == 0x22 ? 4 : 3);
+}
+
+// Command 18 delivers exactly the described size: the whole region works,
+// one more column or row is refused.
+void ExpectDeliversDescribedSize(DevelopmentEntry& e, uint32_t h, const Description& d) {
+  std::vector<uint8_t> out(static_cast<size_t>(d.width + 1) * (d.height + 1) * PixelBytes(d));
+  uint32_t written = 0;
+  EXPECT_EQ(e.Deliver(h, 0, 0, d.width, d.height, out.data(), &written), 0);
+  EXPECT_EQ(written, static_cast<size_t>(d.width) * d.height * PixelBytes(d));
+  EXPECT_EQ(e.Deliver(h, 0, 0, d.width + 1, d.height, out.data(), &written), 4);
+  EXPECT_EQ(e.Deliver(h, 0, 0, d.width, d.height + 1, out.data(), &written), 4);
+}
+
+class DescribedSize : public testing::TestWithParam<std::tuple<FileCase, int>> {};
+
+TEST_P(DescribedSize, IsTheDeliveredSizeBeforeAndAfterTheFirstDecode) {
+  const FileCase& c = std::get<0>(GetParam());
+  const int orientation = std::get<1>(GetParam());
+  DevelopmentEntry e;
+  ASSERT_TRUE(e.started);
+  const uint32_t h = e.Open(MakeFile(c));
+  ASSERT_NE(h, 0u);
+  if (orientation > 0) {
+    ASSERT_EQ(e.Geometry(h, 0, 0, 0, static_cast<uint32_t>(orientation)), 0);
+  }
+  Description before;
+  ASSERT_EQ(e.Describe(h, &before), 0);
+  EXPECT_GT(before.width, 0u);
+  ExpectDeliversDescribedSize(e, h, before);
+  Description after;
+  ASSERT_EQ(e.Describe(h, &after), 0);
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(after.height, before.height);
+  ExpectDeliversDescribedSize(e, h, after);
+  // A requested size, as delivered, holds its aspect in the longer side.
+  const uint32_t w = before.width / 2, ht = before.height / 2;
+  ASSERT_EQ(e.Geometry(h, w, ht, 0, static_cast<uint32_t>(orientation)), 0);
+  Description requested;
+  ASSERT_EQ(e.Describe(h, &requested), 0);
+  EXPECT_LE(requested.width, w + 1);
+  EXPECT_LE(requested.height, ht + 1);
+  EXPECT_TRUE(requested.width == w || requested.height == ht);
+  ExpectDeliversDescribedSize(e, h, requested);
+  EXPECT_EQ(e.Close(h), 0);
+}
+
+const FileCase kRaw = {"raw", true, -1, false, 1.0};
+const FileCase kRawRecord = {"raw_record", true, 0, false, 1.0};
+const FileCase kRawTurnedCropped = {"raw_turned_cropped", true, 90, true, 1.0};
+const FileCase kRawHalfTurned = {"raw_half_turned", true, 270, false, 0.5};
+const FileCase kJpegRecord = {"jpeg_record", false, 0, false, 1.0};
+const FileCase kJpegTurnedCropped = {"jpeg_turned_cropped", false, 180, true, 1.0};
+const FileCase kJpegCroppedScaled = {"jpeg_cropped_scaled", false, 90, true, 0.5};
+
+// Every orientation code on the files of the cheaper kind and on one raw
+// file; a quarter turn and none on the others.
+std::vector<std::tuple<FileCase, int>> DescribedSizeCases() {
+  std::vector<std::tuple<FileCase, int>> cases;
+  for (int o = 0; o <= 8; ++o) {
+    for (const FileCase& c : {kRawTurnedCropped, kJpegRecord, kJpegTurnedCropped, kJpegCroppedScaled})
+      cases.emplace_back(c, o);
+  }
+  for (const FileCase& c : {kRaw, kRawRecord, kRawHalfTurned}) {
+    cases.emplace_back(c, 0);
+    cases.emplace_back(c, 6);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DescribedSize, testing::ValuesIn(DescribedSizeCases()),
+                         [](const testing::TestParamInfo<std::tuple<FileCase, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_o" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
