@@ -20,11 +20,22 @@ namespace pipetest {
 
 inline bool Ok(IPlavexError* err) { return !zrtest::Failed(err); }
 
+// A 16-bit RGB picture as read from an image.
+struct Picture {
+  std::vector<uint8_t> pixels;
+  long width = 0, height = 0, rowBytes = 0;
+  uint16_t At(long x, long y, int c) const {
+    uint16_t v;
+    std::memcpy(&v, pixels.data() + y * rowBytes + (x * 3 + c) * 2, 2);
+    return v;
+  }
+};
+
 class PipelineFixture : public testing::Test {
  protected:
   // A source of width x height (a stored mosaic 12 pixels larger).
   void SetUpSource(long width, long height, long tileSize = 16, const std::string& model = "ZERIN R7S",
-                   bool cameraRaw = true) {
+                   bool cameraRaw = true, const zrtest::PixelFill& fill = Gradient) {
     manager = zrtest::MakeManager(tileSize);
     ASSERT_NE(manager, nullptr);
     CZrImageInfo* s = nullptr;
@@ -43,14 +54,17 @@ class PipelineFixture : public testing::Test {
     const double levels[4] = {1.8, 1.4, 1.0, 1.0};
     ASSERT_TRUE(Ok(store->DeclareKey(0x8000C)));
     ASSERT_TRUE(Ok(store->SetValue(0x8000C, kZrTypeDoubles, sizeof levels, levels, 0)));
-    source = zrtest::MakeImage(manager, width, height, plavex::kCsRgb16, [](long x, long y, uint8_t* px) {
-      uint16_t* p = reinterpret_cast<uint16_t*>(px);
-      p[0] = static_cast<uint16_t>(8000 + x * 500 + (y % 7) * 300);
-      p[1] = static_cast<uint16_t>(9000 + y * 400 + (x % 5) * 200);
-      p[2] = static_cast<uint16_t>(7000 + (x + y) * 300);
-    });
+    source = zrtest::MakeImage(manager, width, height, plavex::kCsRgb16, fill);
     ASSERT_NE(source, nullptr);
   }
+  // The default source: smooth colours with some texture.
+  static void Gradient(long x, long y, uint8_t* px) {
+    uint16_t* p = reinterpret_cast<uint16_t*>(px);
+    p[0] = static_cast<uint16_t>(8000 + x * 500 + (y % 7) * 300);
+    p[1] = static_cast<uint16_t>(9000 + y * 400 + (x % 5) * 200);
+    p[2] = static_cast<uint16_t>(7000 + (x + y) * 300);
+  }
+
   void TearDown() override {
     if (chain) chain->Release();
     if (source) source->Destroy();
@@ -92,6 +106,19 @@ class PipelineFixture : public testing::Test {
     std::vector<uint8_t> pixels = zrtest::ReadImage(out, &rb);
     if (rowBytes) *rowBytes = rb;
     return pixels;
+  }
+  // A fresh pipeline object on the store with this record under key 0x80E01
+  // (none for empty bytes), developed whole. The object stays for further
+  // looks at its chain.
+  Picture DevelopRecord(const std::vector<uint8_t>& record) {
+    if (chain) chain->Release();
+    chain = nullptr;
+    store->RemoveKey(0x80E01, 0);
+    if (!record.empty()) SetBytes(0x80E01, record);
+    MakeChain();
+    Picture p;
+    if (chain) p.pixels = Develop(&p.rowBytes, &p.width, &p.height);
+    return p;
   }
   CPlavexFilterBase* Slot(int slot) { return chain->GetPipeline() ? chain->GetPipeline()->GetSlot(slot) : nullptr; }
   // The output description with the given size, orientation and bytes.
