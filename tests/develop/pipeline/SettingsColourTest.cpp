@@ -1,7 +1,7 @@
 // Exposure, white balance, tone, colour mode, hue and saturation
-// compensation of raw
-// camera data, each against the same image developed without it; hues
-// measured in LittleCMS's Lab of the output profile.
+// compensation of raw camera data, each against the same image developed
+// without it; hues and chroma measured in LittleCMS's Lab of the output
+// profile.
 #include <gtest/gtest.h>
 
 #include <cmath>
