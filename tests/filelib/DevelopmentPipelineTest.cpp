@@ -4,6 +4,7 @@
 // around the region stays untouched, and the host's callback can stop.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "support/develop/DevelopFiles.h"
 #include "support/develop/SettingsRecord.h"
 #include "support/jpeg/JpegFixture.h"
+#include "zrwin/zrabi.h"
 
 namespace {
 
@@ -124,5 +126,122 @@ INSTANTIATE_TEST_SUITE_P(Files, DescribedSize, testing::ValuesIn(DescribedSizeCa
                            return std::string(std::get<0>(info.param).name) + "_o" +
                                   std::to_string(std::get<1>(info.param));
                          });
+
+// A record that takes most of the chain's stages (not fine edge, whose
+// output follows the tile grid).
+std::vector<uint8_t> RichRecord(uint32_t width, uint32_t height) {
+  const CZrRect crop(4, 6, height - 8, width - 10);
+  devtest::SettingsRecord r(width, height, &crop);
+  r.withExposure = true;
+  r.exposure.m_exposureCompensation = 0.4;
+  r.exposure.m_hueSet = 1;
+  r.exposure.m_hueStep = 4;
+  r.withNoise = true;
+  r.noise.m_level = 4;
+  r.withSharpening = true;
+  CZrUSM pass;
+  pass.m_amount = 40;
+  pass.m_radius = 8;
+  r.sharpening.Add(pass);
+  r.withCurves1 = true;
+  static_cast<CZrLutChannel*>(r.curves1.GetChannel(0))->SetGamma(1.2);
+  r.withVignette = true;
+  r.vignette.m_amount = 40;
+  r.rotation = 90;
+  return r.Bytes();
+}
+
+std::vector<uint8_t> RichRawFile() {
+  return rawtest::BuildRawFile(
+      devtest::RawSpec("ZERIN R7S", kRawWidth, kRawHeight, RichRecord(kRawWidth - 12, kRawHeight - 12)));
+}
+
+TEST(DevelopmentDelivery, TileSizesGiveTheSameImage) {
+  std::vector<uint8_t> images[2];
+  const long sizes[2] = {16, 256};
+  for (int i = 0; i < 2; ++i) {
+    DevelopmentEntry e(sizes[i]);
+    ASSERT_TRUE(e.started);
+    const uint32_t h = e.Open(RichRawFile());
+    ASSERT_NE(h, 0u);
+    int r = -1;
+    images[i] = e.DeliverAll(h, nullptr, &r);
+    ASSERT_EQ(r, 0);
+  }
+  ASSERT_FALSE(images[0].empty());
+  EXPECT_EQ(images[0], images[1]);
+}
+
+int32_t ZR_STDCALL StopAt(uint32_t, uint32_t, uint32_t user) {
+  uint32_t* calls = ZrWordToPtr<uint32_t>(user);
+  return ++calls[0] == calls[1] ? 7 : 0;
+}
+
+TEST(DevelopmentDelivery, RegionsInAnyOrderFillTheirPlaceOnly) {
+  DevelopmentEntry e(16);
+  const uint32_t h = e.Open(RichRawFile());
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(e.DecodeOptions(h, 4, 1, 3), 0);  // keep the decoded image
+  Description d;
+  int r = -1;
+  const std::vector<uint8_t> whole = e.DeliverAll(h, &d, &r);
+  ASSERT_EQ(r, 0);
+  const size_t px = PixelBytes(d), row = d.width * px;
+  // Four quarters, last first, into buffers with guard bytes around them.
+  const long mx = d.width / 2 + 3, my = d.height / 2 - 2;
+  const long rects[4][4] = {{mx, my, static_cast<long>(d.width), static_cast<long>(d.height)},
+                            {0, my, mx, static_cast<long>(d.height)},
+                            {mx, 0, static_cast<long>(d.width), my},
+                            {0, 0, mx, my}};
+  std::vector<uint8_t> assembled(whole.size(), 0);
+  for (const auto& q : rects) {
+    const size_t w = static_cast<size_t>(q[2] - q[0]) * px, n = w * static_cast<size_t>(q[3] - q[1]);
+    std::vector<uint8_t> buffer(n + 64, 0xC3);
+    uint32_t written = 0;
+    ASSERT_EQ(e.Deliver(h, q[0], q[1], q[2], q[3], buffer.data() + 32, &written), 0);
+    EXPECT_EQ(written, n);
+    for (size_t i = 0; i < 32; ++i) {
+      EXPECT_EQ(buffer[i], 0xC3);
+      EXPECT_EQ(buffer[32 + n + i], 0xC3);
+    }
+    for (long y = q[1]; y < q[3]; ++y)
+      std::memcpy(assembled.data() + y * row + q[0] * px, buffer.data() + 32 + (y - q[1]) * w, w);
+  }
+  EXPECT_EQ(assembled, whole);
+}
+
+TEST(DevelopmentDelivery, TheHostCanStopAndDecodeAgain) {
+  DevelopmentEntry e(16);
+  const uint32_t h = e.Open(RichRawFile());
+  ASSERT_NE(h, 0u);
+  Description d;
+  ASSERT_EQ(e.Describe(h, &d), 0);
+  std::vector<uint8_t> out(static_cast<size_t>(d.width) * d.height * PixelBytes(d));
+  for (uint32_t stop : {1u, 5u, 40u}) {
+    uint32_t calls[2] = {0, stop};
+    uint32_t written = 0;
+    EXPECT_EQ(e.Deliver(h, 0, 0, d.width, d.height, out.data(), &written, StopAt, calls), 7) << stop;
+  }
+  uint32_t written = 0;
+  EXPECT_EQ(e.Deliver(h, 0, 0, d.width, d.height, out.data(), &written), 0);
+  EXPECT_EQ(written, out.size());
+}
+
+TEST(DevelopmentDelivery, TheLargeMemoryDeliveryIsTheSame) {
+  std::vector<uint8_t> images[2];
+  const uint32_t budgets[2] = {64u << 20, 128u << 20};
+  for (int i = 0; i < 2; ++i) {
+    DevelopmentEntry e(0, budgets[i]);
+    ASSERT_TRUE(e.started);
+    EXPECT_EQ(e.lib.IsLargeMemory(), i == 1);
+    const uint32_t h = e.Open(RichRawFile());
+    ASSERT_NE(h, 0u);
+    int r = -1;
+    images[i] = e.DeliverAll(h, nullptr, &r);
+    ASSERT_EQ(r, 0);
+  }
+  ASSERT_FALSE(images[0].empty());
+  EXPECT_EQ(images[0], images[1]);
+}
 
 }  // namespace
