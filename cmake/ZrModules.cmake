@@ -53,11 +53,11 @@ zr_module(vignette devfilters/vignette DEPS zrbase framework display devsingle d
 zr_module(noise devfilters/noise DEPS zrbase framework develop)
 zr_module(lens devfilters/lens DEPS zrbase framework filecore develop color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
-zr_module(dust devfilters/dust DEPS zrbase framework filecore develop debayer)
+zr_module(dust devfilters/dust DEPS zrbase framework display filecore develop debayer)
 # Subsystem 7, second half: the development pipeline over the filters, the
 # colour management and the camera-profile builder.
 zr_module(pipeline develop/pipeline DEPS zrbase filecore framework display develop colorengine color rawprofile
-          debayer devsingle vignette noise lens lumevo)
+          debayer devsingle vignette noise lens lumevo dust)
 # Subsystems 3 and 2: the records shared by the directories and the readers,
 # the TIFF/Exif directories and maker notes, the file-format readers.
 zr_module(readerbase readers/base DEPS zrbase filecore)
