@@ -24,6 +24,8 @@
 #include "develop/pipeline/ZrSourceReduction.h"
 #include "develop/pipeline/ZrToneTables.h"
 #include "devfilters/debayer/CDeBayerBase.h"
+#include "devfilters/dust/CFltDust.h"
+#include "devfilters/dust/CZrDustRemoval.h"
 #include "devfilters/lens/CFisheyeFilter.h"
 #include "devfilters/lumevo/CFltLumevo.h"
 #include "devfilters/noise/CFltColorNoise.h"
@@ -218,9 +220,31 @@ int32_t CZrMeloFilterChain::StepDeBayer(StepState& s) {
   return refused ? kFailed : kOk;
 }
 
-int32_t CZrMeloFilterChain::StepDust(StepState&) {
-  // The dust-removal slot is not part of this chain yet.
-  return kOk;
+int32_t CZrMeloFilterChain::StepDust(StepState& s) {
+  if (!Has(s.changes, kChangeDust)) return kOk;
+  CFltDust* dust = Filter<CFltDust>(kSlotDust);
+  const ImageProperties& p = s.p;
+  CZrDustRemoval* record = p.m_dustPresent ? p.m_dust : nullptr;
+  if (!record || record->IsEmpty()) {
+    ZR_STEP(dust->Enable(false, true));
+    return kOk;
+  }
+  // The record keeps its prepared context until its settings are read
+  // again; what the preparation reports shows in whether it holds one.
+  if (!record->GetProcess()) {
+    const bool mosaic = static_cast<uint32_t>(s.colorSpace) == plavex::kCsBodyMosaic1;
+    record->Prepare(m_pManager, p.m_source, p.m_info, s.toneTable, mosaic, nullptr,
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(kChangeDust)));
+  }
+  // Without a context (a map that does not load or fit the shot) the step
+  // fails: the image would be delivered with its dust.
+  IPlavexError* err = nullptr;
+  if (record->GetProcess() && !(err = dust->SetDustProcess(record->GetProcess(), true)) &&
+      !(err = dust->SetToneTableMode(m_slots[kSlotSquare]->IsEnabled(), true)) && !(err = dust->Enable(true, true)))
+    return kOk;
+  if (err) err->Release();
+  ZrTake(dust->Enable(false, true));
+  return kDustFailed;
 }
 
 int32_t CZrMeloFilterChain::StepLumevo(StepState& s) {

@@ -231,6 +231,7 @@ IPlavexError* CZrnFilterChain::LoadSettings() {
   m_curves1Present = set.m_curves1Flag;
   m_curves2Present = set.m_curves2Flag;
   m_lumevoPresent = set.m_lumevoFlag;
+  m_dustPresent = set.m_dustFlag;
   m_exposurePresent = set.m_exposureFlag;
   m_whiteBalancePresent = set.m_whiteBalanceFlag;
   m_noisePresent = set.m_noiseFlag;

@@ -44,6 +44,8 @@ ImageProperties::ImageProperties(const CZLImageAttributes& a) {
   m_vignette = &owner.m_vignette;
   m_redEyePresent = a.m_redEyePresent;
   m_redEye = &owner.m_redEye;
+  m_dustPresent = a.m_dustPresent;
+  m_dust = &owner.m_dust;
   m_lumevoPresent = a.m_lumevoPresent;
   m_lumevo = &owner.m_lumevo;
   m_fisheyePresent = a.m_fisheyePresent;
@@ -89,6 +91,8 @@ void ImageProperties::Reset() {
   m_vignette = nullptr;
   m_redEyePresent = 0;
   m_redEye = nullptr;
+  m_dustPresent = 0;
+  m_dust = nullptr;
   m_lumevoPresent = 0;
   m_lumevo = nullptr;
   m_fisheyePresent = 0;
