@@ -50,17 +50,6 @@ const char kLchProfile[] = "ZRLch2.icm";
 const double kHalfHeightDefaultScale = 245.0 / 327.0;
 const double kHalfHeightAspect = 327.0 / 164.0;
 
-// Fails the step: the error is released and the step's code returned.
-int32_t Failed(IPlavexError* err, int32_t code = C::kFailed) {
-  if (err) err->Release();
-  return code;
-}
-
-#define ZR_STEP(call)                            \
-  do {                                           \
-    if (IPlavexError* e_ = (call)) return Failed(e_); \
-  } while (0)
-
 bool Has(uint32_t changes, uint32_t bits) { return (changes & bits) != 0; }
 
 }  // namespace
@@ -275,7 +264,7 @@ int32_t CZrMeloFilterChain::StepFisheye(StepState& s) {
   if (!fisheye->HasLensData()) {
     if (IPlavexError* err = fisheye->SetLensFromImageInfo(p.m_info)) {
       const bool badFile = err->GetCode() == zrerr::kLensFileBad;
-      return Failed(err, badFile ? kLensFile : kLensData);
+      return ZrStepFailed(err, badFile ? kLensFile : kLensData);
     }
   }
   ZR_STEP(fisheye->SetAlternateProjection(p.m_fisheye->m_alternateProjection, true));
@@ -293,7 +282,7 @@ int32_t CZrMeloFilterChain::StepColourStages(StepState& s) {
 
   CPlavexFilterVRX* labStage = Filter<CPlavexFilterVRX>(kSlotLab);
   if (s.labWanted) {
-    if (!AcquireFromInput(s, &m_engines[0], lab, 16)) return Failed(nullptr, kColourEngine);
+    if (!AcquireFromInput(s, &m_engines[0], lab, 16)) return ZrStepFailed(nullptr, kColourEngine);
     if (labStage->GetVRXEngine() != m_engines[0].Get() || !labStage->IsEnabled()) {
       ZR_STEP(labStage->Enable(true, false));
       ZR_STEP(labStage->SetVRXEngine(m_engines[0].Get(), false));
@@ -327,7 +316,7 @@ int32_t CZrMeloFilterChain::StepColourStages(StepState& s) {
   if (s.lchWanted) {
     const bool ok = labStage->IsEnabled() ? AcquireColorEngine(&m_engines[1], lab, 16, lch, 16)
                                           : AcquireFromInput(s, &m_engines[1], lch, 16);
-    if (!ok) return Failed(nullptr, kColourEngine);
+    if (!ok) return ZrStepFailed(nullptr, kColourEngine);
     if (lchStage->GetVRXEngine() != m_engines[1].Get() || !lchStage->IsEnabled()) {
       s.lchChanged = true;
       ZR_STEP(lchStage->Enable(true, false));
@@ -367,7 +356,7 @@ int32_t CZrMeloFilterChain::StepOutputStages(StepState& s) {
     } else {
       ok = AcquireFromInput(s, &m_engines[2], s.outputProfile, m_nOutputBits);
     }
-    if (!ok) return Failed(nullptr, kColourEngine);
+    if (!ok) return ZrStepFailed(nullptr, kColourEngine);
     CPlavexFilterVRXEngine* engine = m_engines[2].Get();
     bool intentChanged = false;
     if (!m_bCustomProfile && m_bIntentSet && engine->GetRenderingIntent() != m_nRenderingIntent) {
@@ -463,7 +452,7 @@ int32_t CZrMeloFilterChain::StepTarget(StepState& s) {
                           ? AcquireColorEngine(&m_engines[3], s.outputProfile, m_nOutputBits, m_customProfile,
                                                m_nOutputBits)
                           : AcquireFromInput(s, &m_engines[3], m_customProfile, m_nOutputBits);
-      if (!ok) return Failed(nullptr, kColourEngine);
+      if (!ok) return ZrStepFailed(nullptr, kColourEngine);
       CPlavexFilterVRXEngine* engine = m_engines[3].Get();
       bool intentChanged = false;
       if (engine->GetRenderingIntent() != m_nRenderingIntent) {

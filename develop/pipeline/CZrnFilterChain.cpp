@@ -10,6 +10,7 @@
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "develop/pipeline/ZrnChainMappings.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "framework/base/ZrSourceIds.h"
@@ -18,8 +19,6 @@
 namespace {
 
 const long kSrc = zrsrc::kPipeline;
-// The dust process context the host saved for the image.
-const ZrInfoKey kSavedDustContextKey = 0x80E0B;
 
 IPlavexError* Fail(long line, long code) { return IPlavexError::Add(nullptr, kSrc, line, 0, code); }
 
@@ -203,14 +202,14 @@ void CZrnFilterChain::RestoreDustContext() {
   std::vector<uint8_t> saved;
   {
     CZrPropertiesMutex::CGuard guard;
-    const uint32_t size = m_info->GetValueSize(kSavedDustContextKey, 0);
+    const uint32_t size = m_info->GetValueSize(zrkey::kSavedDustContext, 0);
     if (size == 0 || size > static_cast<uint32_t>(INT32_MAX)) return;
     try {
       saved.resize(size);
     } catch (...) {
       return;
     }
-    if (!ZrTakeInfoValue(m_info, kSavedDustContextKey, kZrTypeBytes, size, saved.data())) return;
+    if (!ZrTakeInfoValue(m_info, zrkey::kSavedDustContext, kZrTypeBytes, size, saved.data())) return;
   }
   m_dust.RestoreProcess(m_pManager, saved.data(), static_cast<long>(saved.size()));
 }

@@ -10,10 +10,10 @@
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ZrCameraFunctions.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 
 namespace {
 
-const ZrInfoKey kCameraMultipliersKey = 0x8000C;
 const uint32_t kWhiteBalanceMode4 = 4;
 const uint32_t kCameraToneCurve = 4;
 
@@ -120,10 +120,10 @@ bool ImageProperties::ReadCameraProperties() {
   if (!m_info) return true;
   CZrPropertiesMutex::CGuard guard;
   bool read = false;
-  const uint32_t size = m_info->GetValueSize(kCameraMultipliersKey, 0);
+  const uint32_t size = m_info->GetValueSize(zrkey::kCameraMultipliers, 0);
   if (size >= 16 && size % 8 == 0 && size <= 64) {
     double levels[8] = {};
-    if (ZrTakeInfoValue(m_info, kCameraMultipliersKey, kZrTypeDoubles, size, levels)) {
+    if (ZrTakeInfoValue(m_info, zrkey::kCameraMultipliers, kZrTypeDoubles, size, levels)) {
       m_cameraRed = UsableMultiplier(levels[0]);
       m_cameraBlue = UsableMultiplier(levels[1]);
       read = true;
