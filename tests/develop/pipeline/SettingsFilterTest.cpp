@@ -29,7 +29,7 @@ typedef CZrMeloFilterChain C;
 const long kW = 48, kH = 32;
 
 uint32_t Noise(long x, long y, uint32_t salt) {
-  uint32_t v = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(y * 19349663) ^ salt;
+  uint32_t v = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ salt;
   v ^= v >> 13;
   v *= 0x5bd1e995u;
   return v ^ (v >> 15);
