@@ -14,9 +14,7 @@
 // same buffer, in MiB. At the end a table gives the ratios of the medians of
 // the per-iteration times, measured in this run.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <lcms2.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,12 +33,12 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "bench/BenchEntry.h"
 #include "pictools/PegasusRows.h"
 #include "support/bench/PeakMemory.h"
 #include "support/icc/LcmsReference.h"
 #include "support/jpeg/JpegFixture.h"
 #include "support/session/SessionFixture.h"
-#include "zrwin/zrabi.h"
 
 namespace {
 
@@ -48,45 +46,33 @@ const char kAdobeProfile[] = "/usr/share/color/icc/compatibleWithAdobeRGB1998.ic
 const char kSrgbProfile[] = ZR_TEST_COMMON_FILES_DIR "/Zerin/Profiles/ZRsRGB.icm";
 const double kMiB = 1048576.0;
 
-typedef int(ZR_STDCALL* EntryFn)(int command, uint32_t* block);
-
-// The host's view of the library: the shared object's one export.
-EntryFn Entry() {
-  static EntryFn entry = [] {
-    void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
-    return module ? reinterpret_cast<EntryFn>(dlsym(module, "Zrfl_Entry")) : nullptr;
-  }();
-  return entry;
-}
+using zrbench::Entry;
+using zrbench::Library;
+using zrbench::Words;
 
 std::vector<uint8_t> ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A test picture, encoded once and written to a temporary file.
+// The bytes of a baseline 4:2:0 test picture, with the profile embedded.
+std::vector<uint8_t> PictureBytes(int w, int h, const std::vector<uint8_t>& profile) {
+  jpegfix::EncodeOptions o = jpegfix::Layout("420", w, h);
+  o.quality = 90;
+  std::vector<uint8_t> jpeg = jpegfix::Encode(o, jpegfix::MakePixels(w, h, 3));
+  if (!profile.empty()) jpeg = jpegfix::InsertAfterSoi(jpeg, sessionfix::IccSegments(profile), true);
+  return jpeg;
+}
+
+// A test picture, encoded once and written to a temporary file (path empty
+// when it could not be).
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint8_t> jpeg;
+  zrbench::TempFile file;
   std::string path;
-  Picture(int w, int h, const std::vector<uint8_t>& profile) : width(w), height(h) {
-    jpegfix::EncodeOptions o = jpegfix::Layout("420", w, h);
-    o.quality = 90;
-    jpeg = jpegfix::Encode(o, jpegfix::MakePixels(w, h, 3));
-    if (!profile.empty()) jpeg = jpegfix::InsertAfterSoi(jpeg, sessionfix::IccSegments(profile), true);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zrbench_XXXXXX.jpg";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    int fd = mkstemps(name.data(), 4);
-    if (fd < 0 || jpeg.empty()) return;
-    bool ok = write(fd, jpeg.data(), jpeg.size()) == static_cast<ssize_t>(jpeg.size());
-    ok = close(fd) == 0 && ok;
-    if (ok) path = name.data();
-  }
-  ~Picture() {
-    if (!path.empty()) unlink(path.c_str());
-  }
+  Picture(int w, int h, const std::vector<uint8_t>& profile)
+      : width(w), height(h), jpeg(PictureBytes(w, h, profile)), file(jpeg, ".jpg"), path(file.path) {}
   double Megapixels() const { return double(width) * height / 1e6; }
 };
 
@@ -136,38 +122,6 @@ void SetRate(benchmark::State& state, const Picture& picture) {
 }
 
 // ---- through the entry ----
-
-struct Words {
-  std::vector<uint32_t> w;
-  Words(size_t n, uint32_t handle) : w(n, 0) {
-    w[0] = static_cast<uint32_t>(n * 4);
-    if (n > 1) w[1] = handle;
-  }
-  uint32_t& operator[](size_t i) { return w[i]; }
-  int Run(int command) { return Entry()(command, w.data()); }
-};
-
-class Library {
- public:
-  explicit Library(uint32_t budget = 0) {
-    // The library reads its profile folder from CommonFilesDir; use the
-    // build's generated folder unless the caller chose one.
-    setenv("ZRFL_COMMON_FILES_DIR", ZR_TEST_COMMON_FILES_DIR, 0);
-    Words b(4 + 65, 0);
-    b[1] = 0x04000000u;
-    b[2] = budget;
-    b[3] = ZrPtrToWord(&m_manager);
-    m_rc = Entry() ? b.Run(1) : -1;
-  }
-  ~Library() {
-    if (m_rc == 0) Words(2, 0).Run(2);
-  }
-  bool Ok() const { return m_rc == 0; }
-
- private:
-  void* m_manager = nullptr;
-  int m_rc;
-};
 
 // The host's buffer, kept from decode to decode.
 struct HostBuffer {

@@ -54,6 +54,10 @@ zr_module(noise devfilters/noise DEPS zrbase framework develop)
 zr_module(lens devfilters/lens DEPS zrbase framework filecore develop color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
 zr_module(dust devfilters/dust DEPS zrbase framework display filecore develop debayer)
+# Subsystem 7, second half: the development pipeline over the filters, the
+# colour management and the camera-profile builder.
+zr_module(pipeline develop/pipeline DEPS zrbase filecore framework display develop colorengine color rawprofile
+          debayer devsingle vignette noise lens lumevo dust)
 # Subsystems 3 and 2: the records shared by the directories and the readers,
 # the TIFF/Exif directories and maker notes, the file-format readers.
 zr_module(readerbase readers/base DEPS zrbase filecore)
@@ -63,7 +67,8 @@ zr_module(readers readers DEPS zrbase filecore readerbase tiffmeta)
 # top the entry, sessions and commands.
 zr_module(filefront filelib/front DEPS zrbase filecore readerbase readers)
 zr_module(properties filelib/properties DEPS zrbase filecore tamblin)
-zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer)
+zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer
+          pipeline)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)

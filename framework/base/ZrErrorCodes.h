@@ -71,6 +71,12 @@ enum : long {
   // Lens data.
   kLensFileBad = 3000,      // the lens file is not one whole lens record
   kLensFileUnreadable = 3001,  // the lens file is missing or cannot be read
+  // The development pipeline.
+  kPipelineNotInitialised = 11000,  // not initialised, already initialised, or the chain not built
+  kPipelineColourEngine = 11003,    // a colour engine could not be made
+  kPipelineSetup = 11004,           // a set-up or linking step of the chain failed
+  kPipelineConnection = 11005,      // the chain could not be connected
+  kPipelineDust = 11006,            // dust removal could not be prepared
 };
 
 static_assert(kTileMemory == 2 && kNoSource == 1003 && kOutOfMemory == 1005 && kNotAvailable == 1007 &&

@@ -11,7 +11,8 @@ enum : long {
   // decoder, the thumbnail encoder, the inflate wrapper, the readers' "not
   // supported" operations, the settings container, the source pixel cursor,
   // the camera-profile builder, the lens-data holder, the De-Bayer and noise
-  // filters' row helpers and the readers' store-key helpers.
+  // filters' row helpers, the readers' store-key helpers and the development
+  // pipeline.
   kSession = 0,
   kValueHolder = 0,
   kStreamWindow = 0,
@@ -26,6 +27,7 @@ enum : long {
   kDeBayerRows = 0,    // the De-Bayer row streaming
   kNoiseRows = 0,      // the noise filters' source rows
   kReaderKeys = 0,     // the readers' store-key helpers
+  kPipeline = 0,       // the development pipeline object, its chain and settings step
   // 10: the file stream, the metadata store and the front end.
   kFileStream = 10,
   kStore = 10,

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "CPlavexManager.h"
+#include "CPlavexTileStore.h"
 
 #define TILE_ERR(code) IPlavexError::Add(nullptr, PLAVEX_SOURCE_FRAMEWORK, __LINE__, 0, (code))
 
@@ -29,26 +29,35 @@ void Subtract(std::vector<CPlavexRect>* parts, const PlavexRect& cut) {
 
 }  // namespace
 
-CPlavexTile::CPlavexTile(IPlavexImage* image, CPlavexTileCounters* counters, long column, long row,
-                         long tileSize)
-    : m_image(image), m_counters(counters), m_column(column), m_row(row), m_tileSize(tileSize) {
+CPlavexTile::CPlavexTile(IPlavexImage* image, CPlavexTileStore* store, long column, long row, long tileSize)
+    : m_image(image), m_store(store), m_column(column), m_row(row), m_tileSize(tileSize) {
   std::memset(&m_header, 0, sizeof m_header);
-  ++m_counters->tiles;
+  m_store->AddTile();
 }
 
 CPlavexTile::~CPlavexTile() {
-  FreeBuffer(m_data, m_dataBytes);
-  for (auto& p : m_pinned) FreeBuffer(p.first, p.second);
-  --m_counters->tiles;
+  {
+    std::lock_guard<std::mutex> lock(m_store->Mutex());
+    m_store->Delist(&m_position, &m_listed);
+    ForgetSlot();
+    FreeBuffer(m_data, m_dataBytes);
+    for (auto& p : m_pinned) FreeBuffer(p.first, p.second);
+  }
+  m_store->RemoveTile();
 }
 
-void CPlavexTile::FreeBuffer(uint8_t* data, size_t bytes) {
-  if (!data) return;
-  m_counters->memory.Free(data, bytes);
-  m_counters->AddBytes(-static_cast<long long>(bytes));
+void CPlavexTile::FreeBuffer(uint8_t* data, size_t bytes) { m_store->FreeBuffer(data, bytes); }
+
+void CPlavexTile::ForgetSlot() {
+  if (m_spillOffset < 0) return;
+  m_store->FreeSlot(m_spillOffset, m_spillBytes);
+  m_store->AddSpilledBytes(-static_cast<long long>(m_spillBytes));
+  m_spillOffset = -1;
+  m_spillBytes = 0;
 }
 
 void CPlavexTile::DropBuffer() {
+  ForgetSlot();
   if (!m_data) return;
   if (m_locks > 0) {
     try {
@@ -59,6 +68,7 @@ void CPlavexTile::DropBuffer() {
       return;
     }
   } else {
+    m_store->Delist(&m_position, &m_listed);
     FreeBuffer(m_data, m_dataBytes);
   }
   m_data = nullptr;
@@ -68,6 +78,7 @@ void CPlavexTile::DropBuffer() {
 }
 
 void CPlavexTile::Reshape(const PlavexRect& rect, long colorSpace) {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
   // What was never written reads as zeros under the new geometry too.
   FillPending();
   long rowBytes = IPlavexDataSource::GetAlignedRowBytes(m_tileSize, colorSpace);
@@ -78,32 +89,75 @@ void CPlavexTile::Reshape(const PlavexRect& rect, long colorSpace) {
   Invalidate();
 }
 
-uint8_t* CPlavexTile::Allocate(IPlavexError** err) {
-  if (m_data) return m_data;
-  if (m_rowBytes <= 0 || m_rect.IsEmpty()) {
-    *err = TILE_ERR(m_rowBytes <= 0 ? kPlavexErrColorSpace : kPlavexErrParameter);
-    return nullptr;
+bool CPlavexTile::WriteOut() {
+  if (!m_data || m_locks > 0) return false;
+  // The cache file holds defined bytes only.
+  FillPending();
+  const long long offset = m_store->TakeSlot(m_dataBytes);
+  if (offset < 0) return false;
+  if (!m_store->Write(offset, m_data, m_dataBytes)) {
+    m_store->FreeSlot(offset, m_dataBytes);
+    return false;
   }
-  size_t bytes = (size_t)m_rowBytes * (size_t)m_tileSize;
-  m_data = m_counters->memory.Allocate(bytes);
-  if (!m_data) {
+  m_store->Delist(&m_position, &m_listed);
+  m_spillOffset = offset;
+  m_spillBytes = m_dataBytes;
+  m_store->AddSpilledBytes(static_cast<long long>(m_spillBytes));
+  FreeBuffer(m_data, m_dataBytes);
+  m_data = nullptr;
+  m_dataBytes = 0;
+  return true;
+}
+
+bool CPlavexTile::ReadBack(IPlavexError** err) {
+  uint8_t* data = m_store->NewBuffer(m_spillBytes);
+  if (!data) {
     *err = TILE_ERR(kPlavexErrTileMemory);
-    return nullptr;
+    return false;
   }
-  m_dataBytes = bytes;
-  m_counters->AddBytes(static_cast<long long>(bytes));
-  // Packed pixels share bytes across the rectangle's edge: those buffers are
-  // zeroed at once.
-  bool pending = IPlavexDataSource::GetBitsPerPixel(m_colorSpace) >= 8;
-  if (pending) {
-    try {
-      m_unwritten.assign(1, m_rect);
-    } catch (...) {
-      pending = false;
+  if (!m_store->Read(m_spillOffset, data, m_spillBytes)) {
+    m_store->FreeBuffer(data, m_spillBytes);
+    *err = TILE_ERR(kPlavexErrTileMemory);
+    return false;
+  }
+  m_data = data;
+  m_dataBytes = m_spillBytes;
+  ForgetSlot();
+  return true;
+}
+
+uint8_t* CPlavexTile::Pin(bool create, IPlavexError** err) {
+  if (!m_data && m_spillOffset >= 0 && !ReadBack(err)) return nullptr;
+  if (!m_data) {
+    if (!create) return nullptr;
+    if (m_rowBytes <= 0 || m_rect.IsEmpty()) {
+      *err = TILE_ERR(m_rowBytes <= 0 ? kPlavexErrColorSpace : kPlavexErrParameter);
+      return nullptr;
     }
+    size_t bytes = (size_t)m_rowBytes * (size_t)m_tileSize;
+    m_data = m_store->NewBuffer(bytes);
+    if (!m_data) {
+      *err = TILE_ERR(kPlavexErrTileMemory);
+      return nullptr;
+    }
+    m_dataBytes = bytes;
+    // Packed pixels share bytes across the rectangle's edge: those buffers
+    // are zeroed at once.
+    bool pending = IPlavexDataSource::GetBitsPerPixel(m_colorSpace) >= 8;
+    if (pending) {
+      try {
+        m_unwritten.assign(1, m_rect);
+      } catch (...) {
+        pending = false;
+      }
+    }
+    m_marginPending = pending;
+    if (!pending) std::memset(m_data, 0, bytes);
   }
-  m_marginPending = pending;
-  if (!pending) std::memset(m_data, 0, bytes);
+  m_store->Delist(&m_position, &m_listed);
+  ++m_locks;
+  // Room for the buffer just brought in: other tiles may go out.
+  m_store->Enforce();
   return m_data;
 }
 
@@ -127,14 +181,16 @@ void CPlavexTile::FillPending() {
   }
 }
 
-uint8_t* CPlavexTile::Buffer(IPlavexError** err) {
-  uint8_t* data = Allocate(err);
+uint8_t* CPlavexTile::PinForWrite(IPlavexError** err) {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
+  uint8_t* data = Pin(true, err);
   if (data) FillPending();
   return data;
 }
 
-uint8_t* CPlavexTile::WriteBuffer(const PlavexRect& part, IPlavexError** err) {
-  uint8_t* data = Allocate(err);
+uint8_t* CPlavexTile::PinForWrite(const PlavexRect& part, IPlavexError** err) {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
+  uint8_t* data = Pin(true, err);
   if (!data || m_unwritten.empty()) return data;
   try {
     Subtract(&m_unwritten, part);
@@ -145,9 +201,11 @@ uint8_t* CPlavexTile::WriteBuffer(const PlavexRect& part, IPlavexError** err) {
   return data;
 }
 
-const uint8_t* CPlavexTile::ReadData() {
-  FillPending();
-  return m_data;
+const uint8_t* CPlavexTile::PinForRead(IPlavexError** err) {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
+  const uint8_t* data = Pin(false, err);
+  if (data) FillPending();
+  return data;
 }
 
 IPlavexError* CPlavexTile::Invalidate() {
@@ -234,9 +292,8 @@ bool CPlavexTile::IsInvalid() const {
 IPlavexError* CPlavexTile::Lock(void** data, BITMAPINFOHEADER** header) {
   if (!data) return TILE_ERR(kPlavexErrParameter);
   IPlavexError* err = nullptr;
-  uint8_t* p = Buffer(&err);
+  uint8_t* p = PinForWrite(&err);
   if (!p) return err;
-  ++m_locks;
   *data = p;
   if (header) {
     long bpp = IPlavexDataSource::GetBitsPerPixel(m_colorSpace);
@@ -253,10 +310,20 @@ IPlavexError* CPlavexTile::Lock(void** data, BITMAPINFOHEADER** header) {
 }
 
 IPlavexError* CPlavexTile::Unlock() {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
   if (m_locks <= 0) return TILE_ERR(kPlavexErrParameter);
   if (--m_locks == 0) {
     for (auto& p : m_pinned) FreeBuffer(p.first, p.second);
     m_pinned.clear();
+    if (m_data) {
+      try {
+        m_store->Enlist(this, &m_position);
+        m_listed = true;
+      } catch (...) {
+        // Not listed: the buffer stays in memory.
+      }
+    }
+    m_store->Enforce();
   }
   return nullptr;
 }

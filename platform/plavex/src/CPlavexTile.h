@@ -1,21 +1,23 @@
 // One square tile of a CPlavexImage: its rectangle, its invalid part and its
-// buffer (tile size rows of row bytes each, allocated on first use). A
-// buffer that is written before it is read is not zero-filled first: the
-// parts not written yet are kept, and filled with zeros when the buffer is
-// first read or locked, so every tile reads as zeros where it was never
-// written.
+// buffer (tile size rows of row bytes each, allocated on first use). The
+// manager's tile store may move the buffer of an unlocked tile to the cache
+// file; locking the tile brings it back. A buffer that is written before it
+// is read is not zero-filled first: the parts not written yet are kept, and
+// filled with zeros when the buffer is first read, locked or moved out, so
+// every tile reads as zeros where it was never written.
 #pragma once
 #include <cstddef>
+#include <list>
 #include <utility>
 #include <vector>
 #include "plavex/IPlavexImage.h"
 #include "plavex/IPlavexTile.h"
 
-struct CPlavexTileCounters;
+class CPlavexTileStore;
 
 class CPlavexTile final : public IPlavexTile {
  public:
-  CPlavexTile(IPlavexImage* image, CPlavexTileCounters* counters, long column, long row, long tileSize);
+  CPlavexTile(IPlavexImage* image, CPlavexTileStore* store, long column, long row, long tileSize);
   ~CPlavexTile() override;
 
   // New geometry (rect clipped to the image, empty when the tile lies
@@ -24,18 +26,21 @@ class CPlavexTile final : public IPlavexTile {
   void Reshape(const PlavexRect& rect, long colorSpace);
   // Marks rect (image coordinates) valid.
   void ValidateRect(const PlavexRect& rect);
-  // The buffer, allocated when missing, with every byte defined (zeros
-  // where nothing was written); null when memory runs out or the tile has no
-  // colour space.
-  uint8_t* Buffer(IPlavexError** err);
-  // The buffer for a write of part (image coordinates, inside the tile's
-  // rectangle) that the caller then makes whole; other bytes not yet written
-  // stay pending.
-  uint8_t* WriteBuffer(const PlavexRect& part, IPlavexError** err);
-  // The buffer if there is one, every byte defined (reads of a tile without
-  // one give zeros).
-  const uint8_t* ReadData();
+  // The buffer, locked until Unlock: allocated when missing, with every
+  // byte defined (zeros where nothing was written); null when memory runs
+  // out or the tile has no colour space.
+  uint8_t* PinForWrite(IPlavexError** err);
+  // The same for a write of part (image coordinates, inside the tile's
+  // rectangle) that the caller then makes whole; other bytes not yet
+  // written stay pending.
+  uint8_t* PinForWrite(const PlavexRect& part, IPlavexError** err);
+  // The buffer locked until Unlock when the tile has one; null without a
+  // buffer (its pixels read as zeros, nothing to unlock) or on an error.
+  const uint8_t* PinForRead(IPlavexError** err);
   long RowBytes() const { return m_rowBytes; }
+  // Called by the store, which holds its lock: writes the buffer of this
+  // unlocked tile to the cache file and frees it; false when that fails.
+  bool WriteOut();
   const PlavexRect& Rect() const { return m_rect; }
 
   IPlavexError* Invalidate() override;
@@ -55,7 +60,7 @@ class CPlavexTile final : public IPlavexTile {
   IPlavexError* GetColorSpace(long* colorSpace) const override;
   long GetTileSize() const override { return m_tileSize; }
   long GetLockCount() const override { return m_locks; }
-  bool HasData() const override { return m_data != nullptr; }
+  bool HasData() const override { return m_data != nullptr || m_spillOffset >= 0; }
   bool IsValid() const override { return m_invalid.empty(); }
 
  private:
@@ -63,16 +68,18 @@ class CPlavexTile final : public IPlavexTile {
   // they merge into their bounding rectangle.
   enum { kMaxInvalidParts = 32 };
 
+  // These run with the store's lock held.
   void DropBuffer();
-  uint8_t* Allocate(IPlavexError** err);
   // Zero-fills what was never written: the pending parts of the rectangle
   // and the bytes around it (rows below it, columns right of it, padding).
   void FillPending();
-
+  uint8_t* Pin(bool create, IPlavexError** err);
+  bool ReadBack(IPlavexError** err);
+  void ForgetSlot();
   void FreeBuffer(uint8_t* data, size_t bytes);
 
   IPlavexImage* m_image;
-  CPlavexTileCounters* m_counters;
+  CPlavexTileStore* m_store;
   long m_column;
   long m_row;
   long m_tileSize;
@@ -84,6 +91,12 @@ class CPlavexTile final : public IPlavexTile {
   // Buffers replaced while locked (with their sizes), freed at the last unlock.
   std::vector<std::pair<uint8_t*, size_t>> m_pinned;
   long m_locks = 0;
+  // The place in the store's list while unlocked with a buffer in memory.
+  std::list<CPlavexTile*>::iterator m_position;
+  bool m_listed = false;
+  // Where the buffer stands in the cache file (-1: not there).
+  long long m_spillOffset = -1;
+  size_t m_spillBytes = 0;
   // Disjoint rectangles (image coordinates) that are invalid.
   std::vector<CPlavexRect> m_invalid;
   // Of a buffer allocated without zero-filling: the disjoint parts of the

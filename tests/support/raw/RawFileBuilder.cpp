@@ -275,6 +275,8 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
     note.Short(nd, 0x93, {padded ? uint16_t(2) : spec.rawMode});
     note.Bytes(nd, 0x96, tifftest::kUndefined, Record96(spec));
   }
+  if (spec.colourModeCode) note.Ascii(nd, 0x8D, Padded("MODE" + std::to_string(spec.colourModeCode), 8));
+  if (!spec.settings.empty()) note.Bytes(nd, 0xE01, tifftest::kUndefined, spec.settings);
   b.Bytes(exif, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));
   // The mosaic.
   std::vector<uint8_t> data;
@@ -323,7 +325,7 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   }
   b.Long(raw, 256, {w});
   b.Long(raw, 257, {h});
-  b.Short(raw, 258, {static_cast<uint16_t>(storedBits)});
+  b.Short(raw, 258, {static_cast<uint16_t>(spec.bitsPerSampleTag ? spec.bitsPerSampleTag : storedBits)});
   b.Short(raw, 259, {static_cast<uint16_t>(huffman || padded ? 34713 : 1)});
   b.Short(raw, 262, {32803});
   b.BlobPointers(raw, 273, blobs);

@@ -99,6 +99,14 @@ struct RawFileSpec {
   bool deflateThumbnail = false;
   // Replaces the encoded 0x96 table specification when not empty.
   std::vector<uint8_t> tableSpecOverride;
+  // A development-settings record, stored in the maker note under tag
+  // 0x0E01 when not empty.
+  std::vector<uint8_t> settings;
+  // BitsPerSample of the mosaic's directory when not 0 (12 marks the
+  // camera's own raw data to the development pipeline).
+  uint16_t bitsPerSampleTag = 0;
+  // The maker note's colour mode (tag 0x8D, "MODE1" to "MODE3") when not 0.
+  uint32_t colourModeCode = 0;
 };
 
 // Smooth 12-bit test samples with noise: differences of every size.
