@@ -54,6 +54,9 @@ zr_module(noise devfilters/noise DEPS zrbase framework develop)
 zr_module(lens devfilters/lens DEPS zrbase framework filecore develop color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
 zr_module(dust devfilters/dust DEPS zrbase framework filecore develop debayer)
+# Subsystem 7, second half: the compact cameras' raw source on the
+# signal-processing module (loaded at run time, never linked).
+zr_module(compactraw develop/compactraw DEPS zrbase filecore)
 # Subsystems 3 and 2: the records shared by the directories and the readers,
 # the TIFF/Exif directories and maker notes, the file-format readers.
 zr_module(readerbase readers/base DEPS zrbase filecore)
@@ -63,7 +66,7 @@ zr_module(readers readers DEPS zrbase filecore readerbase tiffmeta)
 # top the entry, sessions and commands.
 zr_module(filefront filelib/front DEPS zrbase filecore readerbase readers)
 zr_module(properties filelib/properties DEPS zrbase filecore tamblin)
-zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer)
+zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer compactraw)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)

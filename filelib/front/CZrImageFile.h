@@ -4,10 +4,14 @@
 // reader when a tile that is not yet decoded is locked.
 #pragma once
 #include "filelib/core/IZrBandProcess.h"
+#include "filelib/core/IZrEmbeddedImageFile.h"
 #include "filelib/front/IZrImageFile.h"
 #include "plavex/Plavex.h"
 
-class CZrImageFile : public IZrImageFile, public IZrBandProcess, public IPlavexDataSource {
+class CZrImageFile : public IZrImageFile,
+                     public IZrBandProcess,
+                     public IPlavexDataSource,
+                     public IZrEmbeddedImageFile {
  public:
   static IPlavexError* Create(CZrImageFile** out);
 
