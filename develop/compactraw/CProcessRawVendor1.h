@@ -152,8 +152,6 @@ class CProcessRawVendor1 : public IPlavexImage {
   IPlavexError* Prepared() const;
   IPlavexError* Output(const IPlavexImage** image) const;
   void MarkChanged(bool notify);
-  IPlavexError* CopyIn(const IPlavexImage* source, long width, long height, uint16_t* buffer) const;
-  IPlavexError* CopyOut(const uint16_t* buffer, long width, long height) const;
   static int32_t SIGPROC_STDCALL ProgressThunk(int32_t done, int32_t total, void* user);
   long Notify(long done, long total) const;
 

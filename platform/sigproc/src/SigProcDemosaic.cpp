@@ -39,20 +39,38 @@ void DemosaicRow(const uint16_t* mosaic, int32_t width, int32_t y, int32_t x0, i
   const uint16_t* up = mid - width;
   const uint16_t* down = mid + width;
   const bool greenRow = (y & 1) != 0;
-  for (int32_t x = x0; x < x1; ++x, rgb += 3) {
+  int32_t x = x0;
+  // Pixels in pairs of an even and an odd column, each with its cell fixed.
+  if (x & 1) {
     const Neighbourhood n = Gather(up, mid, down, x);
-    const bool odd = (x & 1) != 0;
     if (!greenRow) {
-      // Yellow, cyan row: the green and magenta row lies above and below.
-      if (!odd) {
-        Solve(n.own, n.beside, n.vertical, n.corners, rgb);  // on yellow
-      } else {
-        Solve(n.beside, n.own, n.corners, n.vertical, rgb);  // on cyan
-      }
-    } else if (!odd) {
-      Solve(n.vertical, n.corners, n.own, n.beside, rgb);  // on green
+      Solve(n.beside, n.own, n.corners, n.vertical, rgb);  // on cyan
     } else {
       Solve(n.corners, n.vertical, n.beside, n.own, rgb);  // on magenta
+    }
+    ++x;
+    rgb += 3;
+  }
+  if (!greenRow) {
+    // Yellow, cyan row: the green and magenta rows lie above and below.
+    for (; x + 1 < x1; x += 2, rgb += 6) {
+      const Neighbourhood e = Gather(up, mid, down, x), o = Gather(up, mid, down, x + 1);
+      Solve(e.own, e.beside, e.vertical, e.corners, rgb);      // on yellow
+      Solve(o.beside, o.own, o.corners, o.vertical, rgb + 3);  // on cyan
+    }
+  } else {
+    for (; x + 1 < x1; x += 2, rgb += 6) {
+      const Neighbourhood e = Gather(up, mid, down, x), o = Gather(up, mid, down, x + 1);
+      Solve(e.vertical, e.corners, e.own, e.beside, rgb);      // on green
+      Solve(o.corners, o.vertical, o.beside, o.own, rgb + 3);  // on magenta
+    }
+  }
+  if (x < x1) {
+    const Neighbourhood n = Gather(up, mid, down, x);
+    if (!greenRow) {
+      Solve(n.own, n.beside, n.vertical, n.corners, rgb);
+    } else {
+      Solve(n.vertical, n.corners, n.own, n.beside, rgb);
     }
   }
 }

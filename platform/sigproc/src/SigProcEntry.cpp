@@ -24,9 +24,13 @@ bool SizesFit(int32_t width, int32_t height) {
 
 struct Buffers {
   int32_t* ring = nullptr;
+  int32_t* columnSums = nullptr;
+  float* scratch = nullptr;
   uint16_t* curve = nullptr;
   ~Buffers() {
     free(ring);
+    free(columnSums);
+    free(scratch);
     free(curve);
   }
 };
@@ -53,8 +57,10 @@ sig_proc(const uint16_t* input, int32_t lastRow, int32_t width, uint32_t redGain
   const size_t ringRow = static_cast<size_t>(ringWidth) * 3;
   Buffers b;
   b.ring = static_cast<int32_t*>(malloc(3 * ringRow * sizeof(int32_t)));
+  b.columnSums = static_cast<int32_t*>(malloc(ringRow * sizeof(int32_t)));
+  b.scratch = static_cast<float*>(malloc(ringRow * sizeof(float)));
   b.curve = static_cast<uint16_t*>(malloc(65536 * sizeof(uint16_t)));
-  if (!b.ring || !b.curve) return kSigProcBadArguments;
+  if (!b.ring || !b.columnSums || !b.scratch || !b.curve) return kSigProcBadArguments;
   sigproc::BuildCurve(tone, b.curve);
   rendering.curve = b.curve;
 
@@ -67,7 +73,7 @@ sig_proc(const uint16_t* input, int32_t lastRow, int32_t width, uint32_t redGain
   for (int32_t y = 0; y < outHeight; ++y) {
     const int32_t row = y + kSigProcMarginRows;
     sigproc::DemosaicRow(input, width, row + 1, x0, x1, rows[2]);
-    sigproc::RenderRow(rendering, rows[0], rows[1], rows[2], outWidth,
+    sigproc::RenderRow(rendering, rows[0], rows[1], rows[2], outWidth, b.columnSums, b.scratch,
                        output + static_cast<size_t>(y) * outWidth * 3);
     int32_t* oldest = rows[0];
     rows[0] = rows[1];

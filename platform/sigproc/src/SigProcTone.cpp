@@ -60,29 +60,39 @@ void BuildCurve(uint32_t tone, uint16_t* curve) {
 }
 
 void RenderRow(const Rendering& r, const int32_t* up, const int32_t* mid, const int32_t* down, int32_t count,
-               uint16_t* out) {
-  const float amount = r.sharpen / 9.0f;
-  for (int32_t i = 0; i < count; ++i, out += 3) {
-    const int32_t* c = mid + 3 * (i + 1);
-    float v[3];
-    for (int k = 0; k < 3; ++k) {
-      v[k] = static_cast<float>(c[k]);
-      if (r.sharpen != 0.0f) {
-        const int32_t* a = up + 3 * i + k;
-        const int32_t* b = mid + 3 * i + k;
-        const int32_t* d = down + 3 * i + k;
-        const int32_t sum = a[0] + a[3] + a[6] + b[0] + b[3] + b[6] + d[0] + d[3] + d[6];
-        v[k] += amount * static_cast<float>(9 * c[k] - sum);
-      }
-      v[k] *= r.gain[k];
+               int32_t* columnSums, float* scratch, uint16_t* out) {
+  const size_t n = static_cast<size_t>(count) * 3;
+  const int32_t* centre = mid + 3;
+  if (r.sharpen != 0.0f) {
+    // 3 x 3 sums from the columns' sums of the three rows.
+    const size_t columns = n + 6;
+    for (size_t j = 0; j < columns; ++j) columnSums[j] = up[j] + mid[j] + down[j];
+    const float amount = r.sharpen / 9.0f;
+    for (size_t j = 0; j < n; ++j) {
+      const int32_t sum = columnSums[j] + columnSums[j + 3] + columnSums[j + 6];
+      scratch[j] = static_cast<float>(centre[j]) + amount * static_cast<float>(9 * centre[j] - sum);
     }
-    const float y = kLuma[0] * v[0] + kLuma[1] * v[1] + kLuma[2] * v[2];
-    for (int k = 0; k < 3; ++k) {
-      float s = r.mono ? y : r.saturation == 1.0f ? v[k] : y + r.saturation * (v[k] - y);
-      if (!(s > 0.0f)) s = 0.0f;
-      if (s > 65535.0f) s = 65535.0f;
-      out[k] = r.curve[static_cast<uint32_t>(s + 0.5f)];
+  } else {
+    for (size_t j = 0; j < n; ++j) scratch[j] = static_cast<float>(centre[j]);
+  }
+  const float g0 = r.gain[0], g1 = r.gain[1], g2 = r.gain[2];
+  for (size_t j = 0; j < n; j += 3) {
+    scratch[j] *= g0;
+    scratch[j + 1] *= g1;
+    scratch[j + 2] *= g2;
+  }
+  if (r.mono || r.saturation != 1.0f) {
+    const float s = r.mono ? 0.0f : r.saturation;
+    for (size_t j = 0; j < n; j += 3) {
+      const float y = kLuma[0] * scratch[j] + kLuma[1] * scratch[j + 1] + kLuma[2] * scratch[j + 2];
+      for (int k = 0; k < 3; ++k) scratch[j + k] = y + s * (scratch[j + k] - y);
     }
+  }
+  for (size_t j = 0; j < n; ++j) {
+    float v = scratch[j];
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 65535.0f ? v : 65535.0f;
+    out[j] = r.curve[static_cast<uint32_t>(v + 0.5f)];
   }
 }
 

@@ -26,8 +26,9 @@ bool SetupRendering(uint32_t sharpening, uint32_t tone, uint32_t exposure, uint3
 void BuildCurve(uint32_t tone, uint16_t* curve);
 // Renders count pixels of the middle demosaiced row (rows up, mid and down
 // hold count + 2 triples each, the first and last being the neighbours)
-// into 12-bit RGB triples.
+// into 12-bit RGB triples. columnSums holds (count + 2) x 3 values and
+// scratch count x 3.
 void RenderRow(const Rendering& r, const int32_t* up, const int32_t* mid, const int32_t* down, int32_t count,
-               uint16_t* out);
+               int32_t* columnSums, float* scratch, uint16_t* out);
 
 }  // namespace sigproc

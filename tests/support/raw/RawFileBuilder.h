@@ -2,7 +2,9 @@
 // directory, the mosaic in a sub-directory (Huffman-coded strips, packed or
 // padded 12-bit rows, 16-bit rows, or packed rows in two fields), CFAPattern,
 // Model and a maker note with the raw mode (0x93), the decoding parameters
-// (0x96), ISO, white balance and colour mode.
+// (0x96), ISO, white balance and colour mode, and on request the compact
+// cameras' processing record (0x14), the saturation setting (0x94) and a
+// development-settings record (0xE01).
 //
 // Huffman-coded data is encoded from the samples before the curve: the
 // reader's mosaic is then curve[sample] for every sample. The table
@@ -99,7 +101,21 @@ struct RawFileSpec {
   bool deflateThumbnail = false;
   // Replaces the encoded 0x96 table specification when not empty.
   std::vector<uint8_t> tableSpecOverride;
+  // The compact cameras' processing record as the file holds it (maker-note
+  // tag 0x14, big-endian words); none when empty.
+  std::vector<uint8_t> processingRecord;
+  // The saturation setting (maker-note tag 0x94, a signed 16-bit value);
+  // none when empty.
+  std::vector<int16_t> saturation;
+  // A development-settings record (maker-note tag 0xE01); none when empty.
+  std::vector<uint8_t> developmentSettings;
 };
+
+// A compact camera's raw file ("P8100"): packed 12-bit complementary rows
+// in two fields under the pattern yellow, cyan / green, magenta, and the
+// maker note's processing record (given as the metadata store holds it).
+RawFileSpec CompactRawSpec(uint32_t width, uint32_t height, const std::vector<uint16_t>& samples,
+                           const std::vector<uint8_t>& storeRecord);
 
 // Smooth 12-bit test samples with noise: differences of every size.
 std::vector<uint16_t> TestSamples(uint32_t width, uint32_t height, uint32_t seed = 1, uint32_t bits = 12);
