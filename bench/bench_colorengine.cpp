@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "color/engine/ZrcmCpu.h"
+#include "zrwin/windows.h"
 #include "color/engine/ZrcmEngine.h"
 #include "support/filelib/TempFolder.h"
 #include "support/icc/IccProfileBuilder.h"
@@ -48,7 +48,7 @@ void Report(benchmark::State& state) {
 
 void RunEngine(benchmark::State& state, const std::string& src, const std::string& dst, int bits,
                int outChannels, int mmx) {
-  zrcm::SetMmxOverride(mmx);
+  zrwin::SetPlainFormsForTest(mmx == 0);
   const void* in = bits == 8 ? static_cast<const void*>(Data().rgb8.data()) : Data().rgb16.data();
   std::vector<uint8_t> out(size_t(kWidth) * kHeight * outChannels * (bits / 8));
   CZrcmEngine* e = nullptr;
@@ -64,7 +64,7 @@ void RunEngine(benchmark::State& state, const std::string& src, const std::strin
     benchmark::DoNotOptimize(out.data());
   }
   ZrcmDestroy(e);
-  zrcm::SetMmxOverride(-1);
+  zrwin::SetPlainFormsForTest(false);
   Report(state);
 }
 

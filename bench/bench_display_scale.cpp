@@ -8,10 +8,9 @@
 
 #include "framework/display/CPlavexFilterScale.h"
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
-
-const long kRGB8 = 0x08060201;
 
 struct Images {
   IPlavexManager* manager = nullptr;
@@ -24,8 +23,8 @@ struct Images {
       px[1] = static_cast<uint8_t>(x ^ y);
       px[2] = static_cast<uint8_t>(y * 3);
     };
-    large = zrtest::MakeImage(manager, 3000, 2000, kRGB8, fill);
-    small = zrtest::MakeImage(manager, 1200, 800, kRGB8, fill);
+    large = zrtest::MakeImage(manager, 3000, 2000, plavex::kCsRgb8, fill);
+    small = zrtest::MakeImage(manager, 1200, 800, plavex::kCsRgb8, fill);
   }
 };
 

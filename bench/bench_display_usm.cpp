@@ -3,11 +3,12 @@
 // bytes measured in the same run (the bound no filter pass can beat).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "framework/display/CUnsharpMaskFilter.h"
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
+#include "support/platform/PlainForms.h"
 
 namespace {
 
@@ -28,31 +29,14 @@ struct Fixture {
   }
 };
 
-// Pulls every output tile of the filter once.
 bool PullAll(const IPlavexDataSource* source, long tileSize) {
-  for (long row = 0; row * tileSize < kHeight; ++row)
-    for (long column = 0; column * tileSize < kWidth; ++column) {
-      void* data = nullptr;
-      if (zrtest::Failed(source->LockTile(&data, column, row, nullptr))) return false;
-      benchmark::DoNotOptimize(data);
-      if (zrtest::Failed(source->UnlockTile(column, row))) return false;
-    }
-  return true;
+  return zrbench::PullAllTiles(source, kWidth, kHeight, tileSize);
 }
 
-void Report(benchmark::State& state) {
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
-                                              benchmark::Counter::kIsRate);
-}
+void Report(benchmark::State& state) { zrbench::ReportPixels(state, kWidth, kHeight); }
 
 void BM_MemoryCopy(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  Report(state);
+  zrbench::CopyPixels(state, kWidth, kHeight, static_cast<long>(state.range(0)));
 }
 
 // range(0): colour space; range(1): mask method; range(2): 1 lane form.
@@ -63,8 +47,7 @@ void BM_UnsharpMask(benchmark::State& state) {
     state.SkipWithError("image");
     return;
   }
-  const bool saved = CUnsharpMaskFilter::IsMmxEnabled();
-  CUnsharpMaskFilter::SetMmxEnabled(state.range(2) != 0);
+  zrtest::PlainForms forms(state.range(2) == 0);
   for (auto _ : state) {
     CUnsharpMaskFilter usm(f.manager);
     zrtest::Failed(usm.SetMaskMethod(static_cast<long>(state.range(1)), false));
@@ -75,7 +58,6 @@ void BM_UnsharpMask(benchmark::State& state) {
       break;
     }
   }
-  CUnsharpMaskFilter::SetMmxEnabled(saved);
   Report(state);
 }
 
@@ -84,9 +66,9 @@ void BM_UnsharpMask(benchmark::State& state) {
 BENCHMARK(BM_MemoryCopy)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnsharpMask)
     ->ArgNames({"space", "method", "mmx"})
-    ->Args({0x08060201, 0, 1})
-    ->Args({0x08060201, 0, 0})
-    ->Args({0x08060201, 1, 1})
-    ->Args({0x08060201, 2, 1})
-    ->Args({0x10060201, 0, 1})
+    ->Args({plavex::kCsRgb8, 0, 1})
+    ->Args({plavex::kCsRgb8, 0, 0})
+    ->Args({plavex::kCsRgb8, 1, 1})
+    ->Args({plavex::kCsRgb8, 2, 1})
+    ->Args({plavex::kCsRgb16, 0, 1})
     ->Unit(benchmark::kMillisecond);

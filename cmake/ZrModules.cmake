@@ -49,7 +49,7 @@ zr_module(color color DEPS zrbase framework colorengine develop filecore)
 # Subsystem 6: development filters, one module per family.
 zr_module(debayer devfilters/debayer DEPS zrbase framework filecore)
 zr_module(devsingle devfilters/single DEPS zrbase framework display)
-zr_module(vignette devfilters/vignette DEPS zrbase framework develop)
+zr_module(vignette devfilters/vignette DEPS zrbase framework display devsingle develop)
 zr_module(noise devfilters/noise DEPS zrbase framework develop)
 zr_module(lens devfilters/lens DEPS zrbase framework filecore develop color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
@@ -57,6 +57,10 @@ zr_module(dust devfilters/dust DEPS zrbase framework filecore develop debayer)
 # Subsystem 7, second half: the compact cameras' raw source on the
 # signal-processing module (loaded at run time, never linked).
 zr_module(compactraw develop/compactraw DEPS zrbase filecore)
+# The development pipeline over the filters, the colour management and the
+# camera-profile builder.
+zr_module(pipeline develop/pipeline DEPS zrbase filecore framework display develop colorengine color rawprofile
+          debayer devsingle vignette noise lens lumevo)
 # Subsystems 3 and 2: the records shared by the directories and the readers,
 # the TIFF/Exif directories and maker notes, the file-format readers.
 zr_module(readerbase readers/base DEPS zrbase filecore)
@@ -66,7 +70,8 @@ zr_module(readers readers DEPS zrbase filecore readerbase tiffmeta)
 # top the entry, sessions and commands.
 zr_module(filefront filelib/front DEPS zrbase filecore readerbase readers)
 zr_module(properties filelib/properties DEPS zrbase filecore tamblin)
-zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer compactraw)
+zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer
+          pipeline compactraw)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "develop/IZrState.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -49,17 +51,17 @@ const char* CPlavexFilterVRX::GetFilterDescription() const { return "Zerin VRX";
 
 long CPlavexFilterVRX::GetBitsPerComponent(long colorSpace) {
   switch (static_cast<uint32_t>(colorSpace)) {
-    case 0x08020001u:
-    case 0x08060201u:
-    case 0x08060203u:
-    case 0x08060206u:
-    case 0x08080202u:
+    case plavex::kCsGrey8:
+    case plavex::kCsRgb8:
+    case plavex::kCsLch8:
+    case plavex::kCsBgr8:
+    case plavex::kCsCmyk8:
       return 8;
-    case 0x10020001u:
-    case 0x10060201u:
-    case 0x10060203u:
-    case 0x10060204u:
-    case 0x10060205u:
+    case plavex::kCsGrey16:
+    case plavex::kCsRgb16:
+    case plavex::kCsLch16:
+    case plavex::kCsLab16:
+    case plavex::kCsYcc16:
       return 16;
     default:
       return 0;
@@ -128,7 +130,7 @@ IPlavexError* CPlavexFilterVRX::SetLUT(bool output, bool chain, const unsigned s
                                        long outBits, long count, bool notify) {
   if (!tables) count = 0;
   if (count < 0 || count > 4 || bits < 0 || bits > 16 || outBits < 0 || outBits > 16)
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   // Only leading tables count: a null ends the set.
   long n = 0;
   while (n < count && tables[n]) ++n;
@@ -158,7 +160,7 @@ IPlavexError* CPlavexFilterVRX::SetLUT(bool output, bool chain, const unsigned s
     made[i] = new (std::nothrow) unsigned short[entries];
     if (!made[i]) {
       for (unsigned short* t : made) delete[] t;
-      return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+      return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     }
   }
   m_nContentID = NextContentID();
@@ -246,9 +248,13 @@ IPlavexError* CPlavexFilterVRX::GetFilteredColorSpace(const IPlavexDataSource** 
     uint32_t code16;
     uint32_t code8;
   } kTable[] = {
-      {"RGB ", 0x10060201u, 0x08060201u}, {"CMYK", 0u, 0x08080202u},          {"GRAY", 0x10020001u, 0x08020001u},
-      {"Lab ", 0x10060204u, 0u},          {"HLS ", 0x10060203u, 0x08060203u}, {"Lch ", 0x10060203u, 0x08060203u},
-      {"YCbr", 0x10060205u, 0u},
+      {"RGB ", plavex::kCsRgb16, plavex::kCsRgb8},
+      {"CMYK", 0u, plavex::kCsCmyk8},
+      {"GRAY", plavex::kCsGrey16, plavex::kCsGrey8},
+      {"Lab ", plavex::kCsLab16, 0u},
+      {"HLS ", plavex::kCsLch16, plavex::kCsLch8},
+      {"Lch ", plavex::kCsLch16, plavex::kCsLch8},
+      {"YCbr", plavex::kCsYcc16, 0u},
   };
   char sig[4];
   engine->GetProfileInfo(true, sig, nullptr);
@@ -282,7 +288,7 @@ IPlavexError* CPlavexFilterVRX::FilterColorSpace(const IPlavexDataSource* source
 
 IPlavexError* CPlavexFilterVRX::CheckVRX(const IPlavexDataSource** /*sources*/, long /*count*/) {
   CPlavexFilterVRXEngine* engine = m_engine.Get();
-  if (!engine) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoSource);
+  if (!engine) return PLAVEX_NEW(kSrc, 0, zrerr::kNoSource);
   CPlavexFilterVRX* lastFilter = nullptr;
   long lastContent = 0;
   engine->GetProcessSetup(&lastFilter, &lastContent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -330,7 +336,7 @@ IPlavexError* CPlavexFilterVRX::ProcessTile(IPlavexTile* tile, CProcessInfo* inf
   if (dstSpace == 0 || dstBits % 8 != 0 || srcBits % 8 != 0 ||
       srcBytes != srcChannels * BytesPerSample(engine->GetBitsPerComponent(false)) ||
       dstBytes != dstChannels * BytesPerSample(engine->GetBitsPerComponent(true)))
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrColorSpace);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kColorSpace);
 
   IPlavexTileGrid* grid = nullptr;
   if ((err = source->MapRect(&grid, area)) != nullptr) return PLAVEX_ADD(kSrc, err);

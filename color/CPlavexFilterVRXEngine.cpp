@@ -11,6 +11,7 @@
 #include "color/engine/ZrcmEngine.h"
 #include "zrwin/windows.h"
 #include "zrwin/zrcrt.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ IPlavexError* CPlavexFilterVRXEngine::CopyCurves(CurveSetup* setup, const unsign
   for (long i = 0; i < 4; ++i) {
     if (!tables[i] || i > channels) continue;
     unsigned short* copy = new (std::nothrow) unsigned short[entries];
-    if (!copy) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    if (!copy) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     CopyStateBytes(tables[i], copy, static_cast<int32_t>(entries * sizeof(unsigned short)));
     setup->tables[i] = copy;
   }

@@ -1,4 +1,5 @@
 #include "color/CVRXEngMgr.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,14 +43,14 @@ bool CVRXEngMgr::CVRXCriteria::operator==(const CVRXCriteria& other) const {
 
 IPlavexError* CVRXEngMgr::CVRXCriteria::CreateEngine(Holder* holder) const {
   CPlavexFilterVRXEngine* engine = new (std::nothrow) CPlavexFilterVRXEngine;
-  if (!engine) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+  if (!engine) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   holder->Attach(engine);
   return nullptr;
 }
 
 IPlavexError* CVRXEngMgr::CVRXCriteria::ConfigureEngine(Holder* holder) const {
   CPlavexFilterVRXEngine* engine = holder->Get();
-  if (!engine) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!engine) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   // A destination named "%_name" is proofed with "name" in its folder.
   char proof[kMaxPath];
   const char* slash = std::strrchr(destination, '\\');
@@ -85,7 +86,7 @@ CVRXEngMgr* CVRXEngMgr::GetInstance() { return s_pInstance; }
 
 IPlavexError* CVRXEngMgr::GetEngine(const PlavexFile& source, const PlavexFile& destination, long bitsIn,
                                     long bitsOut, Holder* holder) {
-  if (!holder) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!holder) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   holder->Release();
   const CVRXCriteria key(source.GetPath(), destination.GetPath(), bitsIn, bitsOut);
   IPlavexError* err = AcquireEngine(key, holder);
@@ -126,11 +127,11 @@ IPlavexError* CVRXEngMgr::AcquireEngine(const CVRXCriteria& key, Holder* holder)
     idle = false;
   } else {
     criteria = new (std::nothrow) CVRXCriteria(key);
-    if (!criteria) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    if (!criteria) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     own = new (std::nothrow) Holder;
     if (!own) {
       delete criteria;
-      return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+      return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     }
   }
 

@@ -1,5 +1,6 @@
 #include "develop/CZrImageProcSet.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -18,6 +19,8 @@
 #include "develop/ZrStateReader.h"
 #include "develop/ZrStateWriter.h"
 #include "plavex/PlavexError.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
@@ -85,8 +88,6 @@ bool Same(const uint8_t* a, const Id& b) { return std::memcmp(a, b.data(), 16) =
 const uint32_t kAll = 0xFFFFFFFFu;
 // A selection mask of 0 selects every part.
 uint32_t AllWhenZero(uint32_t mask) { return mask ? mask : kAll; }
-const long kSource = 0;
-const long kBadRecord = 1014;
 
 // Writes one chunk framed as id, u16 version, u32 length counting itself.
 class ChunkWriter {
@@ -229,8 +230,9 @@ int32_t CZrImageProcSet::ReadSettings(const uint8_t* buffer, int32_t size, int32
   uint16_t version = size >= 18 ? ZrLoadU16(buffer + 16) : 0;
   if (version == 1) return ReadVersion1(buffer, size, width, height);
   if (version == 2) return ReadVersion2(buffer, size, width, height);
+  // Any other version: the header, as far as the record holds it.
   m_refused = false;
-  return version >= 2 ? 22 : 18;
+  return std::min<int32_t>(version >= 2 ? 22 : 18, size);
 }
 
 int32_t CZrImageProcSet::ReadVersion1(const uint8_t* buffer, int32_t size, int32_t width, int32_t height) {
@@ -324,8 +326,8 @@ int32_t CZrImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t size, int32
   const uint32_t RM = AllWhenZero(m_recordMask);
   const uint32_t HM = AllWhenZero(m_headerMask);
   const int64_t have = size;
-  // Without its length field the record holds no chunks; the header still
-  // counts 22 bytes and the checks after the chunks still run.
+  // Without its length field the record holds no chunks and counts the bytes
+  // it has; the checks after the chunks still run.
   const bool haveLength = have >= 22;
   const uint32_t storedLength = haveLength ? ZrLoadU32(buffer + 18) : 0;
   if (haveLength && storedLength < 4) return 0;
@@ -488,7 +490,7 @@ int32_t CZrImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t size, int32
     m_whiteBalance->m_blue = 1.0;
   }
   m_refused = false;
-  if (!haveLength) return 22;
+  if (!haveLength) return size;
   return (int32_t)(at < have ? at : have);
 }
 
@@ -518,21 +520,23 @@ IPlavexError* CZrImageProcSet::Load(const uint8_t* buffer, int32_t size, int32_t
   int32_t n = ReadSettings(buffer, size, width, height);
   if (consumed) *consumed = n;
   if (n == 0 || m_refused)
-    return IPlavexError::Add(nullptr, kSource, __LINE__, 0, kBadRecord, "Development settings record refused");
+    return IPlavexError::Add(nullptr, zrsrc::kSettingsContainer, __LINE__, 0, zrerr::kBadArgument,
+                             "Development settings record refused");
   return nullptr;
 }
 
 IPlavexError* CZrImageProcSet::Save(std::vector<uint8_t>* out) {
-  if (!out) return IPlavexError::Add(nullptr, kSource, __LINE__, 0, kBadRecord);
+  if (!out) return IPlavexError::Add(nullptr, zrsrc::kSettingsContainer, __LINE__, 0, zrerr::kBadArgument);
   int32_t need = Write(nullptr, 0);
   try {
     out->assign((size_t)need, 0);
   } catch (const std::bad_alloc&) {
     out->clear();
-    return IPlavexError::Add(nullptr, kSource, __LINE__, 0, 1005);
+    return IPlavexError::Add(nullptr, zrsrc::kSettingsContainer, __LINE__, 0, zrerr::kOutOfMemory);
   }
   Write(out->data(), need);
   if (m_leftOut)
-    return IPlavexError::Add(nullptr, kSource, __LINE__, 0, kBadRecord, "A settings part is too large to be stored");
+    return IPlavexError::Add(nullptr, zrsrc::kSettingsContainer, __LINE__, 0, zrerr::kBadArgument,
+                             "A settings part is too large to be stored");
   return nullptr;
 }

@@ -78,10 +78,6 @@ const char* KindName(uint32_t kind) {
     case 0x20: return "JPEG";
     case 0x10000: return "QuickTime";
     case 0x100000: return "raw";
-    // File kinds that have no host code of their own are answered as the
-    // reader's kind.
-    case 0x11: return "progressive JPEG";
-    case 0x4000: return "PNG";
     default: return "unknown";
   }
 }
@@ -260,6 +256,9 @@ void ShowFile(uint32_t handle, const Options& o) {
   int rc = k.Run(kFileKind);
   if (rc == 0) {
     std::printf("kind: %s (0x%X)\n", KindName(k[2]), k[2]);
+  } else if (rc == 4) {
+    // Kinds the host has no code for (a progressive JPEG, for one).
+    std::printf("kind: none of the host's (command %d answered 4)\n", kFileKind);
   } else {
     Report("kind", kFileKind, rc);
   }

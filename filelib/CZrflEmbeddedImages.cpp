@@ -13,6 +13,7 @@
 #include "framework/display/CPlavexFilterTransform.h"
 #include "plavex/Plavex.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ struct SubImageChain {
 
 uint32_t CZrflEmbeddedImages::PixelBytes(uint32_t code) {
   switch (code) {
-    case V::kGrey8: return 1;
-    case V::kGrey16: return 2;
-    case V::kRgb8:
-    case V::kCmyk8: return 3;
+    case plavex::kCsGrey8: return 1;
+    case plavex::kCsGrey16: return 2;
+    case plavex::kCsRgb8:
+    case plavex::kCsCmyk8: return 3;
     default: return 6;
   }
 }
@@ -81,7 +82,7 @@ ZrflResult CZrflEmbeddedImages::List(const ZrflSessionView& view) {
   for (uint32_t k = 1; k <= record[1] && count < kMaxImages; ++k) {
     int32_t code = 0;
     if ((err = view.frontEnd->GetEmbeddedImageFormat(k, &code))) return TakeMappedError(&err);
-    if (static_cast<uint32_t>(code) != V::kCompactMosaic) m_ids[count++] = k;
+    if (static_cast<uint32_t>(code) != plavex::kCsCompactMosaic) m_ids[count++] = k;
   }
   m_count = count;
   return kZrflOk;
@@ -128,7 +129,7 @@ ZrflResult OpenChain(CZrflEmbeddedImages* images, const ZrflSessionView& view, i
   if (!chain->image) return kZrflFailed;
   IPlavexError* err = chain->image->GetColorSpace(code);
   if (err) return TakeMappedError(&err);
-  if (view.IsCompactCamera() && static_cast<uint32_t>(*code) == V::kCompactMosaic) return kZrflFailed;
+  if (view.IsCompactCamera() && static_cast<uint32_t>(*code) == plavex::kCsCompactMosaic) return kZrflFailed;
   if ((err = view.manager->CreateContainer(&chain->container)) || !chain->container) {
     chain->container = nullptr;
     ReleaseError(&err);
@@ -167,8 +168,8 @@ ZrflResult CZrflEmbeddedImages::GetInfo(const ZrflSessionView& view, uint32_t* b
   const uint32_t c = static_cast<uint32_t>(code);
   block[3] = static_cast<uint32_t>(width);
   block[4] = static_cast<uint32_t>(height);
-  block[5] = (c == V::kGrey8 || c == V::kRgb8 || c == V::kCmyk8) ? 1 : 2;
-  block[6] = (c == V::kGrey8 || c == V::kGrey16) ? 2 : 0x20;
+  block[5] = (c == plavex::kCsGrey8 || c == plavex::kCsRgb8 || c == plavex::kCsCmyk8) ? 1 : 2;
+  block[6] = (c == plavex::kCsGrey8 || c == plavex::kCsGrey16) ? 2 : 0x20;
   block[7] = 1;
   return transformResult;
 }
@@ -187,7 +188,7 @@ ZrflResult CZrflEmbeddedImages::SetGeometry(const ZrflSessionView& view, uint32_
   if (width == 0 && height == 0) return kZrflFailed;
   int32_t code = 0;
   if ((err = view.frontEnd->GetEmbeddedImageFormat(m_ids[n - 1], &code))) return TakeMappedError(&err);
-  if (view.IsCompactCamera() && static_cast<uint32_t>(code) == V::kCompactMosaic) return kZrflFailed;
+  if (view.IsCompactCamera() && static_cast<uint32_t>(code) == plavex::kCsCompactMosaic) return kZrflFailed;
   const int32_t w = static_cast<int32_t>(block[3]), h = static_cast<int32_t>(block[4]);
   int32_t rw = 0, rh = 0;
   if (w != 0 && h != 0) {

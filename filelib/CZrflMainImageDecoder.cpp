@@ -8,6 +8,7 @@
 #include "filelib/core/MapPlavexError.h"
 #include "filelib/ZrflRegionDelivery.h"
 #include "plavex/Plavex.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ CZrflMainImageDecoder::~CZrflMainImageDecoder() { ReleaseOutputFilters(); }
 uint32_t CZrflMainImageDecoder::PixelBytes(uint32_t colourSpace, int32_t cmsMode, int32_t bytesOverride) {
   switch (cmsMode) {
     case 0:
-      if (colourSpace == V::kCmyk8) return 4;
-      if (colourSpace == V::kGrey8) return 1;
-      if (colourSpace == V::kRgb8) return 3;
-      return (colourSpace == V::kGrey16 ? 1u : 3u) * (bytesOverride ? static_cast<uint32_t>(bytesOverride) : 2u);
+      if (colourSpace == plavex::kCsCmyk8) return 4;
+      if (colourSpace == plavex::kCsGrey8) return 1;
+      if (colourSpace == plavex::kCsRgb8) return 3;
+      return (colourSpace == plavex::kCsGrey16 ? 1u : 3u) * (bytesOverride ? static_cast<uint32_t>(bytesOverride) : 2u);
     case 1: return 3;
     case 2: return 6;
     case 3: return 4;
@@ -151,8 +152,9 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
   if (view.IsMosaic() || view.settingsPresent) return kZrflUnsupported;
   uint8_t* buffer = ZrWordToPtr<uint8_t>(block[kWordBuffer]);
   if (!buffer) {
-    uint32_t size = CZrflOutputDescription::GetOutputBufferSize(view);
-    if (size == 0xFFFFFFFFu) return kZrflFailed;
+    uint32_t size = 0;
+    const ZrflResult r = CZrflOutputDescription::GetOutputBufferSize(view, &size);
+    if (r != kZrflOk) return r;
     block[kWordBytes] = size;
     return kZrflOk;
   }

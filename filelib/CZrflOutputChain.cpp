@@ -9,6 +9,7 @@
 #include "framework/display/CPlavexFilterScale.h"
 #include "framework/display/CPlavexFilterTransform.h"
 #include "plavex/Plavex.h"
+#include "plavex/PlavexColorSpace.h"
 
 CZrflOutputChain::~CZrflOutputChain() { Release(); }
 
@@ -57,7 +58,7 @@ ZrflResult CZrflOutputChain::Configure(const ZrflSessionView& view) {
 
   // Bits: the input's, or the override's; modes 2 and 5 deliver 16 bits
   // (refused for 8-bit input), the other modes 8.
-  const int32_t bitsIn = (view.colourSpace & ZrflSessionView::kSixteenBitBit) ? 16 : 8;
+  const int32_t bitsIn = (view.colourSpace & plavex::kColorSpace16BitBit) ? 16 : 8;
   int32_t bitsOut = bitsIn;
   if (view.bytesOverride == 1 || view.bytesOverride == 2) bitsOut = 8 * view.bytesOverride;
   if (view.cmsMode == 2 || view.cmsMode == 5) {

@@ -1,5 +1,6 @@
 #include "filelib/CZrflOutputDescription.h"
 
+#include <climits>
 #include <memory>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "framework/display/CPlavexFilterTransform.h"
 #include "plavex/Plavex.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -39,7 +41,11 @@ ZrflResult CZrflOutputDescription::BeginMainDecode(const ZrflSessionView& view) 
   IPlavexError* err = view.frontEnd->BeginDecodeScaled(*view.head, scale, nullptr);
   if (err) return TakeMappedError(&err);
   if (view.decodePending) *view.decodePending = true;
-  return kZrflOk;
+  // A reader that cannot deliver the main image leaves the image unsized:
+  // there is nothing to measure or deliver.
+  long width = 0, height = 0;
+  if ((err = (*view.head)->GetSize(&width, &height))) return TakeMappedError(&err);
+  return width > 0 && height > 0 ? kZrflOk : kZrflUnsupported;
 }
 
 ZrflResult CZrflOutputDescription::EnsureHeadImage(const ZrflSessionView& view) {
@@ -83,9 +89,9 @@ ZrflResult CZrflOutputDescription::DescribeSamples(const ZrflSessionView& view, 
   const int32_t mode = delivered ? view.cmsMode : 0;
   uint32_t channels = kChannelsRgb;
   if (mode == 0) {
-    if (code == V::kGrey8 || code == V::kGrey16) {
+    if (code == plavex::kCsGrey8 || code == plavex::kCsGrey16) {
       channels = kChannelsGrey;
-    } else if (delivered && code == V::kCmyk8) {
+    } else if (delivered && code == plavex::kCsCmyk8) {
       channels = kChannelsCmyk;
     }
   } else if (mode == 3) {
@@ -98,7 +104,7 @@ ZrflResult CZrflOutputDescription::DescribeSamples(const ZrflSessionView& view, 
     if (channels == kChannelsRgb) channels = kChannelsMonoRgb;
     if (channels == kChannelsCmyk) channels = kChannelsMonoCmyk;
   }
-  uint32_t bytes = (code == V::kGrey8 || code == V::kRgb8 || code == V::kCmyk8) ? 1 : 2;
+  uint32_t bytes = (code == plavex::kCsGrey8 || code == plavex::kCsRgb8 || code == plavex::kCsCmyk8) ? 1 : 2;
   if (delivered && view.bytesOverride != 0) bytes = static_cast<uint32_t>(view.bytesOverride);
 
   double resolution = 0.0;
@@ -149,10 +155,26 @@ ZrflResult CZrflOutputDescription::PrepareOutputImage(const ZrflSessionView& vie
   IPlavexError* unlink = holder.container->SetInput(0, nullptr);
   ReleaseError(&unlink);
   if (err) return TakeMappedError(&err);
+  // Nothing was sized: the decode set-up answers why (a size the framework
+  // refuses), or the reader cannot deliver this main image.
+  if (width <= 0 || height <= 0) {
+    r = BeginMainDecode(view);
+    return r != kZrflOk ? r : kZrflUnsupported;
+  }
   block[3] = static_cast<uint32_t>(width);
   block[4] = static_cast<uint32_t>(height);
   block[7] = 1;
-  return DescribeSamples(view, block, true);
+  if ((r = DescribeSamples(view, block, true)) != kZrflOk) return r;
+  // The host addresses the delivered image with 32-bit signed offsets.
+  if (OutputBytes(block) > static_cast<uint64_t>(INT32_MAX)) return kZrflBadParameter;
+  return kZrflOk;
+}
+
+uint64_t CZrflOutputDescription::OutputBytes(const uint32_t* block) {
+  const uint64_t channels = block[6] == kChannelsGrey ? 1
+                            : (block[6] == kChannelsCmyk || block[6] == kChannelsMonoCmyk) ? 4
+                                                                                              : 3;
+  return static_cast<uint64_t>(block[3]) * block[4] * block[5] * channels;
 }
 
 ZrflResult CZrflOutputDescription::GetImageInfo(const ZrflSessionView& view, uint32_t* block) {
@@ -166,12 +188,10 @@ ZrflResult CZrflOutputDescription::GetImageInfo(const ZrflSessionView& view, uin
   return DescribeSamples(view, block, false);
 }
 
-uint32_t CZrflOutputDescription::GetOutputBufferSize(const ZrflSessionView& view) {
+ZrflResult CZrflOutputDescription::GetOutputBufferSize(const ZrflSessionView& view, uint32_t* size) {
   uint32_t block[10] = {40, static_cast<uint32_t>(view.handle), 0, 0, 0, 0, 0, 0, 0, 0};
-  if (PrepareOutputImage(view, block) != kZrflOk) return 0xFFFFFFFFu;
-  const uint64_t channels = block[6] == kChannelsGrey ? 1
-                            : (block[6] == kChannelsCmyk || block[6] == kChannelsMonoCmyk) ? 4
-                                                                                              : 3;
-  const uint64_t bytes = static_cast<uint64_t>(block[3]) * block[4] * block[5] * channels;
-  return bytes >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+  const ZrflResult r = PrepareOutputImage(view, block);
+  if (r != kZrflOk) return r;
+  *size = static_cast<uint32_t>(OutputBytes(block));
+  return kZrflOk;
 }

@@ -27,9 +27,9 @@ class CZrflOutputDescription {
   // Command 49: the same words from the file alone; builds nothing.
   static ZrflResult GetImageInfo(const ZrflSessionView& view, uint32_t* block);
   // Bytes of the whole delivered image: width x height x bytes per sample x
-  // channels of command 17; 0xFFFFFFFF when command 17 fails or the size
-  // does not fit 32 bits.
-  static uint32_t GetOutputBufferSize(const ZrflSessionView& view);
+  // channels of command 17, or command 17's failure (an image whose bytes
+  // exceed 2^31 - 1 cannot be addressed: 4).
+  static ZrflResult GetOutputBufferSize(const ZrflSessionView& view, uint32_t* size);
   // The transform filter of an orientation code composed with the file's
   // mirror flag and rotation. Without flip and angle and without force the
   // pointer is left as it is; otherwise the given filter, or a new one, is
@@ -39,10 +39,13 @@ class CZrflOutputDescription {
   // Makes the head image when the session has none and begins decoding the
   // main image into it at the decode scale (halved for camera-body mosaics).
   static ZrflResult EnsureHeadImage(const ZrflSessionView& view);
-  // Begins decoding the main image into the session's head image.
+  // Begins decoding the main image into the session's head image; 3 when
+  // the reader leaves the image unsized (it cannot deliver the main image).
   static ZrflResult BeginMainDecode(const ZrflSessionView& view);
 
  private:
   // Words 5, 6, 8 and 9.
   static ZrflResult DescribeSamples(const ZrflSessionView& view, uint32_t* block, bool delivered);
+  // Bytes of the image command 17's words describe.
+  static uint64_t OutputBytes(const uint32_t* block);
 };

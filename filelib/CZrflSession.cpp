@@ -17,10 +17,10 @@
 #include "plavex/IPlavexImage.h"
 #include "plavex/IPlavexManager.h"
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
-const long kSource = 0;
 const char kDummyProfile[] = "pDummy_profile.icm";
 
 // Sensor sizes of the camera bodies' mosaic and the size they deliver.
@@ -181,11 +181,22 @@ ZrflResult CZrflSession::CreateHostInfoTable() {
 ZrflResult CZrflSession::PrepareDecode(IPlavexManager*) {
   if (!m_head || !m_frontEnd) return kZrflOutOfMemory;
   uint32_t scale = m_decodeScale;
-  if (scale > 1 && (m_colourSpace == kBodyMosaic1 || m_colourSpace == kBodyMosaic2)) scale /= 2;
+  if (scale > 1 && (m_colourSpace == plavex::kCsBodyMosaic1 || m_colourSpace == plavex::kCsBodyMosaic2)) scale /= 2;
   IPlavexError* err = m_frontEnd->BeginDecodeScaled(m_head, scale, nullptr);
-  if (err) return TakeMappedError(&err);
   m_decodePending = true;
-  return kZrflOk;
+  if (!err) return kZrflOk;
+  // A declared image the framework cannot hold still opens for its metadata;
+  // the output commands answer the framework's refusal.
+  int32_t width = 0, height = 0;
+  long code = 0;
+  IPlavexError* probe = m_head->GetColorSpace(&code);
+  ReleaseError(&probe);
+  if (ReadInt(kZrKeyWidth, &width) == kZrflOk && ReadInt(kZrKeyHeight, &height) == kZrflOk &&
+      !IPlavexImage::CanHold(width, height, code)) {
+    ReleaseError(&err);
+    return kZrflOk;
+  }
+  return TakeMappedError(&err);
 }
 
 ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager*) {
@@ -193,8 +204,8 @@ ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager*) {
   IPlavexError* err = m_head->GetColorSpace(&code);
   if (err) return TakeMappedError(&err);
   m_colourSpace = static_cast<uint32_t>(code);
-  if (m_colourSpace == kLab16) return kZrflUnsupported;
-  m_nativeBytes = (m_colourSpace & kSixteenBitBit) ? 2 : 1;
+  if (m_colourSpace == plavex::kCsLab16) return kZrflUnsupported;
+  m_nativeBytes = (m_colourSpace & plavex::kColorSpace16BitBit) ? 2 : 1;
   ZrflResult loaded = LoadDevelopmentSettings(nullptr);
   if (loaded != kZrflOk) return loaded;
 
@@ -209,7 +220,7 @@ ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager*) {
     if (r != kZrflOk) return r;
     m_fileMirror = mirror == 1;
   }
-  if (!(m_colourSpace & kMosaicBit) && !m_settingsPresent) {
+  if (!(m_colourSpace & plavex::kColorSpaceMosaicBit) && !m_settingsPresent) {
     ZrflResult r = GetNativeSize(&m_nativeWidth, &m_nativeHeight);
     if (r != kZrflOk) return r;
     return m_profiles.ChooseInputProfile(MakeView(nullptr));
@@ -230,7 +241,7 @@ ZrflResult CZrflSession::GetNativeSize(int32_t* width, int32_t* height) const {
   ZrflResult r = ReadInt(kZrKeyWidth, width);
   if (r == kZrflOk) r = ReadInt(kZrKeyHeight, height);
   if (r != kZrflOk) return r;
-  if (m_colourSpace == kBodyMosaic1) {
+  if (m_colourSpace == plavex::kCsBodyMosaic1) {
     for (const auto& s : kBodySizes) {
       if (*width == s.sensorWidth && *height == s.sensorHeight) {
         *width = s.width;
@@ -240,7 +251,7 @@ ZrflResult CZrflSession::GetNativeSize(int32_t* width, int32_t* height) const {
     }
     *width -= 12;
     *height -= 12;
-  } else if (m_colourSpace == kCompactMosaic) {
+  } else if (m_colourSpace == plavex::kCsCompactMosaic) {
     *width -= 16;
     *height -= 4;
   }

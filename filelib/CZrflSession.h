@@ -14,6 +14,7 @@
 #include "filelib/core/ZrInfoTypes.h"
 #include "filelib/core/ZrflResult.h"
 #include "plavex/PlavexError.h"
+#include "plavex/PlavexColorSpace.h"
 
 class CDeBayerBase;
 class CZrExposureAdjustment;
@@ -30,13 +31,6 @@ class CZrflSession {
  public:
   enum : uint32_t {
     kPathBytes = 260,
-    // Colour-space codes the session treats apart.
-    kBodyMosaic1 = 0x10020401u,
-    kBodyMosaic2 = 0x10020402u,
-    kCompactMosaic = 0x10020403u,
-    kLab16 = 0x10060204u,
-    kMosaicBit = 1u << 10,
-    kSixteenBitBit = 1u << 28,
   };
 
   CZrflSession();
@@ -175,8 +169,8 @@ class CZrflSession {
   // The De-Bayer method of the current output; a change drops an image
   // already decoded.
   ZrflResult ChooseDeBayerMethod(IPlavexManager* manager);
-  bool IsBodyMosaic() const { return m_colourSpace == kBodyMosaic1 || m_colourSpace == kBodyMosaic2; }
-  bool IsMosaic() const { return IsBodyMosaic() || m_colourSpace == kCompactMosaic; }
+  bool IsBodyMosaic() const { return plavex::IsBodyMosaic(m_colourSpace); }
+  bool IsMosaic() const { return IsBodyMosaic() || m_colourSpace == plavex::kCsCompactMosaic; }
   void DeleteDummyProfile();
 
   CZrPropertyTable m_properties;

@@ -10,6 +10,7 @@
 #include "filelib/core/ZrflProfileDirectory.h"
 #include "zrwin/windows.h"
 #include "zrwin/zrcrt.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -165,13 +166,13 @@ ZrflResult CZrflSessionProfiles::ChooseInputProfile(const ZrflSessionView& view)
     }
   };
   switch (view.colourSpace) {
-    case V::kRgb8:
-    case V::kRgb16:
+    case plavex::kCsRgb8:
+    case plavex::kCsRgb16:
       if (m_imageWritten && !m_inputWritten) Store(m_source, m_image);
       break;
-    case V::kGrey8:
-    case V::kGrey16: settle(m_grey); break;
-    case V::kCmyk8: settle(m_cmyk); break;
+    case plavex::kCsGrey8:
+    case plavex::kCsGrey16: settle(m_grey); break;
+    case plavex::kCsCmyk8: settle(m_cmyk); break;
     default: break;
   }
   return kZrflOk;

@@ -18,6 +18,7 @@
 #include "plavex/IPlavexImage.h"
 #include "readers/base/IZrImageReader.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -73,9 +74,12 @@ ZrflResult CZrflSession::GetFileKind(uint32_t* block) {
     if (err) return TakeMappedError(&err);
     switch (kind) {
       case kZrFileBmp: out = kHostBmp; break;
+      // Every TIFF compression the front end names answers the TIFF code.
       case kZrFileTiff:
       case kZrFileTiffLzw:
-      case kZrFileTiffJpeg: {
+      case kZrFileTiffDeflate:
+      case kZrFileTiffJpeg:
+      case kZrFileTiffPackBits: {
         bool settings = m_store && m_store->GetValueSize(kSettingsRecordKey, 0) > 0;
         out = settings || IsMosaic() ? kHostRaw : kHostTiff;
         break;
@@ -86,9 +90,8 @@ ZrflResult CZrflSession::GetFileKind(uint32_t* block) {
       case 0x200:
       case 0x400: out = kHostOther; break;
       case kZrFileRaw: out = kHostRaw; break;
-      // A progressive JPEG and a PNG file answer their own kind code.
-      case kZrFileJpegProgressive:
-      case kZrFilePng: out = kind; break;
+      // The host knows no code for any other kind (a progressive JPEG, PNG,
+      // WAVE, a dust reference).
       default: return kZrflBadParameter;
     }
   } else if (m_store) {
@@ -133,7 +136,7 @@ ZrflResult CZrflSession::GetSettings(uint32_t* block) {
       return kZrflOk;
     case kSubRawFormat:
       if (size != kRawFormatSize) return kZrflBadParameter;
-      ZrPutU32(record + 4, IsBodyMosaic() ? 28 : m_colourSpace == kCompactMosaic ? 24 : 26);
+      ZrPutU32(record + 4, IsBodyMosaic() ? 28 : m_colourSpace == plavex::kCsCompactMosaic ? 24 : 26);
       return kZrflOk;
     default:
       return kZrflUnsupported;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "filelib/core/MapPlavexError.h"
+#include "framework/base/ZrErrorCodes.h"
 
 void CopyRows(uint8_t* destination, const uint8_t* source, uint32_t destinationStride, uint32_t rows,
               uint32_t bytesPerRow, uint32_t sourceStride) {
@@ -67,7 +68,7 @@ int32_t ZrflDeliverRegion(const IPlavexDataSource* source, const PlavexRect& reg
       err = source->LockTile(&data, &tileRect, &clip, &rowBytes, grid, column, row, nullptr);
       if (err) {
         long code = err->GetCode();
-        ZrflResult r = code == kPlavexErrTileMemory ? kZrflOutOfMemory : MapPlavexErrorChain(err);
+        ZrflResult r = code == zrerr::kTileMemory ? kZrflOutOfMemory : MapPlavexErrorChain(err);
         err->Release();
         return r;
       }

@@ -5,6 +5,7 @@
 // flag stay the session's own fields and are updated through the pointers.
 #pragma once
 #include <cstdint>
+#include "plavex/PlavexColorSpace.h"
 
 class CZrImageFile;
 class CZrImageInfo;
@@ -14,16 +15,6 @@ class IPlavexManager;
 struct ZrflSessionView {
   enum : uint32_t {
     kPathBytes = 260,
-    kGrey8 = 0x08020001u,
-    kGrey16 = 0x10020001u,
-    kRgb8 = 0x08060201u,
-    kRgb16 = 0x10060201u,
-    kCmyk8 = 0x08080202u,
-    kBodyMosaic1 = 0x10020401u,
-    kBodyMosaic2 = 0x10020402u,
-    kCompactMosaic = 0x10020403u,
-    kMosaicBit = 1u << 10,
-    kSixteenBitBit = 1u << 28,
   };
 
   IPlavexManager* manager = nullptr;
@@ -65,7 +56,7 @@ struct ZrflSessionView {
   const char* imageProfile = "";
   const char* outputProfile = "";
 
-  bool IsBodyMosaic() const { return colourSpace == kBodyMosaic1 || colourSpace == kBodyMosaic2; }
-  bool IsMosaic() const { return (colourSpace & kMosaicBit) != 0; }
+  bool IsBodyMosaic() const { return plavex::IsBodyMosaic(colourSpace); }
+  bool IsMosaic() const { return plavex::IsMosaic(colourSpace); }
   bool IsCompactCamera() const { return cameraModel == 513 || cameraModel == 514; }
 };

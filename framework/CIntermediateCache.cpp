@@ -1,4 +1,5 @@
 #include "framework/CIntermediateCache.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ void CCache::Destroy() { delete this; }
 IPlavexError* CCache::CreateImage() {
   if (m_pImage) return nullptr;
   IPlavexManager* manager = m_pOwner ? m_pOwner->GetManager() : nullptr;
-  if (!manager) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!manager) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   return PLAVEX_ADD(kSrc, manager->CreateImage(&m_pImage, IPlavexImage::kUsageCache));
 }
 
 IPlavexError* CCache::Wrapped(IPlavexImage** image) const {
   *image = m_pImage;
-  if (!m_pImage) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoSource);
+  if (!m_pImage) return PLAVEX_NEW(kSrc, 0, zrerr::kNoSource);
   return nullptr;
 }
 
@@ -51,7 +52,7 @@ IPlavexError* CCache::LockAndGenerate(void** data, IPlavexTile* tile, BITMAPINFO
   IPlavexImage* image;
   IPlavexError* err = Wrapped(&image);
   if (err) return PLAVEX_ADD(kSrc, err);
-  if (!tile) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!tile) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   bool wholly = tile->IsInvalid();
   IPlavexTileID id;
   if ((err = tile->GetID(&id)) != nullptr) return PLAVEX_ADD(kSrc, err);
@@ -103,6 +104,9 @@ IPlavexError* CCache::UnlockTile(const IPlavexTileID& id) const { ZR_CACHE_FORWA
 IPlavexError* CCache::UnlockTile(long column, long row) const { ZR_CACHE_FORWARD(UnlockTile(column, row)); }
 IPlavexError* CCache::MapRect(IPlavexTileGrid** grid, const PlavexRect& rect) const {
   ZR_CACHE_FORWARD(MapRect(grid, rect));
+}
+IPlavexError* CCache::ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const {
+  ZR_CACHE_FORWARD(ForEachTile(rect, visit, context));
 }
 IPlavexError* CCache::SetUsage(long usage) { ZR_CACHE_FORWARD(SetUsage(usage)); }
 IPlavexError* CCache::SetSize(long width, long height) { ZR_CACHE_FORWARD(SetSize(width, height)); }

@@ -47,6 +47,7 @@ class ZR_EXPORT CPlavexFilterBase::CIntermediateCache : public IPlavexImage {
   IPlavexError* UnlockTile(const IPlavexTileID& id) const override;
   IPlavexError* UnlockTile(long column, long row) const override;
   IPlavexError* MapRect(IPlavexTileGrid** grid, const PlavexRect& rect) const override;
+  IPlavexError* ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const override;
 
   // IPlavexImage
   void Destroy() override;

@@ -1,4 +1,5 @@
 #include "framework/CPlavexFilterBase.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #include <new>
 
@@ -58,6 +59,25 @@ void CPlavexFilterBase::GetSources(const IPlavexDataSource*** sources, long* cou
   if (count) *count = m_nSources;
 }
 
+IPlavexError* CPlavexFilterBase::NotifyAllPixels(bool notify, long errSource) const {
+  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
+  long w = 0, h = 0;
+  IPlavexError* err = GetFilteredSize(m_ppSources, m_nSources, &w, &h);
+  if (err) return IPlavexError::Add(nullptr, errSource, __LINE__, err);
+  PlavexRect all = {0, 0, w, h};
+  return IPlavexError::Add(nullptr, errSource, __LINE__, SendNotification(IPlavexDataDestination::kNotifyData, &all));
+}
+
+IPlavexError* CPlavexFilterBase::EndTilePass(IPlavexTile* tile, IPlavexError* err, long errSource) {
+  IPlavexError* unlock = tile->Unlock();
+  if (err) {
+    if (unlock) unlock->Release();
+    return IPlavexError::Add(nullptr, errSource, __LINE__, err);
+  }
+  if (unlock) return IPlavexError::Add(nullptr, errSource, __LINE__, unlock);
+  return IPlavexError::Add(nullptr, errSource, __LINE__, tile->Validate());
+}
+
 IPlavexError* CPlavexFilterBase::GetFirstSource(const IPlavexDataSource** source) const {
   return GetFirstSource(m_ppSources, m_nSources, source);
 }
@@ -65,7 +85,7 @@ IPlavexError* CPlavexFilterBase::GetFirstSource(const IPlavexDataSource** source
 IPlavexError* CPlavexFilterBase::GetFirstSource(const IPlavexDataSource** sources, long count,
                                                 const IPlavexDataSource** source) {
   *source = nullptr;
-  if (!sources || count <= 0 || !sources[0]) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoSource);
+  if (!sources || count <= 0 || !sources[0]) return PLAVEX_NEW(kSrc, 0, zrerr::kNoSource);
   *source = sources[0];
   return nullptr;
 }
@@ -75,7 +95,7 @@ IPlavexError* CPlavexFilterBase::PlavexAddedDataSource(const IPlavexDataSource* 
   long count = PlavexGetDataSourceCount(self);
   if (count > m_nSourceCapacity) {
     const IPlavexDataSource** array = new (std::nothrow) const IPlavexDataSource*[count];
-    if (!array) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    if (!array) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     delete[] m_ppSources;
     m_ppSources = array;
     m_nSourceCapacity = count;
@@ -102,7 +122,7 @@ IPlavexError* CPlavexFilterBase::PlavexAddedDataDestination(IPlavexDataDestinati
   long count = PlavexGetDataDestinationCount(AsSource());
   if (count > m_nDestinationCapacity) {
     IPlavexDataDestination** array = new (std::nothrow) IPlavexDataDestination*[count];
-    if (!array) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    if (!array) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     delete[] m_ppDestinations;
     m_ppDestinations = array;
     m_nDestinationCapacity = count;
@@ -132,7 +152,7 @@ IPlavexError* CPlavexFilterBase::GetTarget(const IPlavexDataSource** target) con
   // The cache follows the settings lazily; the object itself is never const.
   IPlavexError* err = const_cast<CPlavexFilterBase*>(this)->CheckCache();
   if (err) return PLAVEX_ADD(kSrc, err);
-  if (!m_pCache) return PLAVEX_NEW(kSrc, 0, kPlavexErrNotSupported);
+  if (!m_pCache) return PLAVEX_NEW(kSrc, 0, zrerr::kNotAvailable);
   *target = m_pCache;
   return nullptr;
 }
@@ -227,7 +247,7 @@ IPlavexError* CPlavexFilterBase::LockTile(void** data, PlavexRect* tileRect, Pla
 
 IPlavexError* CPlavexFilterBase::GetGridCell(const IPlavexTileGrid* grid, long column, long row, IPlavexTile** tile,
                                              PlavexRect* tileRect, PlavexRect* clipRect, long* rowBytes) {
-  if (!grid) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!grid) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   IPlavexError* err = grid->GetTile(column, row, tile);
   if (err) return PLAVEX_ADD(kSrc, err);
   PlavexRect rect;
@@ -402,7 +422,7 @@ IPlavexError* CPlavexFilterBase::FilterUser(const IPlavexDataSource* /*source*/,
 }
 
 IPlavexError* CPlavexFilterBase::FilterData(const IPlavexDataSource* source, PlavexRect* rect) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   PlavexRect mapped = *rect;
   const IPlavexDataSource* list[1] = {source};
   IPlavexError* err = FilterRect(&mapped, list, 1);

@@ -14,6 +14,7 @@
 
 #include "framework/CPlavexFilterWatcher.h"
 #include "framework/CQuiroChrono.h"
+#include "framework/base/ZrSourceIds.h"
 #include "plavex/Plavex.h"
 
 class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
@@ -24,7 +25,7 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   class CPixelBitPtr;
 
   // Source identifier of the base's and its cache's errors.
-  enum { kErrorSource = 0x20 };
+  enum { kErrorSource = zrsrc::kFilterBase };
 
   CPlavexFilterBase(IPlavexManager* manager, long cacheUsage);
   // Destroys the cache image and frees the records of processes still open.
@@ -151,12 +152,20 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
 
   // The current source array and count.
   void GetSources(const IPlavexDataSource*** sources, long* count) const;
+  // Ends a tile pass that locked tile: unlocks it and, when err is null and
+  // the unlock worked, validates it. Returns err (an unlock error released)
+  // or the unlock's or the validation's error, each wrapped with errSource.
+  static IPlavexError* EndTilePass(IPlavexTile* tile, IPlavexError* err, long errSource);
 
  protected:
   // The object as its destinations see it (the source-side pointer).
   const IPlavexDataSource* AsSource() const { return static_cast<const IPlavexDataSource*>(this); }
   // Sends a change notification to every destination.
   IPlavexError* SendNotification(long code, void* data) const;
+  // The setters' notification: with notify set, the filter enabled and a
+  // first source connected, code 0 with the whole output (the filtered size
+  // of the filter's sources); nothing otherwise. Errors carry errSource.
+  IPlavexError* NotifyAllPixels(bool notify, long errSource) const;
   // After a parameter change: the data-changed notification for the whole
   // filtered output, when notify is set, the filter is enabled and a first
   // source is connected.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/CPlavexFilterBase.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ IPlavexError* CPlavexFilterBase::CheckCache() {
   if (!m_bDirty) return nullptr;
   IPlavexError* err;
   if (!m_pCache) {
-    if (!m_pManager) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+    if (!m_pManager) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
     IPlavexImage* image = nullptr;
     err = m_pManager->CreateImage(&image, m_nCacheUsage);
     if (err) return PLAVEX_ADD(kSrc, err);
@@ -39,23 +40,11 @@ IPlavexError* CPlavexFilterBase::CheckCache() {
   if ((err = m_pCache->SetTransform(flip, rotation, false)) != nullptr) return PLAVEX_ADD(kSrc, err);
   if ((err = m_pCache->SetPalette(&palette)) != nullptr) return PLAVEX_ADD(kSrc, err);
 
-  // Every tile that exists starts over.
-  long tileSize = 0;
-  if ((err = m_pCache->GetTileSize(&tileSize)) != nullptr) return PLAVEX_ADD(kSrc, err);
-  if (tileSize > 0) {
-    long rows = (height + tileSize - 1) / tileSize;
-    long columns = (width + tileSize - 1) / tileSize;
-    for (long row = rows - 1; row >= 0; --row) {
-      for (long column = columns - 1; column >= 0; --column) {
-        bool exists = false;
-        if ((err = m_pCache->TileExists(column, row, &exists)) != nullptr) return PLAVEX_ADD(kSrc, err);
-        if (!exists) continue;
-        IPlavexTile* tile = nullptr;
-        if ((err = m_pCache->GetTile(column, row, &tile)) != nullptr) return PLAVEX_ADD(kSrc, err);
-        if ((err = tile->Invalidate()) != nullptr) return PLAVEX_ADD(kSrc, err);
-      }
-    }
-  }
+  // Every tile the cache holds starts over. The walk visits the tile objects
+  // the cache image holds, never every cell of a large image.
+  err = m_pCache->ForEachTile(
+      nullptr, [](IPlavexTile* tile, void*) { return tile->Invalidate(); }, nullptr);
+  if (err) return PLAVEX_ADD(kSrc, err);
   m_bDirty = false;
   return nullptr;
 }
@@ -63,7 +52,7 @@ IPlavexError* CPlavexFilterBase::CheckCache() {
 IPlavexError* CPlavexFilterBase::LockAndGenerate(void** data, IPlavexTile* tile, BITMAPINFOHEADER** header) {
   IPlavexError* err = CheckCache();
   if (err) return PLAVEX_ADD(kSrc, err);
-  if (!tile || !m_pCache) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!tile || !m_pCache) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   bool wholly = tile->IsInvalid();
   IPlavexTileID id;
   if ((err = tile->GetID(&id)) != nullptr) return PLAVEX_ADD(kSrc, err);
@@ -95,13 +84,13 @@ IPlavexError* CPlavexFilterBase::GenerateTile(IPlavexTile* tile, const IPlavexDa
 
 IPlavexError* CPlavexFilterBase::ProcessTileWithSources(IPlavexTile* tile, const IPlavexDataSource** sources,
                                                         long count) {
-  if (!tile) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!tile) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   CProcessInfo* info = nullptr;
   if (sources && count > 0) {
     try {
       info = new CProcessInfo(sources, count, nullptr);
     } catch (const std::bad_alloc&) {
-      return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+      return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     }
   }
   IPlavexError* err = ProcessTile(tile, info);
@@ -135,27 +124,17 @@ IPlavexError* CPlavexFilterBase::InvalidateCache(const PlavexRect& rect) {
 }
 
 IPlavexError* CPlavexFilterBase::InvalidateTiles(IPlavexImage* image, const PlavexRect& rect) {
-  IPlavexTileGrid* grid = nullptr;
-  IPlavexError* err = image->MapRect(&grid, rect);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  long rows = grid->GetRows();
-  long columns = grid->GetColumns();
-  for (long row = 0; row < rows && !err; ++row) {
-    for (long column = 0; column < columns && !err; ++column) {
-      bool exists = false;
-      if ((err = grid->TileExists(column, row, &exists)) != nullptr) break;
-      if (!exists) continue;
-      IPlavexTile* tile = nullptr;
-      PlavexRect clip, tileRect;
-      if ((err = grid->GetTile(column, row, &tile)) != nullptr) break;
-      if ((err = grid->GetClipRect(column, row, &clip)) != nullptr) break;
-      if ((err = grid->GetTileRect(column, row, &tileRect)) != nullptr) break;
-      if (CPlavexRect(clip) == tileRect)
-        err = tile->Invalidate();
-      else
-        err = tile->InvalidateRect(clip);
-    }
-  }
-  grid->Release();
+  // Only tiles the image holds can hold valid pixels: the walk visits those
+  // under rect, whatever the number of cells rect covers. A tile inside rect
+  // is invalidated whole, one it crosses over the part rect covers.
+  IPlavexError* err = image->ForEachTile(
+      &rect,
+      [](IPlavexTile* tile, void* context) -> IPlavexError* {
+        PlavexRect tileRect;
+        if (IPlavexError* e = tile->GetRect(&tileRect)) return e;
+        const CPlavexRect clip = CPlavexRect(tileRect).Intersect(*static_cast<const PlavexRect*>(context));
+        return clip == tileRect ? tile->Invalidate() : tile->InvalidateRect(clip);
+      },
+      const_cast<PlavexRect*>(&rect));
   return PLAVEX_ADD(kSrc, err);
 }

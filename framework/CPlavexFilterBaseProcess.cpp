@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/CPlavexFilterBase.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ CPlavexFilterBase::CProcessInfo* CPlavexFilterBase::AllocateProcessInfo(long /*i
 
 IPlavexError* CPlavexFilterBase::BeginProcess(long* id, const IPlavexDataSource** sources, long count,
                                               IPlavexImage* destination) {
-  if (!destination) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!destination) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   long width = 0, height = 0, colorSpace = 0;
   double resolution = 0.0, rotation = 0.0;
   bool flip = false;
@@ -63,14 +64,14 @@ IPlavexError* CPlavexFilterBase::BeginProcess(long* id, const IPlavexDataSource*
   CProcessInfo* info = AllocateProcessInfo(m_nNextProcessID, sources, count, destination);
   if (!info) {
     grid->Release();
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   }
   try {
     m_mapProcesses[m_nNextProcessID] = info;
   } catch (const std::bad_alloc&) {
     grid->Release();
     info->Destroy();
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   }
   info->m_pGrid = grid;
   if (id) *id = m_nNextProcessID;
@@ -80,7 +81,7 @@ IPlavexError* CPlavexFilterBase::BeginProcess(long* id, const IPlavexDataSource*
 
 IPlavexError* CPlavexFilterBase::ExecuteProcess(long id, long* done, long* total) {
   auto it = m_mapProcesses.find(id);
-  if (it == m_mapProcesses.end()) return PLAVEX_NEW(kSrc, 0, 1001);
+  if (it == m_mapProcesses.end()) return PLAVEX_NEW(kSrc, 0, zrerr::kNotFound);
   CProcessInfo* info = it->second;
   IPlavexTileGrid* grid = info->m_pGrid;
   if (!grid) {
@@ -187,7 +188,7 @@ IPlavexError* CPlavexFilterBase::Process(const IPlavexDataSource** sources, long
 IPlavexError* CPlavexFilterBase::GetProcessInfo(long id, const IPlavexDataSource*** sources, long* count,
                                                 IPlavexImage** destination) {
   auto it = m_mapProcesses.find(id);
-  if (it == m_mapProcesses.end()) return PLAVEX_NEW(kSrc, 0, 1001);
+  if (it == m_mapProcesses.end()) return PLAVEX_NEW(kSrc, 0, zrerr::kNotFound);
   CProcessInfo* info = it->second;
   if (sources) *sources = info->GetSources();
   if (count) *count = info->GetSourceCount();
@@ -197,7 +198,7 @@ IPlavexError* CPlavexFilterBase::GetProcessInfo(long id, const IPlavexDataSource
 
 IPlavexError* CPlavexFilterBase::EndProcess(long id) {
   auto it = m_mapProcesses.find(id);
-  if (it == m_mapProcesses.end()) return PLAVEX_NEW(kSrc, 0, 1001);
+  if (it == m_mapProcesses.end()) return PLAVEX_NEW(kSrc, 0, zrerr::kNotFound);
   CProcessInfo* info = it->second;
   m_mapProcesses.erase(it);
   info->Destroy();
@@ -208,13 +209,13 @@ IPlavexError* CPlavexFilterBase::EndProcess(long id) {
 // Watchers
 
 IPlavexError* CPlavexFilterBase::AddWatcher(CPlavexFilterWatcher* watcher) {
-  if (!watcher) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!watcher) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   std::vector<CPlavexFilterWatcher*> all;
   try {
     if (++m_mapWatchers[watcher] > 1) return nullptr;
     all.reserve(m_mapWatchers.size());
   } catch (const std::bad_alloc&) {
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   }
   for (const auto& entry : m_mapWatchers) all.push_back(entry.first);
   CPlavexFilterWatcher::ListChange change = {true, watcher, static_cast<long>(all.size()), all.data()};
@@ -231,7 +232,7 @@ IPlavexError* CPlavexFilterBase::RemoveWatcher(CPlavexFilterWatcher* watcher) {
   try {
     rest.reserve(m_mapWatchers.size());
   } catch (const std::bad_alloc&) {
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   }
   for (const auto& entry : m_mapWatchers) rest.push_back(entry.first);
   CPlavexFilterWatcher::ListChange change = {false, watcher, static_cast<long>(rest.size()), rest.data()};
@@ -244,7 +245,7 @@ IPlavexError* CPlavexFilterBase::NotifyWatchers(long code, void* data) {
   try {
     watchers.reserve(m_mapWatchers.size());
   } catch (const std::bad_alloc&) {
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   }
   for (const auto& entry : m_mapWatchers) watchers.push_back(entry.first);
   for (CPlavexFilterWatcher* watcher : watchers) {

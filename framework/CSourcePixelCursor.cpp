@@ -1,4 +1,6 @@
 #include "framework/CSourcePixelCursor.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 #include <cstdint>
 #include <new>
@@ -6,7 +8,7 @@
 namespace {
 
 // Errors of the cursor carry source identifier 0.
-const long kSrc = 0;
+const long kSrc = zrsrc::kPixelCursor;
 
 }  // namespace
 
@@ -111,11 +113,11 @@ void CSourcePixelCursor::Place(const CTileEntry& entry, long mx, long my) {
 
 IPlavexError* CSourcePixelCursor::Locate(long x, long y) {
   IPlavexError* errs = nullptr;
-  if (!m_pSource) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoSource);
+  if (!m_pSource) return PLAVEX_NEW(kSrc, 0, zrerr::kNoSource);
   if (!m_bInitialized) {
     if (!m_pEntries) {
       m_pEntries = new (std::nothrow) CTileEntry[m_nSlotCount];
-      if (!m_pEntries) return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+      if (!m_pEntries) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     }
     if (!errs && m_nColorSpace == 0)
       errs = IPlavexError::AddWorker(errs, kSrc, __LINE__, m_pSource->GetColorSpace(&m_nColorSpace));
@@ -162,7 +164,7 @@ IPlavexError* CSourcePixelCursor::Locate(long x, long y) {
   if (mx >= 0 && mx < m_nWidth && my >= 0 && my < m_nHeight) {
     if (m_nTileSize <= 0) {
       m_pixel.SetPtr(nullptr);
-      return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+      return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
     }
     long column = mx / m_nTileSize;
     long row = my / m_nTileSize;

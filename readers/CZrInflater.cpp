@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-const long kSrc = 0;
+const long kSrc = zrsrc::kInflate;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 }  // namespace
 

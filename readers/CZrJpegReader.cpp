@@ -9,8 +9,10 @@
 #include "filelib/core/CZrSubStream.h"
 #include "filelib/core/ZrImageInfoBlock.h"
 #include "readers/CZrProgressiveJpegDecoder.h"
-#include "readers/ZrJpegErrors.h"
 #include "readers/ZrJpegZigZag.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -112,7 +114,7 @@ IPlavexError* CZrJpegReader::ReadU8(uint8_t* value) {
 
 IPlavexError* CZrJpegReader::Skip(uint32_t count) {
   if (count == 0) return nullptr;
-  if (count > 0x7FFFFFFFu) return JERR(zrjpg::kBadArgument);
+  if (count > 0x7FFFFFFFu) return JERR(zrerr::kBadArgument);
   IPlavexError* err = m_stream->Seek(static_cast<int32_t>(count), 1);
   return err ? JADD(err) : nullptr;
 }
@@ -120,8 +122,8 @@ IPlavexError* CZrJpegReader::Skip(uint32_t count) {
 // --- sniffer ----------------------------------------------------------------
 
 IPlavexError* CZrJpegReader::Sniff(IZrByteStream* stream, uint32_t* kind) {
-  const long src = zrjpg::kSourceJpeg;
-  if (!stream || !kind) return PLAVEX_NEW(src, 0, zrjpg::kBadArgument);
+  const long src = zrsrc::kJpeg;
+  if (!stream || !kind) return PLAVEX_NEW(src, 0, zrerr::kBadArgument);
   IPlavexError* err = stream->Seek(0, 0);
   if (err) return PLAVEX_ADD(src, err);
   *kind = kZrFileUnknown;
@@ -172,7 +174,7 @@ IPlavexError* CZrJpegReader::Sniff(IZrByteStream* stream, uint32_t* kind) {
       uint8_t l[2];
       if ((err = stream->Read(l, 2))) return PLAVEX_ADD(src, err);
       const uint16_t length = ReadU16BE(l);
-      if (length < 2) return PLAVEX_NEW(src, 0, zrjpg::kBadAppSegment);
+      if (length < 2) return PLAVEX_NEW(src, 0, zrerr::kBadAppSegment);
       if (length > 2 && (err = stream->Seek(length - 2, 1))) return PLAVEX_ADD(src, err);
       if ((err = stream->Read(&prev, 1))) return PLAVEX_ADD(src, err);
     }
@@ -217,7 +219,7 @@ IPlavexError* CZrJpegReader::WalkMarkers() {
         m_scanStart = pos;
         return nullptr;
       }
-      case 0xFFD9: return JERR(zrjpg::kNoScan);
+      case 0xFFD9: return JERR(zrerr::kNoScan);
       case 0xFFE0: err = ReadJfifSegment(); break;
       case 0xFFE1: err = ReadExifSegment(); break;
       case 0xFFE2: err = ReadIccSegment(); break;
@@ -229,7 +231,7 @@ IPlavexError* CZrJpegReader::WalkMarkers() {
           err = SkipSegment();
           break;
         }
-        return JERR(zrjpg::kBadMarker);
+        return JERR(zrerr::kBadMarker);
     }
     if (err) return err;
   }
@@ -239,7 +241,7 @@ IPlavexError* CZrJpegReader::SkipSegment() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 2) return JERR(zrjpg::kBadAppSegment);
+  if (length < 2) return JERR(zrerr::kBadAppSegment);
   return Skip(length - 2u);
 }
 
@@ -247,7 +249,7 @@ IPlavexError* CZrJpegReader::SkipComment() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 2) return JERR(zrjpg::kBadComment);
+  if (length < 2) return JERR(zrerr::kBadComment);
   // The text is kept for the caller (the rewrite copies COM segments anyway).
   std::string text(length - 2u, '\0');
   if (length > 2 && (err = m_stream->Read(&text[0], length - 2u))) return JADD(err);
@@ -262,14 +264,14 @@ IPlavexError* CZrJpegReader::ReadQuantTables() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 3) return JERR(zrjpg::kBadQuantSegment);
+  if (length < 3) return JERR(zrerr::kBadQuantSegment);
   uint32_t remaining = length - 2u;
-  if (remaining < 65) return JERR(zrjpg::kBadQuantSegment);
+  if (remaining < 65) return JERR(zrerr::kBadQuantSegment);
   while (remaining >= 65) {
     uint8_t b[65];
     if ((err = m_stream->Read(b, 65))) return JADD(err);
-    if (m_quant.size() >= 4) return JERR(zrjpg::kTooManyQuantTables);
-    if (b[0] & 0x10) return JERR(zrjpg::kQuant16Bit);
+    if (m_quant.size() >= 4) return JERR(zrerr::kTooManyQuantTables);
+    if (b[0] & 0x10) return JERR(zrerr::kQuant16Bit);
     QuantTable t;
     t.id = b[0];
     for (int k = 0; k < 64; ++k) t.values[kZrJpegZigZag[k]] = b[1 + k];
@@ -312,10 +314,10 @@ IPlavexError* CZrJpegReader::ReadHuffmanTables() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 3) return JERR(zrjpg::kBadHuffmanSegment);
+  if (length < 3) return JERR(zrerr::kBadHuffmanSegment);
   uint32_t remaining = length - 2u;
   while (remaining > 17) {
-    if (m_huffman.size() >= 6) return JERR(zrjpg::kTooManyHuffmanTables);
+    if (m_huffman.size() >= 6) return JERR(zrerr::kTooManyHuffmanTables);
     uint8_t head[17];
     if ((err = m_stream->Read(head, 17))) return JADD(err);
     uint32_t total = 0;
@@ -327,7 +329,7 @@ IPlavexError* CZrJpegReader::ReadHuffmanTables() {
       kraft += static_cast<uint64_t>(head[i]) << (16 - i);
     }
     remaining -= 17;
-    if (remaining < total || total > 256 || kraft > 65536) return JERR(zrjpg::kBadHuffmanSegment);
+    if (remaining < total || total > 256 || kraft > 65536) return JERR(zrerr::kBadHuffmanSegment);
     std::vector<uint8_t> symbols(total + 1);
     if (total && (err = m_stream->Read(symbols.data(), total))) return JADD(err);
     remaining -= total;
@@ -337,7 +339,7 @@ IPlavexError* CZrJpegReader::ReadHuffmanTables() {
       t.left.assign(total + 1, 1);
       t.right.assign(total + 1, 1);
     } catch (const std::bad_alloc&) {
-      return JERR(zrjpg::kOutOfMemory);
+      return JERR(zrerr::kOutOfMemory);
     }
     TreeBuild b;
     b.nextNode = 256;
@@ -359,7 +361,7 @@ IPlavexError* CZrJpegReader::ReadFrameHeader() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 8) return JERR(zrjpg::kBadFrameHeader);
+  if (length < 8) return JERR(zrerr::kBadFrameHeader);
   uint8_t b[6];
   if ((err = m_stream->Read(b, 6))) return JADD(err);
   const uint8_t precision = b[0];
@@ -371,9 +373,9 @@ IPlavexError* CZrJpegReader::ReadFrameHeader() {
     if ((err = SetIntKey(m_store, 0x10000, m_width))) return JADD(err);
     if ((err = SetIntKey(m_store, 0x10001, m_height))) return JADD(err);
   }
-  if (precision != 8) return JERR(zrjpg::kBadPrecision);
-  if (count > 3) return JERR(zrjpg::kTooManyComponents);
-  if (remaining < 3 * count) return JERR(zrjpg::kBadFrameHeader);
+  if (precision != 8) return JERR(zrerr::kBadPrecision);
+  if (count > 3) return JERR(zrerr::kTooManyComponents);
+  if (remaining < 3 * count) return JERR(zrerr::kBadFrameHeader);
   m_frame.clear();
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t c[3];
@@ -385,7 +387,7 @@ IPlavexError* CZrJpegReader::ReadFrameHeader() {
     m_frame.push_back(f);
   }
   remaining -= 3 * count;
-  m_pixelFormat = count == 1 ? kPixelGrey : kPixelRgb;
+  m_pixelFormat = count == 1 ? plavex::kCsGrey8 : plavex::kCsRgb8;
   if (m_store && (err = SetIntKey(m_store, 0x10002, m_pixelFormat))) return JADD(err);
   double stored = 0;
   if (m_store && m_store->HasKey(0x10003, 0)) {
@@ -407,7 +409,7 @@ IPlavexError* CZrJpegReader::ReadRestartInterval() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 4) return JERR(zrjpg::kBadRestartSegment);
+  if (length < 4) return JERR(zrerr::kBadRestartSegment);
   uint16_t interval = 0;
   if ((err = ReadMarker(&interval))) return err;
   m_restartInterval = interval;
@@ -437,36 +439,36 @@ const CZrJpegReader::HuffmanTable* CZrJpegReader::FindHuffmanTable(uint32_t id) 
 
 IPlavexError* CZrJpegReader::ReadScanHeader() {
   m_parseState |= 16;
-  if ((m_parseState & 14) != 14) return JERR(zrjpg::kScanBeforeTables);
+  if ((m_parseState & 14) != 14) return JERR(zrerr::kScanBeforeTables);
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 3) return JERR(zrjpg::kBadScanHeader);
+  if (length < 3) return JERR(zrerr::kBadScanHeader);
   uint8_t count = 0;
   if ((err = ReadU8(&count))) return err;
-  if (count != 1 && count != 3) return JERR(zrjpg::kBadScan);
-  if (2u * count + 3u > length - 3u) return JERR(zrjpg::kBadScanHeader);
+  if (count != 1 && count != 3) return JERR(zrerr::kBadScan);
+  if (2u * count + 3u > length - 3u) return JERR(zrerr::kBadScanHeader);
   m_samplingCode = 0;
   m_scanCount = count;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t c[2];
     if ((err = m_stream->Read(c, 2))) return JADD(err);
     const FrameComponent* f = FindFrameComponent(c[0]);
-    if (!f) return JERR(zrjpg::kUnknownComponent);
+    if (!f) return JERR(zrerr::kUnknownComponent);
     m_samplingCode = m_samplingCode << 8 | f->sampling;
     ScanComponent& s = m_scan[i];
     s.quant = FindQuantTable(f->quantTable);
-    if (!s.quant) return JERR(zrjpg::kNoQuantTable);
+    if (!s.quant) return JERR(zrerr::kNoQuantTable);
     s.dc = FindHuffmanTable(c[1] >> 4);
     s.ac = FindHuffmanTable(0x10 | (c[1] & 15));
-    if ((!s.dc || !s.ac) && !m_progressive) return JERR(zrjpg::kNoHuffmanTable);
+    if ((!s.dc || !s.ac) && !m_progressive) return JERR(zrerr::kNoHuffmanTable);
     s.id = c[0];
     s.predictor = 0;
   }
   uint8_t prog[3];
   if ((err = m_stream->Read(prog, 3))) return JADD(err);
   if (!m_progressive && (prog[0] != 0 || prog[1] != 63 || prog[2] != 0)) {
-    return JERR(zrjpg::kBadScan);
+    return JERR(zrerr::kBadScan);
   }
   if ((err = Skip(length - 3u - 2u * count - 3u))) return err;
   // MCU geometry by sampling code. 0x221212 (luminance 2 x 2, both chroma
@@ -487,30 +489,30 @@ IPlavexError* CZrJpegReader::ReadScanHeader() {
   // libjpeg decodes progressive files whatever their first scan holds (for
   // example one component of a colour frame); only the own baseline decoder
   // needs the geometry table.
-  if (!known && !m_progressive) return JERR(zrjpg::kBadScan);
+  if (!known && !m_progressive) return JERR(zrerr::kBadScan);
   // A progressive image is decoded with the frame's components, as grey or
   // RGB: a frame of two components has neither row layout.
-  if (m_progressive && m_frame.size() != 1 && m_frame.size() != 3) return JERR(zrjpg::kBadScan);
+  if (m_progressive && m_frame.size() != 1 && m_frame.size() != 3) return JERR(zrerr::kBadScan);
   if (!known) {
     m_mcuWidth = m_mcuHeight = 8;
     m_blocksPerMcu = m_scanCount;
   }
-  if (m_width == 0 || m_height == 0) return JERR(zrjpg::kBadFrameHeader);
+  if (m_width == 0 || m_height == 0) return JERR(zrerr::kBadFrameHeader);
   m_idctMode = 1;
-  if (!ChooseMcuRoutine() && !m_progressive) return JERR(zrjpg::kBadScan);
+  if (!ChooseMcuRoutine() && !m_progressive) return JERR(zrerr::kBadScan);
   try {
     m_blocks.assign(m_blocksPerMcu * 64, 0);
   } catch (const std::bad_alloc&) {
-    return JERR(zrjpg::kOutOfMemory);
+    return JERR(zrerr::kOutOfMemory);
   }
   const uint32_t mcus = (m_width + m_mcuWidth - 1) / m_mcuWidth;
   m_rowBytes = mcus * m_mcuWidth * m_scanCount;
   if (m_progressive) {
     // The decoded image has the frame's components, not the first scan's.
-    m_pixelFormat = m_frame.size() == 1 ? kPixelGrey : kPixelRgb;
+    m_pixelFormat = m_frame.size() == 1 ? plavex::kCsGrey8 : plavex::kCsRgb8;
     m_rowBytes = mcus * m_mcuWidth * (m_frame.size() == 1 ? 1 : 3);
   } else {
-    m_pixelFormat = m_blocksPerMcu == 1 ? kPixelGrey : kPixelRgb;
+    m_pixelFormat = m_blocksPerMcu == 1 ? plavex::kCsGrey8 : plavex::kCsRgb8;
   }
   return CheckImageDataRecord();
 }
@@ -542,15 +544,23 @@ IPlavexError* CZrJpegReader::CheckImageDataRecord() {
 
 // With an Exif block the orientation and resolution are the Exif block's
 // (its first directory), size and pixel format the frame header's.
+IPlavexError* CZrJpegReader::WriteExifResolution() {
+  if (!m_store || !m_exifReader) return nullptr;
+  IPlavexError* err = SetDoubleKey(m_store, 0x10003, m_exifReader->GetMainRecord().resolution);
+  return err ? JADD(err) : nullptr;
+}
+
+// With an Exif block the orientation comes from its first directory and the
+// resolution key is the one the frame header settled (a JFIF density, else
+// the Exif block's); size and pixel format are always the frame's.
 IPlavexError* CZrJpegReader::WriteMainImageKeys() {
   if (!m_store) return nullptr;
   int32_t mirror = m_mirror;
-  double rotation = m_rotation, resolution = m_resolution;
+  double rotation = m_rotation;
   if (m_exifReader) {
     const CZrTiffImageRecord& exif = m_exifReader->GetMainRecord();
     mirror = exif.mirror ? 1 : 0;
     rotation = exif.rotation;
-    resolution = exif.resolution;
   }
   IPlavexError* err = nullptr;
   if ((err = SetIntKey(m_store, 0x10000, m_width))) return JADD(err);
@@ -558,20 +568,20 @@ IPlavexError* CZrJpegReader::WriteMainImageKeys() {
   if ((err = SetIntKey(m_store, 0x10004, mirror))) return JADD(err);
   if ((err = SetDoubleKey(m_store, 0x10005, rotation))) return JADD(err);
   if ((err = SetIntKey(m_store, 0x10002, m_pixelFormat))) return JADD(err);
-  if ((err = SetDoubleKey(m_store, 0x10003, resolution))) return JADD(err);
+  if (!m_exifReader && (err = SetDoubleKey(m_store, 0x10003, m_resolution))) return JADD(err);
   return nullptr;
 }
 
 IPlavexError* CZrJpegReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*,
                                                          uint32_t) {
-  return PLAVEX_NEW(0, 0, zrjpg::kUnsupportedOperation);
+  return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kNotAvailable);
 }
 
 IPlavexError* CZrJpegReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**,
                                                      uint32_t) {
-  return PLAVEX_NEW(0, 0, zrjpg::kUnsupportedOperation);
+  return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kNotAvailable);
 }
 
 IPlavexError* CZrJpegReader::Rewrite(IZrByteStream*) {
-  return PLAVEX_NEW(0, 0, zrjpg::kUnsupportedOperation);
+  return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kNotAvailable);
 }

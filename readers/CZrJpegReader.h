@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "readers/base/IZrImageReader.h"
+#include "zrwin/windows.h"
+#include "framework/base/ZrSourceIds.h"
 
 class CZrImageInfo;
 class CZrSubStream;
@@ -17,7 +19,6 @@ struct ZrImageInfoBlock;
 
 class CZrJpegReader : public IZrImageReader {
  public:
-  enum : uint32_t { kPixelGrey = 0x08020001, kPixelRgb = 0x08060201 };
   enum : uint32_t { kThumbNone = 0, kThumbJpeg = 16, kThumbPalette = 17, kThumbRgb = 18 };
   // Size of the PICTools parameter block.
   enum : uint32_t { kPictoolsBlockSize = 2108 };
@@ -50,10 +51,6 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* Rewrite(IZrByteStream* output) override;
   IPlavexError* DecodeBandAt(int32_t band) override;
   uint32_t GetBandRows() override { return static_cast<uint32_t>(m_bandRows); }
-
-  // Tests: the inverse DCT in its plain scalar form instead of the SSE2
-  // lanes (both give the same samples).
-  void UsePlainTransforms(bool plain) { m_plainTransforms = plain; }
 
   // Writes the block of key 0x80E0A as APP10 segments at the output's position.
   IPlavexError* WriteImageInfoSegments(IZrByteStream* output);
@@ -140,6 +137,9 @@ class CZrJpegReader : public IZrImageReader {
   const HuffmanTable* FindHuffmanTable(uint32_t id) const;
   IPlavexError* CheckImageDataRecord();
   IPlavexError* WriteMainImageKeys();
+  // Key 0x10003 from the Exif block's first directory, as the Exif reader's
+  // own: the frame header then lets a JFIF density win.
+  IPlavexError* WriteExifResolution();
 
   // Metadata segments.
   IPlavexError* ReadJfifSegment();
@@ -212,7 +212,7 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* DecodeRgbThumbnail(IPlavexImage* destination);
   IPlavexError* DecodeJpegThumbnail(IPlavexImage* destination);
 
-  long m_source = 201;
+  long m_source = zrsrc::kJpeg;
   IZrByteStream* m_stream;
   CZrImageInfo* m_store;
   IPlavexImage* m_destination = nullptr;
@@ -243,7 +243,10 @@ class CZrJpegReader : public IZrImageReader {
   // Per block of the MCU: set when the block decoded to its DC coefficient
   // only, which the transforms turn into one flat value.
   uint8_t m_dcOnly[16] = {};
-  bool m_plainTransforms = false;
+  // The inverse DCT in SSE2 lanes where the processor has SSE2, else in its
+  // plain scalar form (both give the same samples); chosen when a decode is
+  // set up.
+  bool m_laneTransforms = zrwin::CpuHasSSE2();
   McuRoutine m_mcuRoutine = nullptr;
   uint32_t m_rowBytes = 0;
   uint32_t m_idctMode = 1;

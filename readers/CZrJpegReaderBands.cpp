@@ -8,15 +8,15 @@
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrProgressiveJpegDecoder.h"
 #include "readers/StripJpegAppSegments.h"
-#include "readers/ZrJpegErrors.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
 
 IPlavexError* CZrJpegReader::BeginDecodeScaled(IPlavexImage* destination, uint32_t scale,
                                                ZrCompressedDataRequest* request) {
-  if (!destination) return JERR(zrjpg::kBadArgument);
-  if (scale != 1 && scale != 2 && scale != 4 && scale != 8) return JERR(zrjpg::kBadArgument);
+  if (!destination) return JERR(zrerr::kBadArgument);
+  if (scale != 1 && scale != 2 && scale != 4 && scale != 8) return JERR(zrerr::kBadArgument);
   m_destination = destination;
   IPlavexError* err = Open();
   if (err) return JADD(err);
@@ -24,14 +24,14 @@ IPlavexError* CZrJpegReader::BeginDecodeScaled(IPlavexImage* destination, uint32
   m_scale = scale;
   if (mode != m_idctMode) {
     m_idctMode = mode;
-    if (!ChooseMcuRoutine() && !m_progressive) return JERR(zrjpg::kBadScan);
+    if (!ChooseMcuRoutine() && !m_progressive) return JERR(zrerr::kBadScan);
   }
   return BeginCommon(destination, request, true);
 }
 
 IPlavexError* CZrJpegReader::BeginDecode(IPlavexImage* destination,
                                          ZrCompressedDataRequest* request) {
-  if (!destination) return JERR(zrjpg::kBadArgument);
+  if (!destination) return JERR(zrerr::kBadArgument);
   m_destination = destination;
   IPlavexError* err = Open();
   if (err) return JADD(err);
@@ -41,8 +41,9 @@ IPlavexError* CZrJpegReader::BeginDecode(IPlavexImage* destination,
 IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
                                          ZrCompressedDataRequest* request, bool) {
   IPlavexError* err = nullptr;
+  m_laneTransforms = zrwin::CpuHasSSE2();
   const uint32_t outW = OutputWidth(), outH = OutputHeight();
-  if (outW == 0 || outH == 0) return JERR(zrjpg::kBadArgument);
+  if (outW == 0 || outH == 0) return JERR(zrerr::kBadArgument);
   if ((err = destination->SetColorSpace(static_cast<long>(m_pixelFormat)))) return JADD(err);
   if ((err = destination->SetSize(static_cast<long>(outW), static_cast<long>(outH)))) return JADD(err);
   if ((err = destination->SetResolution(m_resolution))) return JADD(err);
@@ -64,7 +65,7 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
   try {
     m_band.assign(static_cast<size_t>(m_outStride) * outMcuH * mcuRows, 0);
   } catch (const std::bad_alloc&) {
-    return JERR(zrjpg::kOutOfMemory);
+    return JERR(zrerr::kOutOfMemory);
   }
   m_write = m_band.data();
   m_mcuColumn = m_mcuRow = 0;
@@ -79,7 +80,7 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
   if (m_progressive) {
     delete m_progressiveDecoder;
     m_progressiveDecoder = new (std::nothrow) CZrProgressiveJpegDecoder();
-    if (!m_progressiveDecoder) return JERR(zrjpg::kOutOfMemory);
+    if (!m_progressiveDecoder) return JERR(zrerr::kOutOfMemory);
     if ((err = m_progressiveDecoder->Start(m_stream, static_cast<uint32_t>(rows), m_scale))) {
       return JADD(err);
     }
@@ -93,7 +94,7 @@ IPlavexError* CZrJpegReader::FillCompressedDataRequest(ZrCompressedDataRequest* 
   if (!request->allocate) {
     request->size = 0;
     request->data = nullptr;
-    return JERR(zrjpg::kBadArgument);
+    return JERR(zrerr::kBadArgument);
   }
   uint32_t size = 0;
   IPlavexError* err = m_stream->GetSize(&size);
@@ -101,10 +102,10 @@ IPlavexError* CZrJpegReader::FillCompressedDataRequest(ZrCompressedDataRequest* 
   request->size = size;
   uint8_t* data = static_cast<uint8_t*>(request->allocate(size, request->context));
   request->data = data;
-  if (!data) return JERR(zrjpg::kOutOfMemory);
+  if (!data) return JERR(zrerr::kOutOfMemory);
   if ((err = m_stream->Seek(0, 0))) return JADD(err);
   if ((err = m_stream->Read(data, size))) return JADD(err);
-  if (!StripJpegAppSegments(data, &size)) return JERR(zrjpg::kBadAppSegment);
+  if (!StripJpegAppSegments(data, &size)) return JERR(zrerr::kBadAppSegment);
   request->size = size;
   request->bits = 8;
   return nullptr;
@@ -112,11 +113,11 @@ IPlavexError* CZrJpegReader::FillCompressedDataRequest(ZrCompressedDataRequest* 
 
 IPlavexError* CZrJpegReader::DecodeBand() {
   if (m_progressive) {
-    if (!m_progressiveDecoder) return JERR(zrjpg::kUnsupportedOperation);
+    if (!m_progressiveDecoder) return JERR(zrerr::kNotAvailable);
     IPlavexError* err = m_progressiveDecoder->DecodeRows(m_destination);
     return err ? JADD(err) : nullptr;
   }
-  if (!m_destination) return JERR(zrjpg::kUnsupportedOperation);
+  if (!m_destination) return JERR(zrerr::kNotAvailable);
   if (m_rowsTotal != 0 && m_rowPosition == m_rowsTotal) return nullptr;
   return DecodeBandPictools();
 }
@@ -184,7 +185,7 @@ IPlavexError* CZrJpegReader::DecodeMcuRows(uint32_t firstRow, uint32_t endRow, b
           marker[i] = m_entropy[m_entropyPos++];
         }
         if (marker[0] != 0xFF || marker[1] < 0xD0 || marker[1] > 0xDF) {
-          return JERR(zrjpg::kNoRestartMarker);
+          return JERR(zrerr::kNoRestartMarker);
         }
         m_restartCounter = 0;
         m_bitBuffer = m_bitCount = 0;
@@ -208,16 +209,16 @@ IPlavexError* CZrJpegReader::DecodeMcuRows(uint32_t firstRow, uint32_t endRow, b
 }
 
 IPlavexError* CZrJpegReader::DecodeBandAt(int32_t band) {
-  if (!m_destination || m_bandRows <= 0) return JERR(zrjpg::kUnsupportedOperation);
+  if (!m_destination || m_bandRows <= 0) return JERR(zrerr::kNotAvailable);
   const uint32_t outH = OutputHeight();
   if (band < 0 || static_cast<uint64_t>(band) * m_bandRows >= outH) {
-    return JERR(zrjpg::kBadArgument);
+    return JERR(zrerr::kBadArgument);
   }
   const uint32_t first = static_cast<uint32_t>(band) * static_cast<uint32_t>(m_bandRows);
   const uint32_t last = std::min(first + static_cast<uint32_t>(m_bandRows), outH);
   if (m_progressive) {
     // No random access into progressive data: decode in order up to the band.
-    if (!m_progressiveDecoder) return JERR(zrjpg::kUnsupportedOperation);
+    if (!m_progressiveDecoder) return JERR(zrerr::kNotAvailable);
     uint32_t done = 0, total = 0;
     while (!m_progressiveDecoder->IsDone()) {
       m_progressiveDecoder->GetProgress(&done, &total);
@@ -227,19 +228,19 @@ IPlavexError* CZrJpegReader::DecodeBandAt(int32_t band) {
       uint32_t after = 0;
       m_progressiveDecoder->GetProgress(&after, &total);
       if (!m_progressiveDecoder->IsDone() && after <= done) {
-        return JERR(zrjpg::kUnsupportedOperation);
+        return JERR(zrerr::kNotAvailable);
       }
     }
     return nullptr;
   }
-  if (!m_mcuRoutine || m_blocks.empty()) return JERR(zrjpg::kBadScan);
+  if (!m_mcuRoutine || m_blocks.empty()) return JERR(zrerr::kBadScan);
   const uint32_t outMcuH = m_mcuHeight / m_scale;
   const uint32_t mcuRows = (m_height + m_mcuHeight - 1) / m_mcuHeight;
   if (!m_indexBuilt) {
     try {
       m_index.assign(mcuRows + 1, McuRowState());
     } catch (const std::bad_alloc&) {
-      return JERR(zrjpg::kOutOfMemory);
+      return JERR(zrerr::kOutOfMemory);
     }
     // The first call decodes the whole image, delivers every row and
     // records where each MCU row starts.

@@ -5,8 +5,9 @@
 #include <emmintrin.h>
 
 #include "readers/CZrJpegReader.h"
-#include "readers/ZrJpegErrors.h"
 #include "readers/ZrJpegZigZag.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "pictools/PegasusYcc.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -30,6 +31,54 @@ inline uint8_t Clamp(int32_t v) { return kClamp.t[v & 1023]; }
 constexpr int32_t kCoefLimit = 16000;
 constexpr int32_t kSampleLimit = 511;
 
+// Fixed point of the transforms: a real constant c is held as round(c * 2^13),
+// and the column pass keeps 2 bits more than the samples need (as libjpeg's
+// accurate integer transform does). cK below is cos(K * pi / 16).
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+constexpr int32_t Fix(double c) { return static_cast<int32_t>(c * (1 << kConstBits) + 0.5); }
+constexpr int32_t kFixOne = Fix(1.0);
+// The 8-point transform (Loeffler, Ligtenberg and Moschytz), scaled by sqrt(2).
+constexpr int32_t kFix0_298631336 = Fix(0.298631336);  // sqrt(2) * (-c1 + c3 + c5 - c7)
+constexpr int32_t kFix0_390180644 = Fix(0.390180644);  // sqrt(2) * (c3 - c5)
+constexpr int32_t kFix0_541196100 = Fix(0.541196100);  // sqrt(2) * c6
+constexpr int32_t kFix0_765366865 = Fix(0.765366865);  // sqrt(2) * (c2 - c6)
+constexpr int32_t kFix0_899976223 = Fix(0.899976223);  // sqrt(2) * (c3 - c7)
+constexpr int32_t kFix1_175875602 = Fix(1.175875602);  // sqrt(2) * c3
+constexpr int32_t kFix1_501321110 = Fix(1.501321110);  // sqrt(2) * (c1 + c3 - c5 - c7)
+constexpr int32_t kFix1_847759065 = Fix(1.847759065);  // sqrt(2) * (c2 + c6)
+constexpr int32_t kFix1_961570560 = Fix(1.961570560);  // sqrt(2) * (c3 + c5)
+constexpr int32_t kFix2_053119869 = Fix(2.053119869);  // sqrt(2) * (c1 + c3 - c5 + c7)
+constexpr int32_t kFix2_562915447 = Fix(2.562915447);  // sqrt(2) * (c1 + c3)
+constexpr int32_t kFix3_072711026 = Fix(3.072711026);  // sqrt(2) * (c1 + c3 + c5 - c7)
+// The 2-point transform of the reduced sizes: odd coefficient k contributes
+// sqrt(2) * (cos(k pi/16) + cos(3k pi/16) + cos(5k pi/16) + cos(7k pi/16)) to
+// the first output (the 8-point outputs of one half, summed).
+constexpr int32_t kFix0_720959822 = Fix(0.720959822);  // k = 7, negated
+constexpr int32_t kFix0_850430095 = Fix(0.850430095);  // k = 5
+constexpr int32_t kFix1_272758580 = Fix(1.272758580);  // k = 3, negated
+constexpr int32_t kFix3_624509785 = Fix(3.624509785);  // k = 1
+static_assert(kFixOne == 8192 && kFix0_298631336 == 2446 && kFix0_390180644 == 3196 && kFix0_541196100 == 4433 &&
+                  kFix0_765366865 == 6270 && kFix0_899976223 == 7373 && kFix1_175875602 == 9633 &&
+                  kFix1_501321110 == 12299 && kFix1_847759065 == 15137 && kFix1_961570560 == 16069 &&
+                  kFix2_053119869 == 16819 && kFix2_562915447 == 20995 && kFix3_072711026 == 25172,
+              "8-point constants");
+static_assert(kFix0_720959822 == 5906 && kFix0_850430095 == 6967 && kFix1_272758580 == 10426 &&
+                  kFix3_624509785 == 29692,
+              "2-point constants");
+// Descaling shifts: after the column pass the values keep kPass1Bits; after
+// the row pass they lose those and the transform's factor of 8 as well. The
+// 2-point transform scales by 4 once more in each pass.
+constexpr int kColumnShift = kConstBits - kPass1Bits;           // 11
+constexpr int kRowShift = kConstBits + kPass1Bits + 3;          // 18
+constexpr int kReducedConstBits = kConstBits + 2;               // DC weight 2^15
+constexpr int kReducedColumnShift = kColumnShift + 2;           // 13
+constexpr int kReducedRowShift = kRowShift + 2;                 // 20
+constexpr int32_t kReducedRowHalf = 1 << (kReducedRowShift - 1);
+// A column whose AC coefficients are zero leaves the column pass as
+// (c0 * 2^13 + 2^10) >> 11, that is c0 << kPass1Bits.
+constexpr int32_t kDcGain = 1 << kPass1Bits;
+
 inline int32_t Dequant(int32_t c, uint32_t q) {
   if (c == 0) return 0;
   c = std::min(std::max(c, -kCoefLimit), kCoefLimit);
@@ -46,26 +95,26 @@ inline int32_t LimitSample(int64_t v) {
 // One 8-point pass of the accurate integer transform (13-bit constants).
 template <typename T>
 inline void Idct8(T c0, T c1, T c2, T c3, T c4, T c5, T c6, T c7, T out[8]) {
-  T z1 = (c2 + c6) * 4433;
-  const T t2 = z1 - c6 * 15137;
-  const T t3 = z1 + c2 * 6270;
-  const T t0 = (c0 + c4) * 8192;
-  const T t1 = (c0 - c4) * 8192;
+  T z1 = (c2 + c6) * kFix0_541196100;
+  const T t2 = z1 - c6 * kFix1_847759065;
+  const T t3 = z1 + c2 * kFix0_765366865;
+  const T t0 = (c0 + c4) * kFixOne;
+  const T t1 = (c0 - c4) * kFixOne;
   const T t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
   T a = c7, b = c5, c = c3, d = c1;
   z1 = a + d;
   T z2 = b + c;
   T z3 = a + c;
   T z4 = b + d;
-  const T z5 = (z3 + z4) * 9633;
-  a *= 2446;
-  b *= 16819;
-  c *= 25172;
-  d *= 12299;
-  z1 *= -7373;
-  z2 *= -20995;
-  z3 = z3 * -16069 + z5;
-  z4 = z4 * -3196 + z5;
+  const T z5 = (z3 + z4) * kFix1_175875602;
+  a *= kFix0_298631336;
+  b *= kFix2_053119869;
+  c *= kFix3_072711026;
+  d *= kFix1_501321110;
+  z1 *= -kFix0_899976223;
+  z2 *= -kFix2_562915447;
+  z3 = z3 * -kFix1_961570560 + z5;
+  z4 = z4 * -kFix0_390180644 + z5;
   a += z1 + z3;
   b += z2 + z4;
   c += z2 + z3;
@@ -82,13 +131,13 @@ inline void Idct8(T c0, T c1, T c2, T c3, T c4, T c5, T c6, T c7, T out[8]) {
 
 template <typename T>
 void IdctRows(const int32_t* ws, int32_t* block, uint32_t scale) {
-  const T half = static_cast<T>(1) << 17;
+  const T half = static_cast<T>(1) << (kRowShift - 1);
   if (scale == 1) {
     for (int r = 0; r < 8; ++r) {
       const int32_t* w = ws + 8 * r;
       if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
         // Only the first input: every output is its even-part term.
-        const int32_t v = LimitSample(static_cast<T>((static_cast<T>(w[0]) * 8192 + half) >> 18));
+        const int32_t v = LimitSample(static_cast<T>((static_cast<T>(w[0]) * kFixOne + half) >> kRowShift));
         for (int i = 0; i < 8; ++i) block[8 * r + i] = v;
         continue;
       }
@@ -99,21 +148,21 @@ void IdctRows(const int32_t* ws, int32_t* block, uint32_t scale) {
       } else {
         Idct8<T>(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
       }
-      for (int i = 0; i < 8; ++i) block[8 * r + i] = LimitSample(static_cast<T>((o[i] + half) >> 18));
+      for (int i = 0; i < 8; ++i) block[8 * r + i] = LimitSample(static_cast<T>((o[i] + half) >> kRowShift));
     }
   } else {
     for (int r = 0; r < 4; ++r) {
       const int32_t* w = ws + 16 * r;  // column-pass rows 0, 2, 4, 6
       int32_t* dst = block + 8 * r;
       if ((w[1] | w[2] | w[3]) == 0) {
-        const int32_t v = LimitSample(static_cast<T>((static_cast<T>(w[0]) * 8192 + half) >> 18));
+        const int32_t v = LimitSample(static_cast<T>((static_cast<T>(w[0]) * kFixOne + half) >> kRowShift));
         dst[0] = dst[1] = dst[2] = dst[3] = v;
         dst[4] = dst[5] = dst[6] = dst[7] = 0;
         continue;
       }
       T o[8];
       Idct8<T>(w[0], w[1], w[2], w[3], 0, 0, 0, 0, o);
-      for (int i = 0; i < 4; ++i) dst[i] = LimitSample(static_cast<T>((o[2 * i] + half) >> 18));
+      for (int i = 0; i < 4; ++i) dst[i] = LimitSample(static_cast<T>((o[2 * i] + half) >> kRowShift));
       dst[4] = dst[5] = dst[6] = dst[7] = 0;
     }
   }
@@ -141,7 +190,7 @@ IPlavexError* CZrJpegReader::FillEntropyBuffer() {
   uint32_t size = 0;
   IPlavexError* err = m_stream->GetSize(&size);
   if (err) return JADD(err);
-  if (m_entropyBase >= size) return PLAVEX_NEW(m_source, 0, 1103);
+  if (m_entropyBase >= size) return PLAVEX_NEW(m_source, 0, zrerr::kShortData);
   if (m_entropy.size() < 65536) m_entropy.resize(65536);
   const uint32_t n = std::min<uint32_t>(65536, size - m_entropyBase);
   if ((err = m_stream->Seek(static_cast<int32_t>(m_entropyBase), 0))) return JADD(err);
@@ -192,7 +241,7 @@ void CZrJpegReader::FillBits() {
 IPlavexError* CZrJpegReader::TakeFillError() {
   IPlavexError* err = m_fillError;
   m_fillError = nullptr;
-  return err ? err : PLAVEX_NEW(m_source, 0, 1103);
+  return err ? err : PLAVEX_NEW(m_source, 0, zrerr::kShortData);
 }
 
 // Number of whole bytes read ahead into the bit buffer and their size in the
@@ -300,7 +349,7 @@ void CZrJpegReader::BuildLookahead(HuffmanTable* t) {
 }
 
 IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* symbol) {
-  if (!table || table->left.empty()) return JERR(zrjpg::kNoHuffmanTable);
+  if (!table || table->left.empty()) return JERR(zrerr::kNoHuffmanTable);
   uint32_t node = 256;
   int depth = 0;
   if (m_bitCount < 9) FillBits();
@@ -325,10 +374,10 @@ IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* s
     IPlavexError* err = ReadBit(&bit);
     if (err) return err;
     const uint32_t i = node - 256;
-    if (i >= table->left.size()) return JERR(zrjpg::kCorruptData);
+    if (i >= table->left.size()) return JERR(zrerr::kCorruptData);
     node = bit ? table->right[i] : table->left[i];
   }
-  if (node >= 256) return JERR(zrjpg::kCorruptData);
+  if (node >= 256) return JERR(zrerr::kCorruptData);
   *symbol = node;
   return nullptr;
 }
@@ -348,7 +397,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
   if (err) return err;
   int32_t v = 0;
   if (s > 0) {
-    if (s > 15) return JERR(zrjpg::kCorruptData);
+    if (s > 15) return JERR(zrerr::kCorruptData);
     uint32_t bits = 0;
     if ((err = ReadBits(static_cast<int32_t>(s), &bits))) return err;
     v = Extend(bits, s);
@@ -362,7 +411,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
   std::memset(block, 0, 64 * sizeof(int32_t));
   block[0] = Dequant(m_scan[c].predictor, q[0]);
   const HuffmanTable* ac = m_scan[c].ac;
-  if (!ac || ac->left.empty()) return JERR(zrjpg::kNoHuffmanTable);
+  if (!ac || ac->left.empty()) return JERR(zrerr::kNoHuffmanTable);
   uint32_t k = 1;
   bool dcOnly = true;
   while (k < 64) {
@@ -374,7 +423,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
       if (f) {
         // Code and value bits in one step.
         k += (static_cast<uint32_t>(f) >> 8) & 15;
-        if (k > 63) return JERR(zrjpg::kCorruptData);
+        if (k > 63) return JERR(zrerr::kCorruptData);
         m_bitCount -= static_cast<uint32_t>(f) & 255;
         const uint32_t at = kZrJpegZigZag[k];
         block[at] = Dequant(f >> 16, q[at]);
@@ -395,7 +444,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
     const uint32_t r = rs >> 4;
     s = rs & 15;
     if (s > 0) {
-      if (k + r > 63) return JERR(zrjpg::kCorruptData);
+      if (k + r > 63) return JERR(zrerr::kCorruptData);
       k += r;
       uint32_t bits = 0;
       if ((err = ReadBits(static_cast<int32_t>(s), &bits))) return err;
@@ -405,7 +454,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
     } else if (r == 0) {
       break;
     } else {
-      if (k + r > 63) return JERR(zrjpg::kCorruptData);
+      if (k + r > 63) return JERR(zrerr::kCorruptData);
       k += r;
     }
     ++k;
@@ -436,7 +485,9 @@ inline V32 Mul(__m128i a, int16_t k) {
 inline V32 Widen(__m128i a) {
   return {_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16), _mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16)};
 }
-inline V32 Shl13(V32 a) { return {_mm_slli_epi32(a.lo, 13), _mm_slli_epi32(a.hi, 13)}; }
+inline V32 TimesFixOne(V32 a) {
+  return {_mm_slli_epi32(a.lo, kConstBits), _mm_slli_epi32(a.hi, kConstBits)};
+}
 // (x + round) >> shift, packed to 16 bits with saturation.
 template <int kShift>
 inline __m128i Descale(V32 a) {
@@ -447,22 +498,23 @@ inline __m128i Descale(V32 a) {
 
 template <int kShift>
 inline void Idct8Lanes(const __m128i c[8], __m128i out[8]) {
-  const V32 z1 = Mul(c[2], 4433) + Mul(c[6], 4433);
-  const V32 t2 = z1 - Mul(c[6], 15137);
-  const V32 t3 = z1 + Mul(c[2], 6270);
+  const V32 z1 = Mul(c[2], kFix0_541196100) + Mul(c[6], kFix0_541196100);
+  const V32 t2 = z1 - Mul(c[6], kFix1_847759065);
+  const V32 t3 = z1 + Mul(c[2], kFix0_765366865);
   const V32 w0 = Widen(c[0]), w4 = Widen(c[4]);
-  const V32 t0 = Shl13(w0 + w4), t1 = Shl13(w0 - w4);
+  const V32 t0 = TimesFixOne(w0 + w4), t1 = TimesFixOne(w0 - w4);
   const V32 t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
   const __m128i a = c[7], b = c[5], cc = c[3], d = c[1];
-  const V32 z5 = Mul(a, 9633) + Mul(b, 9633) + Mul(cc, 9633) + Mul(d, 9633);
-  const V32 oz1 = Mul(a, -7373) + Mul(d, -7373);
-  const V32 oz2 = Mul(b, -20995) + Mul(cc, -20995);
-  const V32 oz3 = Mul(a, -16069) + Mul(cc, -16069) + z5;
-  const V32 oz4 = Mul(b, -3196) + Mul(d, -3196) + z5;
-  const V32 ra = Mul(a, 2446) + oz1 + oz3;
-  const V32 rb = Mul(b, 16819) + oz2 + oz4;
-  const V32 rc = Mul(cc, 25172) + oz2 + oz3;
-  const V32 rd = Mul(d, 12299) + oz1 + oz4;
+  const V32 z5 = Mul(a, kFix1_175875602) + Mul(b, kFix1_175875602) + Mul(cc, kFix1_175875602) +
+                 Mul(d, kFix1_175875602);
+  const V32 oz1 = Mul(a, -kFix0_899976223) + Mul(d, -kFix0_899976223);
+  const V32 oz2 = Mul(b, -kFix2_562915447) + Mul(cc, -kFix2_562915447);
+  const V32 oz3 = Mul(a, -kFix1_961570560) + Mul(cc, -kFix1_961570560) + z5;
+  const V32 oz4 = Mul(b, -kFix0_390180644) + Mul(d, -kFix0_390180644) + z5;
+  const V32 ra = Mul(a, kFix0_298631336) + oz1 + oz3;
+  const V32 rb = Mul(b, kFix2_053119869) + oz2 + oz4;
+  const V32 rc = Mul(cc, kFix3_072711026) + oz2 + oz3;
+  const V32 rd = Mul(d, kFix1_501321110) + oz1 + oz4;
   out[0] = Descale<kShift>(t10 + rd);
   out[7] = Descale<kShift>(t10 - rd);
   out[1] = Descale<kShift>(t11 + rc);
@@ -509,7 +561,7 @@ bool IdctAccurateLanes(const int32_t* in, int32_t* block, uint32_t scale) {
     v[r] = _mm_packs_epi32(lo, hi);
   }
   __m128i ws[8];
-  Idct8Lanes<11>(v, ws);  // lanes: columns; ws[y]: row y
+  Idct8Lanes<kColumnShift>(v, ws);  // lanes: columns; ws[y]: row y
   __m128i mx = ws[0], mn = ws[0];
   for (int r = 1; r < 8; ++r) {
     mx = _mm_max_epi16(mx, ws[r]);
@@ -521,7 +573,7 @@ bool IdctAccurateLanes(const int32_t* in, int32_t* block, uint32_t scale) {
   if (_mm_movemask_epi8(over) != 0) return false;
   Transpose8(ws);  // ws[x]: column x, lanes: rows
   __m128i out[8];
-  Idct8Lanes<18>(ws, out);  // out[i]: sample i of every row
+  Idct8Lanes<kRowShift>(ws, out);  // out[i]: sample i of every row
   const __m128i lowest = _mm_set1_epi16(-kSampleLimit - 1), highest = _mm_set1_epi16(kSampleLimit);
   for (int i = 0; i < 8; ++i) out[i] = _mm_min_epi16(_mm_max_epi16(out[i], lowest), highest);
   Transpose8(out);  // out[r]: row r
@@ -558,7 +610,7 @@ void CZrJpegReader::IdctAccurate(int32_t* block, const uint32_t* q) const {
     for (int i = 0; i < 64; ++i) dequantised[i] = Dequant(block[i], q[i]);
     in = dequantised;
   }
-  if (!m_plainTransforms && IdctAccurateLanes(in, block, m_scale)) return;
+  if (m_laneTransforms && IdctAccurateLanes(in, block, m_scale)) return;
   int32_t ws[64];
   const int cols = m_scale == 1 ? 8 : 4;
   const int rows = m_scale == 1 ? 8 : 4;
@@ -566,11 +618,11 @@ void CZrJpegReader::IdctAccurate(int32_t* block, const uint32_t* q) const {
   for (int x = 0; x < cols; ++x) {
     const int32_t* col = in + x;
     // Zero AC coefficients give the DC term in every row; the full transform
-    // would give the same ((c0 * 8192 + 1024) >> 11 = c0 * 4).
+    // would give the same (kDcGain).
     const bool acZero = rows == 8 ? (col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0
                                   : (col[8] | col[16] | col[24]) == 0;
     if (acZero) {
-      const int32_t dc = col[0] * 4;
+      const int32_t dc = col[0] * kDcGain;
       for (int y = 0; y < 8; ++y) ws[8 * y + x] = dc;
       peak = std::max(peak, std::abs(dc));
       continue;
@@ -584,7 +636,7 @@ void CZrJpegReader::IdctAccurate(int32_t* block, const uint32_t* q) const {
       Idct8<int32_t>(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], o);
     }
     for (int y = 0; y < 8; ++y) {
-      const int32_t v = (o[y] + 1024) >> 11;
+      const int32_t v = (o[y] + (1 << (kColumnShift - 1))) >> kColumnShift;
       ws[8 * y + x] = v;
       peak = std::max(peak, std::abs(v));
     }
@@ -624,13 +676,13 @@ void CZrJpegReader::IdctReduced(int32_t* block, const uint32_t* q) const {
     const int32_t c5 = in[40 + x];
     const int32_t c7 = in[56 + x];
     if ((c1 | c3 | c5 | c7) == 0) {
-      w[0][x] = c0 * 4;
-      w[1][x] = four ? c0 * 4 : 0;
+      w[0][x] = c0 * kDcGain;
+      w[1][x] = four ? c0 * kDcGain : 0;
     } else {
-      const int32_t t10 = c0 * 32768;
-      const int32_t t0 = c7 * -5906 + c5 * 6967 + c3 * -10426 + c1 * 29692;
-      w[0][x] = (t10 + t0 + 4096) >> 13;
-      w[1][x] = four ? (t10 - t0 + 4096) >> 13 : 0;
+      const int32_t t10 = c0 * (1 << kReducedConstBits);
+      const int32_t t0 = c7 * -kFix0_720959822 + c5 * kFix0_850430095 + c3 * -kFix1_272758580 + c1 * kFix3_624509785;
+      w[0][x] = (t10 + t0 + (1 << (kReducedColumnShift - 1))) >> kReducedColumnShift;
+      w[1][x] = four ? (t10 - t0 + (1 << (kReducedColumnShift - 1))) >> kReducedColumnShift : 0;
     }
     peak = std::max({peak, std::abs(w[0][x]), std::abs(w[1][x])});
   }
@@ -639,16 +691,17 @@ void CZrJpegReader::IdctReduced(int32_t* block, const uint32_t* q) const {
   for (int r = 0; r < rows; ++r) {
     const int32_t* v = w[r];
     if (peak <= kRowLimit) {
-      const int32_t t10 = v[0] * 32768;
-      const int32_t t0 = v[7] * -5906 + v[5] * 6967 + v[3] * -10426 + v[1] * 29692;
-      out[r][0] = LimitSample((t10 + t0 + 524288) >> 20);
-      out[r][1] = four ? LimitSample((t10 - t0 + 524288) >> 20) : 0;
+      const int32_t t10 = v[0] * (1 << kReducedConstBits);
+      const int32_t t0 =
+          v[7] * -kFix0_720959822 + v[5] * kFix0_850430095 + v[3] * -kFix1_272758580 + v[1] * kFix3_624509785;
+      out[r][0] = LimitSample((t10 + t0 + kReducedRowHalf) >> kReducedRowShift);
+      out[r][1] = four ? LimitSample((t10 - t0 + kReducedRowHalf) >> kReducedRowShift) : 0;
     } else {
-      const int64_t t10 = static_cast<int64_t>(v[0]) * 32768;
-      const int64_t t0 = static_cast<int64_t>(v[7]) * -5906 + static_cast<int64_t>(v[5]) * 6967 +
-                         static_cast<int64_t>(v[3]) * -10426 + static_cast<int64_t>(v[1]) * 29692;
-      out[r][0] = LimitSample((t10 + t0 + 524288) >> 20);
-      out[r][1] = four ? LimitSample((t10 - t0 + 524288) >> 20) : 0;
+      const int64_t t10 = static_cast<int64_t>(v[0]) * (1 << kReducedConstBits);
+      const int64_t t0 = static_cast<int64_t>(v[7]) * -kFix0_720959822 + static_cast<int64_t>(v[5]) * kFix0_850430095 +
+                         static_cast<int64_t>(v[3]) * -kFix1_272758580 + static_cast<int64_t>(v[1]) * kFix3_624509785;
+      out[r][0] = LimitSample((t10 + t0 + kReducedRowHalf) >> kReducedRowShift);
+      out[r][1] = four ? LimitSample((t10 - t0 + kReducedRowHalf) >> kReducedRowShift) : 0;
     }
   }
   block[0] = out[0][0];
@@ -663,9 +716,9 @@ void CZrJpegReader::TransformBlocks(uint32_t count, const uint32_t*) {
     if (b < sizeof m_dcOnly && m_dcOnly[b]) {
       // The transforms of a block with only its DC coefficient give one
       // value everywhere: the same arithmetic, done once.
-      const int64_t w0 = static_cast<int64_t>(block[0]) * 4;
+      const int64_t w0 = static_cast<int64_t>(block[0]) * kDcGain;
       if (m_idctMode == 1) {
-        const int32_t v = LimitSample((w0 * 8192 + (1 << 17)) >> 18);
+        const int32_t v = LimitSample((w0 * kFixOne + (1 << (kRowShift - 1))) >> kRowShift);
         const int n = m_scale == 1 ? 8 : 4;
         for (int y = 0; y < n; ++y) {
           int32_t* row = block + 8 * y;
@@ -673,7 +726,7 @@ void CZrJpegReader::TransformBlocks(uint32_t count, const uint32_t*) {
           for (int x = n; x < 8; ++x) row[x] = 0;
         }
       } else {
-        const int32_t v = LimitSample((w0 * 32768 + 524288) >> 20);
+        const int32_t v = LimitSample((w0 * (1 << kReducedConstBits) + kReducedRowHalf) >> kReducedRowShift);
         const bool four = m_scale == 4;
         block[0] = v;
         block[1] = four ? v : 0;
@@ -770,12 +823,13 @@ IPlavexError* CZrJpegReader::DecodeMcuYcc() {
     const int32_t* crRow = crPlane + cOff;
     // ((y + 128) * 256 + t) >> 8 is y + 128 + (t >> 8): the chroma terms are
     // worked out once per chroma sample.
+    using namespace pictools;
     int32_t rOff[8], gOff[8], bOff[8];
     for (uint32_t ci = 0; ci < bs; ++ci) {
       const int32_t cb = cbRow[ci], cr = crRow[ci];
-      rOff[ci] = ((359 * cr + 128) >> 8) + 128;
-      gOff[ci] = ((-88 * cb - 183 * cr + 128) >> 8) + 128;
-      bOff[ci] = ((454 * cb + 128) >> 8) + 128;
+      rOff[ci] = ((kCrToR * cr + kYccHalf) >> kYccFracBits) + 128;
+      gOff[ci] = ((-kCbToG * cb - kCrToG * cr + kYccHalf) >> kYccFracBits) + 128;
+      bOff[ci] = ((kCbToB * cb + kYccHalf) >> kYccFracBits) + 128;
     }
     uint8_t* p = out;
     for (uint32_t bx = 0; bx < H; ++bx, yRow += 64) {

@@ -9,7 +9,8 @@
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"
-#include "readers/ZrJpegErrors.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -31,45 +32,45 @@ uint32_t CZrJpegReader::GetEmbeddedImageCount() {
 }
 
 IPlavexError* CZrJpegReader::GetEmbeddedImageFormat(uint32_t n, int32_t* value) {
-  if (static_cast<int32_t>(n) < 1 || !value) return JERR(zrjpg::kBadArgument);
+  if (static_cast<int32_t>(n) < 1 || !value) return JERR(zrerr::kBadArgument);
   IPlavexError* err = Open();
   if (err) return JADD(err);
   if (m_exifReader) return JADD(m_exifReader->GetEmbeddedImageFormat(n, value));
-  if (m_thumb.kind == kThumbNone) return JERR(zrjpg::kNoEmbeddedImage);
+  if (m_thumb.kind == kThumbNone) return JERR(zrerr::kNoEmbedded);
   *value = static_cast<int32_t>(m_thumb.pixelFormat);
   return nullptr;
 }
 
 IPlavexError* CZrJpegReader::GetEmbeddedImageWidth(uint32_t n, int32_t* value) {
-  if (static_cast<int32_t>(n) < 1 || !value) return JERR(zrjpg::kBadArgument);
+  if (static_cast<int32_t>(n) < 1 || !value) return JERR(zrerr::kBadArgument);
   IPlavexError* err = Open();
   if (err) return JADD(err);
   if (m_exifReader) return JADD(m_exifReader->GetEmbeddedImageWidth(n, value));
-  if (m_thumb.kind == kThumbNone) return JERR(zrjpg::kNoEmbeddedImage);
+  if (m_thumb.kind == kThumbNone) return JERR(zrerr::kNoEmbedded);
   *value = static_cast<int32_t>(m_thumb.width);
   return nullptr;
 }
 
 IPlavexError* CZrJpegReader::GetEmbeddedImageHeight(uint32_t n, int32_t* value) {
-  if (static_cast<int32_t>(n) < 1 || !value) return JERR(zrjpg::kBadArgument);
+  if (static_cast<int32_t>(n) < 1 || !value) return JERR(zrerr::kBadArgument);
   IPlavexError* err = Open();
   if (err) return JADD(err);
   if (m_exifReader) return JADD(m_exifReader->GetEmbeddedImageHeight(n, value));
-  if (m_thumb.kind == kThumbNone) return JERR(zrjpg::kNoEmbeddedImage);
+  if (m_thumb.kind == kThumbNone) return JERR(zrerr::kNoEmbedded);
   *value = static_cast<int32_t>(m_thumb.height);
   return nullptr;
 }
 
 IPlavexError* CZrJpegReader::GetEmbeddedImageData(uint32_t n, ZrEmbeddedImageRequest* request) {
-  if (!request) return JERR(zrjpg::kBadArgument);
+  if (!request) return JERR(zrerr::kBadArgument);
   IPlavexError* err = Open();
   if (err) return JADD(err);
   if (m_exifReader) return JADD(m_exifReader->GetEmbeddedImageData(n, request));
-  if (m_thumb.kind == kThumbNone) return JERR(zrjpg::kNoEmbeddedImage);
+  if (m_thumb.kind == kThumbNone) return JERR(zrerr::kNoEmbedded);
   if ((err = m_stream->Seek(static_cast<int32_t>(m_thumb.dataOffset), 0))) return JADD(err);
   IPlavexImage* destination = nullptr;
   if (request->decode && request->pointer) {
-    if (IsDataBlock(request->pointer)) return JERR(zrjpg::kBadArgument);
+    if (IsDataBlock(request->pointer)) return JERR(zrerr::kBadArgument);
     destination = static_cast<IPlavexImage*>(request->pointer);
   }
   switch (m_thumb.kind) {
@@ -79,9 +80,9 @@ IPlavexError* CZrJpegReader::GetEmbeddedImageData(uint32_t n, ZrEmbeddedImageReq
         return DecodeJpegThumbnail(destination);
       }
       if (request->kind == ZrEmbeddedImageRequest::kAsk) request->kind = ZrEmbeddedImageRequest::kStoredJpeg;
-      else if (request->kind == ZrEmbeddedImageRequest::kDecode) return JERR(zrjpg::kBadArgument);
+      else if (request->kind == ZrEmbeddedImageRequest::kDecode) return JERR(zrerr::kBadArgument);
       if (!request->pointer) return nullptr;
-      if (!IsDataBlock(request->pointer)) return JERR(zrjpg::kBadArgument);
+      if (!IsDataBlock(request->pointer)) return JERR(zrerr::kBadArgument);
       ZrDataBlock* block = static_cast<ZrDataBlock*>(request->pointer);
       if (block->data && block->size == m_thumb.dataSize) {
         if (m_thumb.dataSize && (err = m_stream->Read(block->data, m_thumb.dataSize))) return JADD(err);
@@ -96,35 +97,35 @@ IPlavexError* CZrJpegReader::GetEmbeddedImageData(uint32_t n, ZrEmbeddedImageReq
         request->kind = ZrEmbeddedImageRequest::kDecode;
         if (!destination) return nullptr;
       }
-      if (request->kind == ZrEmbeddedImageRequest::kStoredJpeg) return JERR(zrjpg::kBadArgument);
-      if (!destination) return JERR(zrjpg::kBadArgument);
+      if (request->kind == ZrEmbeddedImageRequest::kStoredJpeg) return JERR(zrerr::kBadArgument);
+      if (!destination) return JERR(zrerr::kBadArgument);
       return m_thumb.kind == kThumbPalette ? DecodePaletteThumbnail(destination)
                                            : DecodeRgbThumbnail(destination);
     default:
-      return JERR(zrjpg::kUnsupportedOperation);
+      return JERR(zrerr::kNotAvailable);
   }
 }
 
 IPlavexError* CZrJpegReader::DecodeEmbeddedImage(uint32_t n, IPlavexImage* destination) {
-  if (!destination) return JERR(zrjpg::kBadArgument);
+  if (!destination) return JERR(zrerr::kBadArgument);
   IPlavexError* err = Open();
   if (err) return JADD(err);
   if (m_exifReader) return JADD(m_exifReader->DecodeEmbeddedImage(n, destination));
-  if (m_thumb.kind == kThumbNone) return JERR(zrjpg::kNoEmbeddedImage);
+  if (m_thumb.kind == kThumbNone) return JERR(zrerr::kNoEmbedded);
   if ((err = m_stream->Seek(static_cast<int32_t>(m_thumb.dataOffset), 0))) return JADD(err);
   switch (m_thumb.kind) {
     case kThumbJpeg: return DecodeJpegThumbnail(destination);
     case kThumbPalette: return DecodePaletteThumbnail(destination);
     case kThumbRgb: return DecodeRgbThumbnail(destination);
-    default: return JERR(zrjpg::kUnsupportedOperation);
+    default: return JERR(zrerr::kNotAvailable);
   }
 }
 
 IPlavexError* CZrJpegReader::DecodeJpegThumbnail(IPlavexImage* destination) {
   std::unique_ptr<CZrSubStream> window(new (std::nothrow) CZrSubStream(m_stream, m_thumb.dataOffset));
-  if (!window) return JERR(zrjpg::kOutOfMemory);
+  if (!window) return JERR(zrerr::kOutOfMemory);
   std::unique_ptr<CZrJpegReader> sub(new (std::nothrow) CZrJpegReader(window.get(), nullptr));
-  if (!sub) return JERR(zrjpg::kOutOfMemory);
+  if (!sub) return JERR(zrerr::kOutOfMemory);
   IPlavexError* err = sub->BeginDecode(destination, nullptr);
   while (!err && !sub->IsDecodeDone()) err = sub->DecodeBand();
   return err ? JADD(err) : nullptr;
@@ -132,7 +133,7 @@ IPlavexError* CZrJpegReader::DecodeJpegThumbnail(IPlavexImage* destination) {
 
 IPlavexError* CZrJpegReader::DecodePaletteThumbnail(IPlavexImage* destination) {
   IPlavexError* err = nullptr;
-  if ((err = destination->SetColorSpace(kPixelRgb))) return JADD(err);
+  if ((err = destination->SetColorSpace(plavex::kCsRgb8))) return JADD(err);
   if ((err = destination->SetSize(m_thumb.width, m_thumb.height))) return JADD(err);
   if ((err = destination->SetResolution(m_thumb.resolution))) return JADD(err);
   const uint32_t w = m_thumb.width, h = m_thumb.height;
@@ -144,7 +145,7 @@ IPlavexError* CZrJpegReader::DecodePaletteThumbnail(IPlavexImage* destination) {
     index.resize(static_cast<size_t>(rows) * w);
     rgb.resize(static_cast<size_t>(rows) * w * 3);
   } catch (const std::bad_alloc&) {
-    return JERR(zrjpg::kOutOfMemory);
+    return JERR(zrerr::kOutOfMemory);
   }
   if ((err = m_stream->Read(palette.data(), 768))) return JADD(err);
   for (uint32_t y = 0; y < h;) {
@@ -166,7 +167,7 @@ IPlavexError* CZrJpegReader::DecodePaletteThumbnail(IPlavexImage* destination) {
 IPlavexError* CZrJpegReader::DecodeRgbThumbnail(IPlavexImage* destination) {
   IPlavexError* err = nullptr;
   if ((err = destination->SetSize(m_thumb.width, m_thumb.height))) return JADD(err);
-  if ((err = destination->SetColorSpace(kPixelRgb))) return JADD(err);
+  if ((err = destination->SetColorSpace(plavex::kCsRgb8))) return JADD(err);
   if ((err = destination->SetResolution(m_thumb.resolution))) return JADD(err);
   const uint32_t w = m_thumb.width, h = m_thumb.height;
   uint32_t rows = m_bandRows > 0 ? static_cast<uint32_t>(m_bandRows) : std::min<uint32_t>(h, 256);
@@ -174,7 +175,7 @@ IPlavexError* CZrJpegReader::DecodeRgbThumbnail(IPlavexImage* destination) {
   try {
     rgb.resize(static_cast<size_t>(rows) * w * 3);
   } catch (const std::bad_alloc&) {
-    return JERR(zrjpg::kOutOfMemory);
+    return JERR(zrerr::kOutOfMemory);
   }
   for (uint32_t y = 0; y < h;) {
     const uint32_t n = std::min(rows, h - y);

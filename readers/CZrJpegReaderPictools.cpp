@@ -9,7 +9,8 @@
 #include "pictools/Pegasus.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
-#include "readers/ZrJpegErrors.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -48,7 +49,7 @@ IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   m_inputCapacity = kQueueBytes;
   if (!m_input) {
     m_input = static_cast<uint8_t*>(std::malloc(kQueueBytes + 32));
-    if (!m_input) return JERR(zrjpg::kOutOfMemory);
+    if (!m_input) return JERR(zrerr::kOutOfMemory);
   }
   uint8_t* start = Align32(m_input);
   m_pictoolsBandRows = m_bandRows;
@@ -76,7 +77,7 @@ IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   PutBlockWord(pictools::kOffInFront, ZrPtrToWord(start));
   PutBlockWord(pictools::kOffOperation, pictools::kOpDecodeJpeg);
   PutBlockWord(pictools::kOffOptions, 0x1000602);
-  PutBlockWord(pictools::kOffBitsPerPixel, m_pixelFormat == kPixelGrey ? 8 : 24);
+  PutBlockWord(pictools::kOffBitsPerPixel, m_pixelFormat == plavex::kCsGrey8 ? 8 : 24);
   const uint32_t reduction = m_scale == 2 ? 1 : m_scale == 4 ? 2 : m_scale == 8 ? 3 : 0;
   PutBlockWord(pictools::kOffReduction, reduction);
   PutBlockWord(1872, 256);
@@ -89,13 +90,13 @@ IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   int32_t r = Pegasus(m_block, pictools::kRequestInit);
   m_lastResult = r;
   while (r != pictools::kResultDone) {
-    if (r == pictools::kResultFailed) return JERR(zrjpg::kUnsupportedOperation);
+    if (r == pictools::kResultFailed) return JERR(zrerr::kNotAvailable);
     if (OnPictoolsResponse(m_block, r)) {
       // Terminate after every failed decode (not only the first), so that
       // the library frees what it holds for this block.
       m_terminatePending = 0;
       Pegasus(m_block, pictools::kRequestTerminate);
-      return JERR(zrjpg::kUnsupportedOperation);
+      return JERR(zrerr::kNotAvailable);
     }
     r = m_lastResult = Pegasus(m_block, pictools::kRequestContinue);
   }
@@ -124,15 +125,16 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
     if (failed || r != pictools::kResultDone) {
       FreePictoolsBuffers();
       m_firstRequest = 1;
-      return JERR(zrjpg::kUnsupportedOperation);
+      return JERR(zrerr::kNotAvailable);
     }
     m_firstRequest = 0;
   }
   // The library's image must be at least the size the destination was given.
   const uint32_t libWidth = GetBlockWord(pictools::kOffWidth);
   if (!m_output || libWidth < outW || m_outputRows < outH ||
-      static_cast<uint64_t>(m_outputStride) * 8 < static_cast<uint64_t>(outW) * (m_pixelFormat == kPixelGrey ? 8 : 24)) {
-    return JERR(zrjpg::kUnsupportedOperation);
+      static_cast<uint64_t>(m_outputStride) * 8 <
+          static_cast<uint64_t>(outW) * (m_pixelFormat == plavex::kCsGrey8 ? 8 : 24)) {
+    return JERR(zrerr::kNotAvailable);
   }
   const uint8_t* front = WordPtr(GetBlockWord(pictools::kOffOutFront));
   const uint8_t* rear = WordPtr(GetBlockWord(pictools::kOffOutRear));
@@ -140,7 +142,7 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
   const uint32_t bottom = std::min(m_rowPosition + static_cast<uint32_t>(m_pictoolsBandRows), outH);
   // Rows the library did not produce can never arrive: report it rather
   // than leave the caller asking again.
-  if (bottom > available) return JERR(zrjpg::kUnsupportedOperation);
+  if (bottom > available) return JERR(zrerr::kNotAvailable);
   const PlavexRect rect = {0, static_cast<long>(m_rowPosition), static_cast<long>(outW),
                            static_cast<long>(bottom)};
   err = m_destination->SetData(front + static_cast<size_t>(m_outputStride) * m_rowPosition,
@@ -155,7 +157,7 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
 }
 
 bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
-  int32_t status = 0;
+  int32_t status = pictools::kStatusOk;
   switch (response) {
     case 4:
     case 5:
@@ -163,7 +165,7 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
       break;
     case pictools::kResponseOutput: {
       if (m_output) {
-        status = -1021;
+        status = pictools::kStatusOutputTwice;
         break;
       }
       const int32_t h = static_cast<int32_t>(GetBlockWord(pictools::kOffHeight));
@@ -172,12 +174,12 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
       const uint64_t stride = (static_cast<uint64_t>(GetBlockWord(pictools::kOffBitsPerPixel)) * width + 7) / 8;
       const uint64_t size = stride * rows;
       if (size == 0 || size > 0x7FFFFFFFu - 64) {
-        status = -1007;
+        status = pictools::kStatusNoMemory;
         break;
       }
       m_output = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 32));
       if (!m_output) {
-        status = -1007;
+        status = pictools::kStatusNoMemory;
         break;
       }
       m_outputRows = rows;
@@ -201,12 +203,12 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
         } else {
           const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(e - r), m_bytesLeft);
           if (n < 1) {
-            status = -1025;
+            status = pictools::kStatusNoInput;
           } else {
             IPlavexError* err = m_stream->Read(r, n);
             if (err) {
               err->Release();
-              status = -1006;
+              status = pictools::kStatusReadFailed;
             } else {
               m_bytesLeft -= n;
               if (m_bytesLeft == 0) {
@@ -221,12 +223,12 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
           }
         }
       }
-      if (r < f && status == 0) {
+      if (r < f && status == pictools::kStatusOk) {
         const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(f - r - 1), m_bytesLeft);
         IPlavexError* err = n ? m_stream->Read(r, n) : nullptr;
         if (err) {
           err->Release();
-          status = -1006;
+          status = pictools::kStatusReadFailed;
         } else {
           m_bytesLeft -= n;
           r += n;
@@ -238,9 +240,9 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
       break;
     }
     default:
-      status = -1505;
+      status = pictools::kStatusBadResponse;
       break;
   }
   PutBlockWord(pictools::kOffStatus, static_cast<uint32_t>(status));
-  return status != 0;
+  return status != pictools::kStatusOk;
 }

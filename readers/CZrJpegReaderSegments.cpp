@@ -11,7 +11,8 @@
 #include "filelib/core/ZrInfoTypes.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"
-#include "readers/ZrJpegErrors.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -20,14 +21,14 @@ IPlavexError* CZrJpegReader::ReadJfifSegment() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 2) return JERR(zrjpg::kBadAppSegment);
+  if (length < 2) return JERR(zrerr::kBadAppSegment);
   uint32_t remaining = length - 2u;
-  if (remaining < 5) return JERR(zrjpg::kBadAppSegment);
+  if (remaining < 5) return JERR(zrerr::kBadAppSegment);
   uint8_t id[5];
   if ((err = m_stream->Read(id, 5))) return JADD(err);
   remaining -= 5;
   if (std::memcmp(id, "JFIF\0", 5) == 0) {
-    if (remaining < 7) return JERR(zrjpg::kBadAppSegment);
+    if (remaining < 7) return JERR(zrerr::kBadAppSegment);
     uint8_t h[7];
     if ((err = m_stream->Read(h, 7))) return JADD(err);
     remaining -= 7;
@@ -38,7 +39,7 @@ IPlavexError* CZrJpegReader::ReadJfifSegment() {
     } else if (unit == 2) {
       m_resolution = static_cast<double>((static_cast<uint64_t>(density) * 100000 + 19680) / 39361);
     }
-    if (remaining < 2) return JERR(zrjpg::kBadAppSegment);
+    if (remaining < 2) return JERR(zrerr::kBadAppSegment);
     uint8_t wh[2];
     if ((err = m_stream->Read(wh, 2))) return JADD(err);
     remaining -= 2;
@@ -49,18 +50,18 @@ IPlavexError* CZrJpegReader::ReadJfifSegment() {
       m_thumb.kind = kThumbNone;
       return Skip(remaining);
     }
-    if (wh[0] == 0 || wh[1] == 0) return JERR(zrjpg::kBadAppSegment);
-    if (remaining != 3u * wh[0] * wh[1]) return JERR(zrjpg::kBadAppSegment);
+    if (wh[0] == 0 || wh[1] == 0) return JERR(zrerr::kBadAppSegment);
+    if (remaining != 3u * wh[0] * wh[1]) return JERR(zrerr::kBadAppSegment);
     int32_t pos = 0;
     if ((err = m_stream->Tell(&pos))) return JADD(err);
     m_thumb.dataOffset = static_cast<uint32_t>(pos);
     m_thumb.kind = kThumbRgb;
-    m_thumb.pixelFormat = kPixelRgb;
+    m_thumb.pixelFormat = plavex::kCsRgb8;
     m_thumb.dataSize = remaining;
     return Skip(remaining);
   }
-  if (std::memcmp(id, "JFXX\0", 5) != 0) return JERR(zrjpg::kBadAppSegment);
-  if (remaining < 1) return JERR(zrjpg::kBadAppSegment);
+  if (std::memcmp(id, "JFXX\0", 5) != 0) return JERR(zrerr::kBadAppSegment);
+  if (remaining < 1) return JERR(zrerr::kBadAppSegment);
   uint8_t code = 0;
   if ((err = ReadU8(&code))) return err;
   remaining -= 1;
@@ -76,7 +77,7 @@ IPlavexError* CZrJpegReader::ReadJfifSegment() {
     std::unique_ptr<CZrJpegReader> sub(window ? new (std::nothrow) CZrJpegReader(window.get(), temp) : nullptr);
     if (!sub) {
       temp->Release();
-      return JERR(zrjpg::kOutOfMemory);
+      return JERR(zrerr::kOutOfMemory);
     }
     IPlavexError* e = sub->Open();
     uint32_t v = 0;
@@ -89,20 +90,20 @@ IPlavexError* CZrJpegReader::ReadJfifSegment() {
     temp->Release();
     if ((err = m_stream->Seek(pos, 0))) return JADD(err);
   } else if (code == 0x11 || code == 0x13) {
-    if (remaining < 2) return JERR(zrjpg::kBadAppSegment);
+    if (remaining < 2) return JERR(zrerr::kBadAppSegment);
     uint8_t wh[2];
     if ((err = m_stream->Read(wh, 2))) return JADD(err);
     remaining -= 2;
     const uint32_t pixels = static_cast<uint32_t>(wh[0]) * wh[1];
-    if (remaining != (code == 0x11 ? 768 + pixels : 3 * pixels)) return JERR(zrjpg::kBadAppSegment);
+    if (remaining != (code == 0x11 ? 768 + pixels : 3 * pixels)) return JERR(zrerr::kBadAppSegment);
     if ((err = m_stream->Tell(&pos))) return JADD(err);
     m_thumb.width = wh[0];
     m_thumb.height = wh[1];
-    m_thumb.pixelFormat = kPixelRgb;
+    m_thumb.pixelFormat = plavex::kCsRgb8;
     m_thumb.dataOffset = static_cast<uint32_t>(pos);
     m_thumb.kind = code == 0x11 ? kThumbPalette : kThumbRgb;
   } else {
-    return JERR(zrjpg::kBadAppSegment);
+    return JERR(zrerr::kBadAppSegment);
   }
   m_thumb.dataSize = remaining;
   return Skip(remaining);
@@ -115,7 +116,7 @@ IPlavexError* CZrJpegReader::ReadExifSegment() {
   uint16_t length = 0;
   if ((err = ReadMarker(&length))) return err;
   const int64_t end = static_cast<int64_t>(p) + length;
-  if (length < 2 + 6) return JERR(zrjpg::kBadAppSegment);
+  if (length < 2 + 6) return JERR(zrerr::kBadAppSegment);
   uint8_t id[6];
   if ((err = m_stream->Read(id, 6))) return JADD(err);
   if (std::memcmp(id, "Exif\0", 5) == 0) {
@@ -134,7 +135,7 @@ IPlavexError* CZrJpegReader::ParseExifBlock(uint32_t base, uint32_t length) {
   try {
     m_exifBlock.assign(length, 0);
   } catch (const std::bad_alloc&) {
-    return JERR(zrjpg::kOutOfMemory);
+    return JERR(zrerr::kOutOfMemory);
   }
   IPlavexError* err = length ? m_stream->Read(m_exifBlock.data(), length) : nullptr;
   if (err) return JADD(err);
@@ -142,11 +143,11 @@ IPlavexError* CZrJpegReader::ParseExifBlock(uint32_t base, uint32_t length) {
   if (!m_store || m_exifReader) return nullptr;
 
   CZrSubStream* window = new (std::nothrow) CZrSubStream(m_stream, base);
-  if (!window) return JERR(zrjpg::kOutOfMemory);
+  if (!window) return JERR(zrerr::kOutOfMemory);
   CZrTiffReader* exif = new (std::nothrow) CZrTiffReader(window, m_store);
   if (!exif) {
     delete window;
-    return JERR(zrjpg::kOutOfMemory);
+    return JERR(zrerr::kOutOfMemory);
   }
   if (IPlavexError* exifErr = exif->OpenExifBlock()) {
     exifErr->Release();
@@ -156,7 +157,7 @@ IPlavexError* CZrJpegReader::ParseExifBlock(uint32_t base, uint32_t length) {
   }
   m_exifWindow = window;
   m_exifReader = exif;
-  return nullptr;
+  return WriteExifResolution();
 }
 
 IPlavexError* CZrJpegReader::ReadIccSegment() {
@@ -167,7 +168,7 @@ IPlavexError* CZrJpegReader::ReadIccSegment() {
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
   for (;;) {
-    if (length < 2) return JERR(zrjpg::kBadAppSegment);
+    if (length < 2) return JERR(zrerr::kBadAppSegment);
     uint32_t remaining = length - 2u;
     // A segment too short for the chunk header is not a chunk.
     if (remaining < 14) return Skip(remaining);
@@ -182,7 +183,7 @@ IPlavexError* CZrJpegReader::ReadIccSegment() {
     try {
       collected.resize(at + remaining);
     } catch (const std::bad_alloc&) {
-      return JERR(zrjpg::kOutOfMemory);
+      return JERR(zrerr::kOutOfMemory);
     }
     if (remaining && (err = m_stream->Read(collected.data() + at, remaining))) return JADD(err);
     if (seq == count) {
@@ -209,7 +210,7 @@ IPlavexError* CZrJpegReader::ReadPhotoshopSegment() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 2) return JERR(zrjpg::kBadAppSegment);
+  if (length < 2) return JERR(zrerr::kBadAppSegment);
   uint32_t remaining = length - 2u;
   if (remaining < 26) return Skip(remaining);
   uint8_t id[14];
@@ -245,7 +246,7 @@ IPlavexError* CZrJpegReader::ReadPhotoshopSegment() {
       try {
         bytes.resize(s);
       } catch (const std::bad_alloc&) {
-        return JERR(zrjpg::kOutOfMemory);
+        return JERR(zrerr::kOutOfMemory);
       }
       if (s && (err = m_stream->Read(bytes.data(), s))) return JADD(err);
       ZrInfoBlockRequest req = {1, s, bytes.data()};
@@ -272,7 +273,7 @@ IPlavexError* CZrJpegReader::ReadPhotoshopSegment() {
         m_thumb.kind = format == 1 ? kThumbJpeg : kThumbRgb;
         m_thumb.width = w;
         m_thumb.height = hgt;
-        m_thumb.pixelFormat = kPixelRgb;
+        m_thumb.pixelFormat = plavex::kCsRgb8;
         m_thumb.dataOffset = static_cast<uint32_t>(pos);
         m_thumb.dataSize = dataSize;
       }
@@ -295,7 +296,7 @@ IPlavexError* CZrJpegReader::ReadImageInfoSegment() {
   uint16_t length = 0;
   IPlavexError* err = ReadMarker(&length);
   if (err) return err;
-  if (length < 2) return JERR(zrjpg::kBadAppSegment);
+  if (length < 2) return JERR(zrerr::kBadAppSegment);
   uint32_t remaining = length - 2u;
   if (remaining < 19) return Skip(remaining);
   uint8_t id[17];
@@ -320,7 +321,7 @@ IPlavexError* CZrJpegReader::ReadImageInfoSegment() {
     if ((err = m_stream->Read(h, 15))) return JADD(err);
     remaining -= 15;
     ZrImageInfoBlock* rec = new (std::nothrow) ZrImageInfoBlock();
-    if (!rec) return JERR(zrjpg::kOutOfMemory);
+    if (!rec) return JERR(zrerr::kOutOfMemory);
     rec->dataLength = static_cast<uint32_t>(h[0]) << 24 | h[1] << 16 | h[2] << 8 | h[3];
     rec->firstWord = ReadU16BE(h + 4);
     std::memcpy(rec->fiveBytes, h + 6, 5);
@@ -335,7 +336,7 @@ IPlavexError* CZrJpegReader::ReadImageInfoSegment() {
     if (!rec->data) {
       delete rec;
       m_infoSegments = 0;
-      return JERR(zrjpg::kOutOfMemory);
+      return JERR(zrerr::kOutOfMemory);
     }
     m_pendingInfo = rec;
     m_infoExpected = rec->dataLength;
@@ -360,7 +361,7 @@ IPlavexError* CZrJpegReader::ReadImageInfoSegment() {
 }
 
 IPlavexError* CZrJpegReader::WriteImageInfoSegments(IZrByteStream* output) {
-  if (!output) return JERR(zrjpg::kBadArgument);
+  if (!output) return JERR(zrerr::kBadArgument);
   if (!m_store || !m_store->HasKey(0x80E0A, 0)) return nullptr;
   ZrImageInfoBlock rec = {};
   IPlavexError* err = m_store->GetValue(0x80E0A, 270, sizeof rec, &rec, 0);
@@ -370,7 +371,7 @@ IPlavexError* CZrJpegReader::WriteImageInfoSegments(IZrByteStream* output) {
   try {
     data.resize(rec.dataLength);
   } catch (const std::bad_alloc&) {
-    return JERR(zrjpg::kOutOfMemory);
+    return JERR(zrerr::kOutOfMemory);
   }
   rec.data = data.data();
   if ((err = m_store->GetValue(0x80E0A, 270, sizeof rec, &rec, 0))) return JADD(err);

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "plavex/Plavex.h"
-#include "readers/ZrJpegErrors.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 extern "C" {
 #include <jpeglib.h>
 #include <jerror.h>
 }
 
-#define PERR(code) PLAVEX_NEW(zrjpg::kSourceProgressive, 0, (code))
-#define PADD(err) PLAVEX_ADD(zrjpg::kSourceProgressive, (err))
+#define PERR(code) PLAVEX_NEW(zrsrc::kProgressiveJpeg, 0, (code))
+#define PADD(err) PLAVEX_ADD(zrsrc::kProgressiveJpeg, (err))
 
 namespace {
 constexpr uint32_t kChunk = 1048576;
@@ -214,12 +215,12 @@ void CZrProgressiveJpegDecoder::GetProgress(uint32_t* done, uint32_t* total) con
 
 IPlavexError* CZrProgressiveJpegDecoder::Start(IZrByteStream* stream, uint32_t rowsPerBand,
                                                uint32_t scale) {
-  if (!stream || rowsPerBand == 0) return PERR(zrjpg::kBadArgument);
-  if (scale != 1 && scale != 2 && scale != 4 && scale != 8) return PERR(zrjpg::kBadArgument);
+  if (!stream || rowsPerBand == 0) return PERR(zrerr::kBadArgument);
+  if (scale != 1 && scale != 2 && scale != 4 && scale != 8) return PERR(zrerr::kBadArgument);
   Close();
   delete m_state;
   m_state = new (std::nothrow) State();
-  if (!m_state) return PERR(zrjpg::kOutOfMemory);
+  if (!m_state) return PERR(zrerr::kOutOfMemory);
   m_stream = stream;
   m_rowsPerBand = rowsPerBand;
   m_scale = scale;
@@ -234,7 +235,7 @@ IPlavexError* CZrProgressiveJpegDecoder::Start(IZrByteStream* stream, uint32_t r
   st->direct = stream->GetDirectPointer();
   if (SafeCreate(st) < 0 || SafeInstallSource(st) < 0 || SafeStart(st, scale) < 0) {
     Close();
-    return PERR(zrjpg::kUnsupportedOperation);
+    return PERR(zrerr::kNotAvailable);
   }
   uint32_t w = 0, h = 0;
   w = st->cinfo.image_width / scale;
@@ -243,16 +244,16 @@ IPlavexError* CZrProgressiveJpegDecoder::Start(IZrByteStream* stream, uint32_t r
   m_outputHeight = h;
   if (!AllocRows(st, rowsPerBand)) {
     Close();
-    return PERR(zrjpg::kOutOfMemory);
+    return PERR(zrerr::kOutOfMemory);
   }
   return nullptr;
 }
 
 IPlavexError* CZrProgressiveJpegDecoder::DecodeRows(IPlavexImage* destination) {
-  if (!destination) return PERR(zrjpg::kBadArgument);
+  if (!destination) return PERR(zrerr::kBadArgument);
   State* st = m_state;
   if (!st || !st->created) {
-    return IsDone() ? nullptr : PERR(zrjpg::kUnsupportedOperation);
+    return IsDone() ? nullptr : PERR(zrerr::kNotAvailable);
   }
   jpeg_decompress_struct& ci = st->cinfo;
   uint32_t n = std::min<uint32_t>(m_rowsPerBand, ci.output_height - ci.output_scanline);
@@ -264,7 +265,7 @@ IPlavexError* CZrProgressiveJpegDecoder::DecodeRows(IPlavexImage* destination) {
       // The source never suspends, so no row means a broken decoder state.
       if (got <= 0) {
         Close();
-        return PERR(zrjpg::kUnsupportedOperation);
+        return PERR(zrerr::kNotAvailable);
       }
       filled += static_cast<uint32_t>(got);
     }
@@ -290,7 +291,7 @@ IPlavexError* CZrProgressiveJpegDecoder::DecodeRows(IPlavexImage* destination) {
   if (ci.output_scanline >= ci.output_height) {
     const int r = SafeFinish(st);
     Close();
-    if (r < 0) return PERR(zrjpg::kUnsupportedOperation);
+    if (r < 0) return PERR(zrerr::kNotAvailable);
   }
   return nullptr;
 }

@@ -4,9 +4,10 @@
 #include <new>
 
 #include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-const long kSrc = 224;
+const long kSrc = zrsrc::kTiffDeflate;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 }  // namespace

@@ -5,9 +5,10 @@
 
 #include "framework/base/ZrErrorCodes.h"
 #include "readers/ZrTiffJpegStrip.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-const long kSrc = 223;
+const long kSrc = zrsrc::kTiffJpeg;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 }  // namespace

@@ -5,9 +5,10 @@
 #include <new>
 
 #include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-const long kSrc = 221;
+const long kSrc = zrsrc::kTiffPackBits;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 }  // namespace

@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "filelib/core/CZrImageInfo.h"
-#include "framework/base/ZrErrorCodes.h"
 #include "filelib/core/CZrSubStream.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/base/ZrRawDecodeParams.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = 220;
+const long kSrc = zrsrc::kTiff;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return PLAVEX_ADD(kSrc, err); }
 void Drop(IPlavexError* err) {
@@ -34,7 +35,7 @@ CZrTiffReader::~CZrTiffReader() {
 }
 
 IPlavexError* CZrTiffReader::Sniff(IZrByteStream* stream, uint32_t* kind) {
-  if (!stream || !kind) return Fail(kErrBadArgument);
+  if (!stream || !kind) return Fail(zrerr::kBadArgument);
   uint8_t mark[2], b[2];
   IPlavexError* err = stream->Seek(0, 0);
   if (!err) err = stream->Read(mark, 2);
@@ -100,7 +101,7 @@ IPlavexError* CZrTiffReader::ReadHeader() {
   m_interopIfd.Init(0, m_store, m_stream, swap);
   uint32_t offset = 0;
   if ((err = m_entryStream.Seek(2, 1)) || (err = m_entryStream.ReadLong(&offset))) return Add(err);
-  if (offset == 0) return Fail(kErrNoMoreDirectory);
+  if (offset == 0) return Fail(zrerr::kNoDirectory);
   m_firstDirectory = offset;
   return Add(m_entryStream.SeekTo(offset));
 }
@@ -115,7 +116,7 @@ IPlavexError* CZrTiffReader::KeepOpaqueMakerNote() {
   try {
     bytes.resize(length);
   } catch (const std::bad_alloc&) {
-    return Fail(kErrOutOfMemory);
+    return Fail(zrerr::kOutOfMemory);
   }
   IPlavexError* err = m_entryStream.SeekTo(position);
   if (!err) err = m_entryStream.ReadBytes(bytes.data(), length);
@@ -124,14 +125,18 @@ IPlavexError* CZrTiffReader::KeepOpaqueMakerNote() {
   return Add(err);
 }
 
-IPlavexError* CZrTiffReader::ReadDirectories() {
+IPlavexError* CZrTiffReader::ReadDirectories(bool exifBlock) {
   // 1. The first directory into the main record.
   m_imageIfd.directoryOffset = m_firstDirectory;
+  m_imageIfd.keepPlacementWithoutImage = exifBlock;
   IPlavexError* err = m_imageIfd.Read(&m_main, 1);
+  m_imageIfd.keepPlacementWithoutImage = false;
   if (err) return Add(err);
   const uint32_t next = m_imageIfd.nextDirectory;
-  const uint32_t exif = m_imageIfd.exifDirectory;
-  const uint32_t gps = m_imageIfd.gpsDirectory;
+  // A pointer back to a directory already read is not followed.
+  const uint32_t exif = m_imageIfd.exifDirectory == m_firstDirectory ? 0 : m_imageIfd.exifDirectory;
+  const uint32_t gps =
+      m_imageIfd.gpsDirectory == m_firstDirectory || m_imageIfd.gpsDirectory == exif ? 0 : m_imageIfd.gpsDirectory;
   const uint32_t sub1 = m_imageIfd.firstSubDirectory;
   const uint32_t sub2 = m_imageIfd.secondSubDirectory;
   const uint32_t photoshop = m_imageIfd.photoshopEntryPosition;
@@ -139,7 +144,8 @@ IPlavexError* CZrTiffReader::ReadDirectories() {
   m_exifIfd.directoryOffset = exif;
   m_exifIfd.rawContainer = sub1;
   if ((err = m_exifIfd.Read(&m_main))) return Add(err);
-  m_interopIfd.directoryOffset = m_exifIfd.interopDirectory;
+  const uint32_t interop = m_exifIfd.interopDirectory;
+  m_interopIfd.directoryOffset = interop == m_firstDirectory || interop == exif || interop == gps ? 0 : interop;
   if ((err = m_interopIfd.Read())) return Add(err);
   m_gpsIfd.directoryOffset = gps;
   if ((err = m_gpsIfd.Read())) return Add(err);
@@ -214,7 +220,7 @@ IPlavexError* CZrTiffReader::ReadDirectories() {
       }
     }
     m_fileKind = kZrFileRaw;
-    if (mainDirectory == m_firstDirectory) return Fail(kErrBadData);
+    if (mainDirectory == m_firstDirectory) return Fail(zrerr::kBadDirectoryData);
     m_imageIfd.directoryOffset = mainDirectory;
     if ((err = m_imageIfd.Read(&m_main, 8))) return Add(err);
   } else {
@@ -238,12 +244,12 @@ IPlavexError* CZrTiffReader::OpenEmbeddedJpeg(CZrTiffImageRecord* r) {
   r->imageStore = store;
   uint32_t size = m_entryStream.GetStreamSize();
   if (r->jpegOffset >= size || (r->jpegLength && r->jpegLength > size - r->jpegOffset)) {
-    return Fail(kErrBadData);
+    return Fail(zrerr::kBadDirectoryData);
   }
   r->subStream = new (std::nothrow) CZrSubStream(m_stream, r->jpegOffset);
-  if (!r->subStream) return Fail(kErrOutOfMemory);
+  if (!r->subStream) return Fail(zrerr::kOutOfMemory);
   r->embeddedReader = new (std::nothrow) CZrJpegReader(r->subStream, store);
-  if (!r->embeddedReader) return Fail(kErrOutOfMemory);
+  if (!r->embeddedReader) return Fail(zrerr::kOutOfMemory);
   if ((err = r->embeddedReader->Open())) return Add(err);
   return ReadEmbeddedJpegInfo(r);
 }
@@ -305,9 +311,9 @@ IPlavexError* CZrTiffReader::PublishMainImageKeys() {
 
 IPlavexError* CZrTiffReader::OpenParts(bool publish) {
   if (m_opened) return nullptr;
-  if (!m_stream || !m_store) return Fail(kErrBadArgument);
+  if (!m_stream || !m_store) return Fail(zrerr::kBadArgument);
   IPlavexError* err = ReadHeader();
-  if (!err) err = ReadDirectories();
+  if (!err) err = ReadDirectories(!publish);
   if (!err && m_main.jpegOffset) err = OpenEmbeddedJpeg(&m_main);
   if (err) {
     // A failed open can be tried again from the start.
@@ -323,7 +329,7 @@ IPlavexError* CZrTiffReader::OpenParts(bool publish) {
       long code = err->GetCode();
       Drop(err);
       r->Reset();
-      if (code == kErrOutOfMemory) return Fail(kErrOutOfMemory);
+      if (code == zrerr::kOutOfMemory) return Fail(zrerr::kOutOfMemory);
       break;
     }
   }
@@ -351,7 +357,7 @@ uint32_t CZrTiffReader::GetEmbeddedImageCount() {
 CZrTiffImageRecord* CZrTiffReader::QueriedRecord(uint32_t n, const int32_t* out, IPlavexError** err) {
   *err = nullptr;
   if (!out || n < 1) {
-    *err = Fail(kErrBadArgument);
+    *err = Fail(zrerr::kBadArgument);
     return nullptr;
   }
   if (IPlavexError* openErr = Open()) {
@@ -360,7 +366,7 @@ CZrTiffImageRecord* CZrTiffReader::QueriedRecord(uint32_t n, const int32_t* out,
   }
   CZrTiffImageRecord* r = Record(n);
   if (!r || (!r->embeddedReader && !r->stripOffsets)) {
-    *err = Fail(kErrNoEmbedded);
+    *err = Fail(zrerr::kNoEmbedded);
     return nullptr;
   }
   return r;
@@ -387,27 +393,27 @@ IPlavexError* CZrTiffReader::GetEmbeddedImageHeight(uint32_t n, int32_t* height)
 }
 
 IPlavexError* CZrTiffReader::GetEmbeddedImageData(uint32_t n, ZrEmbeddedImageRequest* request) {
-  if (!request) return Fail(kErrBadArgument);
+  if (!request) return Fail(zrerr::kBadArgument);
   IPlavexError* err = Open();
   if (err) return Add(err);
   CZrTiffImageRecord* r = Record(n);
-  if (!r) return Fail(kErrNoEmbedded);
+  if (!r) return Fail(zrerr::kNoEmbedded);
   if (!r->embeddedReader) {
-    if (request->kind != ZrEmbeddedImageRequest::kAsk) return Fail(kErrBadArgument);
+    if (request->kind != ZrEmbeddedImageRequest::kAsk) return Fail(zrerr::kBadArgument);
     request->kind = ZrEmbeddedImageRequest::kDecode;
     return nullptr;
   }
   if (request->kind == ZrEmbeddedImageRequest::kAsk) request->kind = ZrEmbeddedImageRequest::kStoredJpeg;
   ZrDataBlock* block = static_cast<ZrDataBlock*>(request->pointer);
-  if (!block || block->tag != kZrDataBlockTag) return Fail(kErrBadArgument);
+  if (!block || block->tag != kZrDataBlockTag) return Fail(zrerr::kBadArgument);
   uint32_t given = block->size;
   block->size = r->jpegLength;
-  if (r->jpegLength == 0) return Fail(kErrNoEmbedded);
+  if (r->jpegLength == 0) return Fail(zrerr::kNoEmbedded);
   if (!block->data) return nullptr;
   // A caller's buffer that says it is smaller than the image gets nothing.
-  if (given != 0 && given < r->jpegLength) return Fail(kErrBadArgument);
+  if (given != 0 && given < r->jpegLength) return Fail(zrerr::kBadArgument);
   uint32_t size = m_entryStream.GetStreamSize();
-  if (r->jpegOffset > size || r->jpegLength > size - r->jpegOffset) return Fail(kErrBadData);
+  if (r->jpegOffset > size || r->jpegLength > size - r->jpegOffset) return Fail(zrerr::kBadDirectoryData);
   if ((err = m_entryStream.SeekTo(r->jpegOffset)) ||
       (err = m_entryStream.ReadBytes(block->data, r->jpegLength))) {
     return Add(err);
@@ -416,11 +422,11 @@ IPlavexError* CZrTiffReader::GetEmbeddedImageData(uint32_t n, ZrEmbeddedImageReq
 }
 
 IPlavexError* CZrTiffReader::DecodeEmbeddedImage(uint32_t n, IPlavexImage* destination) {
-  if (!destination) return Fail(kErrBadArgument);
+  if (!destination) return Fail(zrerr::kBadArgument);
   IPlavexError* err = Open();
   if (err) return Add(err);
   CZrTiffImageRecord* r = Record(n);
-  if (!r) return Fail(kErrNoEmbedded);
+  if (!r) return Fail(zrerr::kNoEmbedded);
   if (r->embeddedReader) {
     if ((err = r->embeddedReader->BeginDecode(destination, nullptr))) return Add(err);
     while (!r->embeddedReader->IsDecodeDone()) {
@@ -428,7 +434,7 @@ IPlavexError* CZrTiffReader::DecodeEmbeddedImage(uint32_t n, IPlavexImage* desti
     }
     return nullptr;
   }
-  if (!r->stripOffsets) return Fail(kErrNoEmbedded);
+  if (!r->stripOffsets) return Fail(zrerr::kNoEmbedded);
   // A strip image decodes at full size with this reader's band decoding.
   const uint32_t scale = m_scale;
   m_scale = 1;
@@ -439,27 +445,27 @@ IPlavexError* CZrTiffReader::DecodeEmbeddedImage(uint32_t n, IPlavexImage* desti
 }
 
 IPlavexError* CZrTiffReader::ReadRawStrips(ZrCompressedDataRequest* request) {
-  if (!request) return Fail(kErrBadArgument);
+  if (!request) return Fail(zrerr::kBadArgument);
   uint32_t strips = m_main.GetUsableStripCount();
   uint32_t size = m_entryStream.GetStreamSize();
   uint64_t total = 0;
   for (uint32_t i = 0; i < strips; ++i) {
     uint64_t end = static_cast<uint64_t>(m_main.stripOffsets[i]) + m_main.stripByteCounts[i];
-    if (end > size) return Fail(kErrBadData);
+    if (end > size) return Fail(zrerr::kBadDirectoryData);
     total += m_main.stripByteCounts[i];
   }
-  if (total > 0x7FFFFFFFu) return Fail(kErrBadData);
+  if (total > 0x7FFFFFFFu) return Fail(zrerr::kBadDirectoryData);
   uint32_t need = static_cast<uint32_t>(total);
   if (request->size != need) {
     request->size = need;
-    if (request->data) return Fail(kErrBadArgument);
+    if (request->data) return Fail(zrerr::kBadArgument);
     if (request->allocate) request->data = request->allocate(need, request->context);
-    if (!request->data) return Fail(kErrOutOfMemory);
+    if (!request->data) return Fail(zrerr::kOutOfMemory);
   }
   if (!request->data) {
-    if (!request->allocate) return Fail(kErrBadArgument);
+    if (!request->allocate) return Fail(zrerr::kBadArgument);
     request->data = request->allocate(need, request->context);
-    if (!request->data) return Fail(kErrOutOfMemory);
+    if (!request->data) return Fail(zrerr::kOutOfMemory);
   }
   uint32_t saved = m_entryStream.GetPosition();
   uint8_t* out = static_cast<uint8_t*>(request->data);
@@ -486,12 +492,12 @@ IPlavexError* CZrTiffReader::BeginDecode(IPlavexImage* destination, ZrCompressed
 
 IPlavexError* CZrTiffReader::BeginCommon(IPlavexImage* destination, uint32_t scale,
                                          ZrCompressedDataRequest* request) {
-  if (!destination) return Fail(kErrBadArgument);
+  if (!destination) return Fail(zrerr::kBadArgument);
   IPlavexError* err = Open();
   if (err) return Add(err);
   if (request) {
     if (m_main.compression == 34713 && m_main.rawParams && m_main.rawMode != 2) {
-      if (!request->data && !request->allocate) return Fail(kErrBadArgument);
+      if (!request->data && !request->allocate) return Fail(zrerr::kBadArgument);
       if ((err = ReadRawStrips(request))) return err;
     } else {
       request->size = 0;
@@ -506,18 +512,18 @@ IPlavexError* CZrTiffReader::BeginCommon(IPlavexImage* destination, uint32_t sca
 // The TIFF/Exif writer is not part of this reader yet.
 IPlavexError* CZrTiffReader::RewriteWithImageDescriptors(IZrByteStream* output,
                                                          ZrImageDescriptor* descriptors, uint32_t) {
-  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
-  if (!output || !descriptors) return Fail(kErrBadArgument);
+  if (StripCompression()) return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported);
+  if (!output || !descriptors) return Fail(zrerr::kBadArgument);
   if (!m_opened || !m_store) return nullptr;
-  return Fail(kErrNotSupported);
+  return Fail(zrerr::kNotAvailable);
 }
 IPlavexError* CZrTiffReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
-  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
+  if (StripCompression()) return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported);
   if (!m_opened || !m_store) return nullptr;
-  return Fail(kErrNotSupported);
+  return Fail(zrerr::kNotAvailable);
 }
 IPlavexError* CZrTiffReader::Rewrite(IZrByteStream*) {
-  if (StripCompression()) return PLAVEX_NEW(0, 0, zrerr::kUnsupported);
+  if (StripCompression()) return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported);
   if (!m_opened || !m_store) return nullptr;
-  return Fail(kErrNotSupported);
+  return Fail(zrerr::kNotAvailable);
 }

@@ -147,7 +147,8 @@ class CZrTiffReader : public IZrImageReader {
  private:
   IPlavexError* OpenParts(bool publish);
   IPlavexError* ReadHeader();
-  IPlavexError* ReadDirectories();
+  // exifBlock: the stream is a JPEG file's Exif block.
+  IPlavexError* ReadDirectories(bool exifBlock);
   IPlavexError* ReadEmbeddedJpegInfo(CZrTiffImageRecord* record);
   IPlavexError* OpenEmbeddedJpeg(CZrTiffImageRecord* record);
   IPlavexError* PublishMainImageKeys();

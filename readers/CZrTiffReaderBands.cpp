@@ -12,9 +12,10 @@
 #include "plavex/Plavex.h"
 #include "plavex/PlavexColorSpace.h"
 #include "readers/CZrTiffReader.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-const long kSrc = 220;
+const long kSrc = zrsrc::kTiff;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 

@@ -10,9 +10,10 @@
 #include "framework/base/ZrErrorCodes.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrTiffReader.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
-const long kSrc = 220;
+const long kSrc = zrsrc::kTiff;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
 constexpr uint32_t kChunkBytes = 0x100000;

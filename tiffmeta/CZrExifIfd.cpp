@@ -9,11 +9,12 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcDirectories;
+const long kSrc = zrsrc::kTiffDirectories;
 
 enum : uint8_t { kSpecial = 0, kSkip = 0xFF };
 struct ExifTag {

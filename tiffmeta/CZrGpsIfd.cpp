@@ -6,11 +6,13 @@
 
 #include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcGps;
+const long kSrc = zrsrc::kGps;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 
 // Read kind (0 special) and write type of tags 0 to 26.
@@ -94,11 +96,11 @@ IPlavexError* CZrGpsIfd::ReadCoordinate(uint32_t key) {
   if ((err = DeclareForEntry(key, kSrc))) return err;
   if ((type != kRational && type != kSRational) || count == 0) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
+    return Fail(zrerr::kEntryForm);
   }
   uint32_t offset;
   if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
-  if (!InsideStream(offset, static_cast<uint64_t>(count) * 8)) return Fail(kErrEntryForm);
+  if (!InsideStream(offset, static_cast<uint64_t>(count) * 8)) return Fail(zrerr::kEntryForm);
   std::vector<uint32_t> pairs(2 * static_cast<size_t>(count));
   if ((err = ReadLongsAt(offset, pairs.data(), 2 * count))) return err;
   std::vector<double> values(count);

@@ -12,11 +12,13 @@
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcEntries;
+const long kSrc = zrsrc::kTiffEntries;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 
 bool IsByteType(uint16_t t) { return t == kByte || t == kAscii || t == kUndefined; }
@@ -40,7 +42,7 @@ void CZrIfd::SwapLong(const uint32_t* in, uint32_t* out) const {
   *out = m_stream.GetSwap() ? CZrByteOrderStream::Swap32(*in) : *in;
 }
 
-IPlavexError* CZrIfd::EntryFormError() { return Fail(kErrEntryForm); }
+IPlavexError* CZrIfd::EntryFormError() { return Fail(zrerr::kEntryForm); }
 
 IPlavexError* CZrIfd::ReadTypeCount(uint16_t* type, uint32_t* count) {
   IPlavexError* err = m_stream.ReadShort(type);
@@ -78,7 +80,7 @@ IPlavexError* CZrIfd::FinishDirectory(IPlavexError* err) {
 }
 
 IPlavexError* CZrIfd::TolerateEntryForm(IPlavexError* err) {
-  if (err && err->GetCode() == kErrEntryForm) {
+  if (err && err->GetCode() == zrerr::kEntryForm) {
     err->Release();
     return nullptr;
   }
@@ -88,10 +90,10 @@ IPlavexError* CZrIfd::TolerateEntryForm(IPlavexError* err) {
 IPlavexError* CZrIfd::DeclareForEntry(uint32_t key, long source) {
   IPlavexError* err = m_store->DeclareKey(key);
   if (!err) return nullptr;
-  if (err->GetCode() != kErrKeyRefused) return PLAVEX_ADD(source, err);
+  if (err->GetCode() != zrerr::kKeyRefused) return PLAVEX_ADD(source, err);
   err->Release();
   if ((err = SkipValueField())) return err;
-  return PLAVEX_NEW(source, 0, kErrEntryForm);
+  return PLAVEX_NEW(source, 0, zrerr::kEntryForm);
 }
 
 IPlavexError* CZrIfd::OpenDirectory(uint32_t offset, uint16_t* count, long source) {
@@ -99,7 +101,7 @@ IPlavexError* CZrIfd::OpenDirectory(uint32_t offset, uint16_t* count, long sourc
   IPlavexError* err = m_stream.SeekTo(offset);
   if (!err) err = m_stream.ReadShort(count);
   if (err) return PLAVEX_ADD(source, err);
-  if (*count && !InsideStream(offset, 2 + 12ull * *count)) return PLAVEX_NEW(source, 0, kErrBadData);
+  if (*count && !InsideStream(offset, 2 + 12ull * *count)) return PLAVEX_NEW(source, 0, zrerr::kBadDirectoryData);
   return nullptr;
 }
 
@@ -116,7 +118,7 @@ bool CZrIfd::InsideStream(uint32_t offset, uint64_t bytes) {
 IPlavexError* CZrIfd::ReadAt(uint32_t offset, void* buffer, uint32_t bytes) {
   // A value outside the stream is an entry of the wrong form: the entry has
   // been consumed, so the directory can go on with the next one.
-  if (!InsideStream(offset, bytes)) return Fail(kErrEntryForm);
+  if (!InsideStream(offset, bytes)) return Fail(zrerr::kEntryForm);
   uint32_t back = m_stream.GetPosition();
   IPlavexError* err = m_stream.SeekTo(offset);
   if (!err) err = m_stream.ReadBytes(buffer, bytes);
@@ -126,7 +128,7 @@ IPlavexError* CZrIfd::ReadAt(uint32_t offset, void* buffer, uint32_t bytes) {
 
 IPlavexError* CZrIfd::ReadShortsAt(uint32_t offset, uint16_t* out, uint32_t count) {
   // Checked in 64 bits first, so that the byte count given to ReadAt cannot wrap.
-  if (!InsideStream(offset, static_cast<uint64_t>(count) * 2)) return Fail(kErrEntryForm);
+  if (!InsideStream(offset, static_cast<uint64_t>(count) * 2)) return Fail(zrerr::kEntryForm);
   IPlavexError* err = ReadAt(offset, out, count * 2);
   if (err) return err;
   for (uint32_t i = 0; i < count; ++i) SwapShort(&out[i], &out[i]);
@@ -134,7 +136,7 @@ IPlavexError* CZrIfd::ReadShortsAt(uint32_t offset, uint16_t* out, uint32_t coun
 }
 
 IPlavexError* CZrIfd::ReadLongsAt(uint32_t offset, uint32_t* out, uint32_t count) {
-  if (!InsideStream(offset, static_cast<uint64_t>(count) * 4)) return Fail(kErrEntryForm);
+  if (!InsideStream(offset, static_cast<uint64_t>(count) * 4)) return Fail(zrerr::kEntryForm);
   IPlavexError* err = ReadAt(offset, out, count * 4);
   if (err) return err;
   for (uint32_t i = 0; i < count; ++i) SwapLong(&out[i], &out[i]);
@@ -142,7 +144,7 @@ IPlavexError* CZrIfd::ReadLongsAt(uint32_t offset, uint32_t* out, uint32_t count
 }
 
 IPlavexError* CZrIfd::ReadIntegers(uint32_t* out, uint32_t max) {
-  return ReadIntegerValues(out, max, kSrc, kErrEntryForm, kErrEntryForm);
+  return ReadIntegerValues(out, max, kSrc, zrerr::kEntryForm, zrerr::kEntryForm);
 }
 
 IPlavexError* CZrIfd::ReadIntegerValues(uint32_t* out, uint32_t max, long source, long tooManyCode,
@@ -187,7 +189,7 @@ IPlavexError* CZrIfd::ReadIntegerValues(uint32_t* out, uint32_t max, long source
 }
 
 IPlavexError* CZrIfd::ReadShortArray(uint16_t* out, uint32_t max) {
-  return ReadShortValuesOf(out, max, kSrc, kErrEntryForm, kErrEntryForm);
+  return ReadShortValuesOf(out, max, kSrc, zrerr::kEntryForm, zrerr::kEntryForm);
 }
 
 IPlavexError* CZrIfd::ReadShortValuesOf(uint16_t* out, uint32_t max, long source, long tooManyCode,
@@ -236,7 +238,7 @@ IPlavexError* CZrIfd::ReadRationals(double* out, uint32_t max) {
 }
 
 IPlavexError* CZrIfd::ReadByteValue(uint8_t** out, uint32_t* count) {
-  return ReadValueBlock(out, count, kSrc, kErrEntryForm, kErrEntryForm);
+  return ReadValueBlock(out, count, kSrc, zrerr::kEntryForm, zrerr::kEntryForm);
 }
 
 IPlavexError* CZrIfd::ReadValueBlock(uint8_t** out, uint32_t* count, long source, long badTypeCode,
@@ -256,14 +258,14 @@ IPlavexError* CZrIfd::ReadValueBlock(uint8_t** out, uint32_t* count, long source
     FixOffset(&offset);
     if (!InsideStream(offset, n)) return PLAVEX_NEW(source, 0, outsideCode);
     block = static_cast<uint8_t*>(std::malloc(n));
-    if (!block) return PLAVEX_NEW(source, 0, kErrOutOfMemory);
+    if (!block) return PLAVEX_NEW(source, 0, zrerr::kOutOfMemory);
     if ((err = ReadAt(offset, block, n))) {
       std::free(block);
       return err;
     }
   } else {
     block = static_cast<uint8_t*>(std::malloc(4));
-    if (!block) return PLAVEX_NEW(source, 0, kErrOutOfMemory);
+    if (!block) return PLAVEX_NEW(source, 0, zrerr::kOutOfMemory);
     if ((err = m_stream.ReadBytes(block, 4))) {
       std::free(block);
       return PLAVEX_ADD(source, err);
@@ -281,11 +283,11 @@ IPlavexError* CZrIfd::ReadStripTableEntry(uint32_t tag, CZrTiffImageRecord* reco
   if (err) return err;
   if (tag != 273 && tag != 279) {
     if ((err = SkipValueField())) return err;
-    return PLAVEX_NEW(source, 0, kErrNotSupported);
+    return PLAVEX_NEW(source, 0, zrerr::kNotAvailable);
   }
   if (type != kShort && type != kLong) {
     if ((err = SkipValueField())) return err;
-    return PLAVEX_NEW(source, 0, kErrBadType);
+    return PLAVEX_NEW(source, 0, zrerr::kBadType);
   }
   uint32_t unit = type == kShort ? 2 : 4;
   uint8_t field[4];
@@ -299,10 +301,10 @@ IPlavexError* CZrIfd::ReadStripTableEntry(uint32_t tag, CZrTiffImageRecord* reco
       SwapLong(&offset, &offset);
       FixOffset(&offset);
       // A table must lie inside the stream before anything is allocated.
-      if (!InsideStream(offset, bytes)) return PLAVEX_NEW(source, 0, kErrBadData);
+      if (!InsideStream(offset, bytes)) return PLAVEX_NEW(source, 0, zrerr::kBadDirectoryData);
     }
     table = static_cast<uint32_t*>(std::calloc(count, 4));
-    if (!table) return PLAVEX_NEW(source, 0, kErrOutOfMemory);
+    if (!table) return PLAVEX_NEW(source, 0, zrerr::kOutOfMemory);
     if (bytes <= 4) {
       for (uint32_t i = 0; i < count; ++i) {
         if (unit == 2) {
@@ -338,7 +340,7 @@ IPlavexError* CZrIfd::ReadKey(uint32_t key, uint32_t kind) {
   if (err) return err;
   if (!m_store) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
+    return Fail(zrerr::kEntryForm);
   }
   if ((err = DeclareForEntry(key, kSrc))) return err;
   return ReadKeyBytes(key, kind, type, count);
@@ -350,7 +352,7 @@ IPlavexError* CZrIfd::ReadKeyBytes(uint32_t key, uint32_t kind, uint16_t type, u
   std::vector<uint8_t> data;
   if (count == 0) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
+    return Fail(zrerr::kEntryForm);
   }
   if (kind == kZrTypeBytes || kind == kZrTypeText) {
     uint64_t bytes = count;
@@ -358,7 +360,7 @@ IPlavexError* CZrIfd::ReadKeyBytes(uint32_t key, uint32_t kind, uint16_t type, u
       bytes = static_cast<uint64_t>(count) * 4;
     } else if (!IsByteType(type)) {
       if ((err = SkipValueField())) return err;
-      return Fail(kErrEntryForm);
+      return Fail(zrerr::kEntryForm);
     }
     if (bytes <= 4) {
       uint8_t field[4];
@@ -368,7 +370,7 @@ IPlavexError* CZrIfd::ReadKeyBytes(uint32_t key, uint32_t kind, uint16_t type, u
       uint32_t offset;
       if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
       FixOffset(&offset);
-      if (!InsideStream(offset, bytes)) return Fail(kErrEntryForm);
+      if (!InsideStream(offset, bytes)) return Fail(zrerr::kEntryForm);
       data.resize(static_cast<size_t>(bytes));
       if ((err = ReadAt(offset, data.data(), static_cast<uint32_t>(bytes)))) return err;
     }
@@ -388,7 +390,7 @@ IPlavexError* CZrIfd::ReadKeyBytes(uint32_t key, uint32_t kind, uint16_t type, u
         uint32_t offset;
         if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
         FixOffset(&offset);
-        if (!InsideStream(offset, static_cast<uint64_t>(count) * 2)) return Fail(kErrEntryForm);
+        if (!InsideStream(offset, static_cast<uint64_t>(count) * 2)) return Fail(zrerr::kEntryForm);
         std::vector<uint16_t> tmp(count);
         if ((err = ReadShortsAt(offset, tmp.data(), count))) return err;
         for (uint16_t t : tmp) {
@@ -406,25 +408,25 @@ IPlavexError* CZrIfd::ReadKeyBytes(uint32_t key, uint32_t kind, uint16_t type, u
         uint32_t offset;
         if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
         FixOffset(&offset);
-        if (!InsideStream(offset, static_cast<uint64_t>(count) * 4)) return Fail(kErrEntryForm);
+        if (!InsideStream(offset, static_cast<uint64_t>(count) * 4)) return Fail(zrerr::kEntryForm);
         values.resize(count);
         if ((err = ReadLongsAt(offset, values.data(), count))) return err;
       }
     } else {
       if ((err = SkipValueField())) return err;
-      return Fail(kErrEntryForm);
+      return Fail(zrerr::kEntryForm);
     }
     data.resize(values.size() * 4);
     std::memcpy(data.data(), values.data(), data.size());
   } else if (kind == kZrTypeDoubles || kind == kZrTypeSRationalAdj) {
     if (type != kRational && type != kSRational) {
       if ((err = SkipValueField())) return err;
-      return Fail(kErrEntryForm);
+      return Fail(zrerr::kEntryForm);
     }
     uint32_t offset;
     if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
     FixOffset(&offset);
-    if (!InsideStream(offset, static_cast<uint64_t>(count) * 8)) return Fail(kErrEntryForm);
+    if (!InsideStream(offset, static_cast<uint64_t>(count) * 8)) return Fail(zrerr::kEntryForm);
     std::vector<uint32_t> pairs(2 * static_cast<size_t>(count));
     if ((err = ReadLongsAt(offset, pairs.data(), 2 * count))) return err;
     if (kind == kZrTypeDoubles) {
@@ -451,12 +453,12 @@ IPlavexError* CZrIfd::ReadKeyBytes(uint32_t key, uint32_t kind, uint16_t type, u
     }
   } else {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
+    return Fail(zrerr::kEntryForm);
   }
   err = m_store->SetValue(key, kind, static_cast<uint32_t>(data.size()), data.data(), 0);
   if (err) {
     err->Release();
-    return Fail(kErrEntryForm);
+    return Fail(zrerr::kEntryForm);
   }
   return nullptr;
 }
@@ -468,7 +470,7 @@ IPlavexError* CZrIfd::ReadUnknown(uint32_t tag, uint32_t directory) {
   if (err) return err;
   if (count == 0 || type == kSByte || type == 0 || type > 10 || !m_store) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrEntryForm);
+    return Fail(zrerr::kEntryForm);
   }
   uint32_t unit = 1;
   if (type == kShort || type == kSShort) unit = 2;
@@ -486,7 +488,7 @@ IPlavexError* CZrIfd::ReadUnknown(uint32_t tag, uint32_t directory) {
     uint32_t offset;
     if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
     if (directory >= 3 && directory <= 5) FixOffset(&offset);
-    if (!InsideStream(offset, bytes)) return Fail(kErrEntryForm);
+    if (!InsideStream(offset, bytes)) return Fail(zrerr::kEntryForm);
     data.resize(static_cast<size_t>(bytes));
     if ((err = ReadAt(offset, data.data(), static_cast<uint32_t>(bytes)))) return err;
   }
@@ -511,7 +513,7 @@ IPlavexError* CZrIfd::ReadUnknown(uint32_t tag, uint32_t directory) {
   }
   if (err) {
     err->Release();
-    return Fail(kErrEntryForm);
+    return Fail(zrerr::kEntryForm);
   }
   return nullptr;
 }
@@ -537,7 +539,7 @@ void PutU32(uint8_t* p, uint32_t v, uint8_t swap) {
 IPlavexError* CZrIfd::AppendOutOfLine(const void* bytes, uint32_t size, uint32_t advance,
                                       uint32_t* fieldOffset) {
   uint8_t* dst = m_outOfLine.Append(advance);
-  if (!dst) return Fail(kErrOutOfMemory);
+  if (!dst) return Fail(zrerr::kOutOfMemory);
   if (size) std::memcpy(dst, bytes, size);
   *fieldOffset = m_nextOffset;
   m_nextOffset += advance;
@@ -558,10 +560,10 @@ IPlavexError* CZrIfd::WriteEntry(uint32_t tag, uint16_t type, uint32_t count, co
     case kShort: case kSShort: unit = 2; break;
     case kLong: unit = 4; break;
     case kRational: case kSRational: unit = 8; break;
-    default: return Fail(kErrNotSupported);
+    default: return Fail(zrerr::kNotAvailable);
   }
   uint64_t bytes = static_cast<uint64_t>(count) * unit;
-  if (bytes > 0x7FFFFFFFu) return Fail(kErrOutOfMemory);
+  if (bytes > 0x7FFFFFFFu) return Fail(zrerr::kOutOfMemory);
   out.resize(static_cast<size_t>(bytes));
   const uint8_t* in8 = static_cast<const uint8_t*>(values);
   for (uint32_t i = 0; i < count; ++i) {
@@ -634,7 +636,7 @@ IPlavexError* CZrIfd::WriteKey(uint32_t key, uint16_t type) {
       return WriteEntry(tag, type, count, pairs.data());
     }
     default:
-      return Fail(kErrNotSupported);
+      return Fail(zrerr::kNotAvailable);
   }
 }
 
@@ -675,7 +677,7 @@ IPlavexError* CZrIfd::WriteUnknown(uint32_t key, uint32_t directory) {
     case kShort: case kSShort: unit = 2; break;
     case kLong: case kSLong: unit = 4; break;
     case kRational: case kSRational: unit = 8; break;
-    default: return Fail(kErrNotSupported);
+    default: return Fail(zrerr::kNotAvailable);
   }
   uint8_t swap = m_stream.GetSwap();
   uint32_t count = size / unit;
@@ -718,7 +720,7 @@ IPlavexError* CZrIfd::ListDirectory(uint32_t dir, ZrInfoKeyType** keys, uint32_t
   *count = m_store ? m_store->GetCount(dir) : 0;
   if (*count == 0) return nullptr;
   *keys = new (std::nothrow) ZrInfoKeyType[*count];
-  if (!*keys) return Fail(kErrOutOfMemory);
+  if (!*keys) return Fail(zrerr::kOutOfMemory);
   IPlavexError* err = m_store->EnumerateKeys(*keys, *count, dir);
   if (err) {
     delete[] *keys;

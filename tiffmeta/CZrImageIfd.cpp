@@ -8,15 +8,20 @@
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcDirectories;
+const long kSrc = zrsrc::kTiffDirectories;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 uint32_t Be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
+// Pixels per centimetre to pixels per inch as the directory stores them.
+double CentimetreToInch(double r) { return (r * 100000 + 19680) * 2.540585859099108e-5; }
 }  // namespace
 
 CZrImageIfd::~CZrImageIfd() { delete[] unhandledKeys; }
@@ -31,27 +36,27 @@ IPlavexError* CZrImageIfd::DeriveColorSpace(CZrTiffImageRecord* r, bool withCfa,
   switch (r->samplesPerPixel) {
     case 1:
       if (withCfa && r->photometric == 32803) {
-        r->colorSpace = r->cfaPattern[0] == 5 ? 0x10020403u : 0x10020401u;
+        r->colorSpace = r->cfaPattern[0] == 5 ? plavex::kCsCompactMosaic : plavex::kCsBodyMosaic1;
       } else if (bits == 8) {
-        r->colorSpace = 0x08020001u;
+        r->colorSpace = plavex::kCsGrey8;
       } else if (bits == 16) {
-        r->colorSpace = 0x10020001u;
+        r->colorSpace = plavex::kCsGrey16;
       } else {
         r->colorSpace = 0x00010000u + ((bits + 7) / 8);
       }
       break;
     case 3:
       if (r->photometric == 2 || r->photometric == 6) {
-        r->colorSpace = bits == 8 ? 0x08060201u : 0x10060201u;
+        r->colorSpace = bits == 8 ? plavex::kCsRgb8 : plavex::kCsRgb16;
       } else if (bits != 8) {
-        r->colorSpace = 0x10060204u;
+        r->colorSpace = plavex::kCsLab16;
       } else {
-        return PLAVEX_NEW(source, 0, kErrFileFormat);
+        return PLAVEX_NEW(source, 0, zrerr::kFileFormat);
       }
       break;
     case 4:
-      if (bits != 8) return PLAVEX_NEW(source, 0, kErrPixelFormat);
-      r->colorSpace = 0x08080202u;
+      if (bits != 8) return PLAVEX_NEW(source, 0, zrerr::kPixelFormat);
+      r->colorSpace = plavex::kCsCmyk8;
       break;
     default:
       break;
@@ -64,7 +69,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
   uint16_t count;
   IPlavexError* err = OpenDirectory(directoryOffset, &count, kSrc);
   if (err) return err;
-  if (count == 0) return Fail(kErrEmptyDirectory);
+  if (count == 0) return Fail(zrerr::kEmptyDirectory);
   uint16_t resolutionUnit = 2, ycbcrPositioning = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t tag;
@@ -141,7 +146,15 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
   bool hasJpeg = record->jpegOffset != 0 && record->jpegLength != 0;
   if ((record->width == 0 || record->height == 0 || strips == 0) && !hasJpeg &&
       ycbcrPositioning == 0) {
+    const uint8_t mirror = record->mirror;
+    const double rotation = record->rotation, resolution = record->resolution;
     record->Reset();
+    if (keepPlacementWithoutImage) {
+      record->mirror = mirror;
+      record->rotation = rotation;
+      record->resolution = resolution;
+      if (resolutionUnit == 3) record->resolution = CentimetreToInch(record->resolution);
+    }
     return nullptr;
   }
   if (strips > 0 && record->stripByteCounts[0] == 0) {
@@ -153,9 +166,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
     uint32_t last = record->stripOffsets[strips - 1];
     record->stripByteCounts[strips - 1] = size > last ? size - last : 0;
   }
-  if (resolutionUnit == 3) {
-    record->resolution = (record->resolution * 100000 + 19680) * 2.540585859099108e-5;
-  }
+  if (resolutionUnit == 3) record->resolution = CentimetreToInch(record->resolution);
   return DeriveColorSpace(record, true, kSrc);
 }
 
@@ -170,7 +181,7 @@ IPlavexError* CZrImageIfd::ReadLongArray(uint32_t* out) {
   if (err) return err;
   if (count == 0) {
     if ((err = SkipValueField())) return err;
-    return Fail(kErrNotSupported);
+    return Fail(zrerr::kNotAvailable);
   }
   if (count == 1) return PLAVEX_ADD(kSrc, m_stream.ReadLong(&out[0]));
   uint32_t offset;
@@ -186,9 +197,9 @@ IPlavexError* CZrImageIfd::ReadUndefinedBlock(uint8_t** block, uint32_t* size) {
   if (err) return err;
   if (type != kUndefined || count == 0) return nullptr;
   FixOffset(&offset);
-  if (!InsideStream(offset, count)) return Fail(kErrBadData);
+  if (!InsideStream(offset, count)) return Fail(zrerr::kBadDirectoryData);
   uint8_t* data = static_cast<uint8_t*>(std::malloc(count));
-  if (!data) return Fail(kErrOutOfMemory);
+  if (!data) return Fail(zrerr::kOutOfMemory);
   if ((err = ReadAt(offset, data, count))) {
     std::free(data);
     return err;
@@ -233,7 +244,7 @@ IPlavexError* CZrImageIfd::ReadCfaPattern(uint8_t* pattern) {
     uint32_t offset;
     std::memcpy(&offset, field, 4);
     SwapLong(&offset, &offset);
-    if (!InsideStream(offset, count)) return Fail(kErrEntryForm);
+    if (!InsideStream(offset, count)) return Fail(zrerr::kEntryForm);
     bytes.resize(count);
     if ((err = ReadAt(offset, bytes.data(), count))) return err;
   }
@@ -242,7 +253,7 @@ IPlavexError* CZrImageIfd::ReadCfaPattern(uint8_t* pattern) {
   if (m_store->HasKey(41730, 0)) {
     uint32_t size = m_store->GetValueSize(41730, 0);
     uint32_t vtype = m_store->GetValueType(41730, 0);
-    if (size < 4 || size - 4 != count) return Fail(kErrCfaLength);
+    if (size < 4 || size - 4 != count) return Fail(zrerr::kBadStrip);
     std::vector<uint8_t> stored(size);
     if ((err = m_store->GetValue(41730, vtype, size, stored.data(), 0))) return PLAVEX_ADD(kSrc, err);
     if (count && std::memcmp(stored.data() + 4, bytes.data(), count) != 0) {
@@ -313,7 +324,7 @@ bool CZrImageIfd::ReadIrbThumbnail(CZrTiffImageRecord* record) {
       uint32_t format = Be32(p + pos);
       record->width = Be32(p + pos + 4);
       record->height = Be32(p + pos + 8);
-      record->colorSpace = 0x08060201u;
+      record->colorSpace = plavex::kCsRgb8;
       record->bitsPerSample[0] = record->bitsPerSample[1] = record->bitsPerSample[2] = 8;
       record->samplesPerPixel = 3;
       record->photometric = 2;

@@ -30,6 +30,10 @@ class CZrImageIfd : public CZrIfd {
   static IPlavexError* DeriveColorSpace(CZrTiffImageRecord* record, bool withCfa, long source);
 
   uint32_t fileKind = 0;
+  // Set for the first directory of a JPEG file's Exif block: its orientation
+  // and resolution describe the JPEG frame, so they stand when the directory
+  // holds no image of its own (the frame gives the size).
+  bool keepPlacementWithoutImage = false;
   uint32_t directoryOffset = 0;
   uint32_t nextDirectory = 0;
   uint32_t exifDirectory = 0;

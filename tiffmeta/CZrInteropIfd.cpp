@@ -5,11 +5,12 @@
 
 #include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcDirectories;
+const long kSrc = zrsrc::kTiffDirectories;
 }  // namespace
 
 void CZrInteropIfd::Init(uint32_t kind, CZrImageInfo* store, IZrByteStream* stream, uint8_t swap) {

@@ -8,11 +8,13 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcMakerNote;
+const long kSrc = zrsrc::kMakerNote;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 
 const uint32_t kKeyList[] = {
@@ -105,7 +107,7 @@ IPlavexError* CZrMakerNote::DetectKind(uint16_t* out, CZrTiffImageRecord* furthe
 
 IPlavexError* CZrMakerNote::Read(CZrTiffImageRecord* mainRecord, CZrTiffImageRecord* furtherRecord) {
   if (blockPosition == 0) return nullptr;
-  if (!InsideStream(blockPosition, 8)) return Fail(kErrBadData);
+  if (!InsideStream(blockPosition, 8)) return Fail(zrerr::kBadDirectoryData);
   uint16_t k = 0;
   IPlavexError* err = DetectKind(&k, furtherRecord);
   if (err) return PLAVEX_ADD(kSrc, err);
@@ -138,7 +140,7 @@ IPlavexError* CZrMakerNote::Read(CZrTiffImageRecord* mainRecord, CZrTiffImageRec
   uint32_t dirStart = m_stream.GetPosition() - 2;
   if (!InsideStream(dirStart, 2 + 12ull * count)) {
     m_stream.SetSwap(fileSwap);
-    return Fail(kErrBadData);
+    return Fail(zrerr::kBadDirectoryData);
   }
   if (k == kKindPlain) anchor = blockPosition + 6 + 12 * count;
   for (uint32_t i = 0; i < count && !err; ++i) {
@@ -151,15 +153,15 @@ IPlavexError* CZrMakerNote::Read(CZrTiffImageRecord* mainRecord, CZrTiffImageRec
 }
 
 IPlavexError* CZrMakerNote::ReadText(uint8_t** text, uint32_t* count) {
-  return ReadValueBlock(text, count, kSrc, kErrBadType, kErrBadData);
+  return ReadValueBlock(text, count, kSrc, zrerr::kBadType, zrerr::kBadDirectoryData);
 }
 
 IPlavexError* CZrMakerNote::ReadLongValues(uint32_t* out, uint32_t max) {
-  return ReadIntegerValues(out, max, kSrc, kErrBadArgument, kErrBadType);
+  return ReadIntegerValues(out, max, kSrc, zrerr::kBadArgument, zrerr::kBadType);
 }
 
 IPlavexError* CZrMakerNote::ReadShortValues(uint16_t* out, uint32_t max) {
-  return ReadShortValuesOf(out, max, kSrc, kErrBadArgument, kErrBadType);
+  return ReadShortValuesOf(out, max, kSrc, zrerr::kBadArgument, zrerr::kBadType);
 }
 
 IPlavexError* CZrMakerNote::ReadTypedEntry(uint32_t key, uint32_t valueKind) {
@@ -176,7 +178,7 @@ IPlavexError* CZrMakerNote::ReadTypedEntry(uint32_t key, uint32_t valueKind) {
   }
   if (!accepted || !m_store) return SkipValueField();
   if ((err = m_store->DeclareKey(key))) {
-    if (err->GetCode() != kErrKeyRefused) return PLAVEX_ADD(kSrc, err);
+    if (err->GetCode() != zrerr::kKeyRefused) return PLAVEX_ADD(kSrc, err);
     err->Release();
     return SkipValueField();
   }
@@ -200,13 +202,13 @@ IPlavexError* CZrMakerNote::SetRecord(uint32_t key, uint32_t type, const void* d
 
 IPlavexError* CZrMakerNote::GetRecord(uint32_t key, uint32_t type, void* data, uint32_t size) {
   uint32_t have = m_store->GetValueSize(key, 0);
-  if (have > size) return Fail(kErrBadArgument);
+  if (have > size) return Fail(zrerr::kBadArgument);
   std::memset(data, 0, size);
   return PLAVEX_ADD(kSrc, m_store->GetValue(key, type, have, data, 0));
 }
 
 IPlavexError* CZrMakerNote::ReadBlockAt(uint32_t offset, uint8_t* data, uint32_t count) {
-  if (!InsideStream(offset, count)) return Fail(kErrBadData);
+  if (!InsideStream(offset, count)) return Fail(zrerr::kBadDirectoryData);
   return PLAVEX_ADD(kSrc, ReadAt(offset, data, count));
 }
 
@@ -285,7 +287,7 @@ IPlavexError* CZrMakerNote::ReadTag(uint16_t tag, CZrTiffImageRecord* mainRecord
       if (err) return err;
       if (type != kLong && type != kUndefined) {
         if ((err = SkipValueField())) return err;
-        return Fail(kErrBadType);
+        return Fail(zrerr::kBadType);
       }
       if ((err = m_stream.ReadLong(&v))) return PLAVEX_ADD(kSrc, err);
       FixOffset(&v);
@@ -359,7 +361,7 @@ IPlavexError* CZrMakerNote::WriteOpaque() {
   try {
     bytes.assign(rounded, 0);
   } catch (const std::bad_alloc&) {
-    return Fail(kErrOutOfMemory);
+    return Fail(zrerr::kOutOfMemory);
   }
   IPlavexError* err = m_store->GetValue(37500, m_store->GetValueType(37500, 0), size, bytes.data(), 0);
   if (err) return PLAVEX_ADD(kSrc, err);

@@ -9,11 +9,13 @@
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/CZrMakerNote.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcMakerNote;
+const long kSrc = zrsrc::kMakerNote;
 
 int32_t Quality(uint32_t v) {
   if (v >= 1 && v <= 12) return static_cast<int32_t>((v - 1) % 3);
@@ -62,7 +64,7 @@ IPlavexError* CZrMakerNote::ReadCompactLayout(CZrTiffImageRecord* furtherRecord)
   }
   if (!InsideStream(blockPosition + 10, 12ull * count)) {
     m_stream.SetSwap(savedSwap);
-    return PLAVEX_NEW(kSrc, 0, kErrBadData);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kBadDirectoryData);
   }
   anchor = blockPosition + 14 + 12 * count;
   for (uint32_t i = 0; i < count && !err; ++i) {

@@ -12,11 +12,13 @@
 #include "readers/base/ZrRawDecodeParams.h"
 #include "tiffmeta/CZrMakerNote.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcMakerNote;
+const long kSrc = zrsrc::kMakerNote;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 
 double DecodeFixed(uint16_t v) { return ((v >> 8) & 7) + (v & 0xFF) / 255.0; }
@@ -234,8 +236,8 @@ IPlavexError* CZrMakerNote::WriteColourBalance() {
 }
 
 IPlavexError* CZrMakerNote::ReadRawParams(CZrTiffImageRecord* record, uint32_t offset, uint32_t n) {
-  if (!record) return Fail(kErrBadArgument);
-  if (!InsideStream(offset, n)) return Fail(kErrBadData);
+  if (!record) return Fail(zrerr::kBadArgument);
+  if (!InsideStream(offset, n)) return Fail(zrerr::kBadDirectoryData);
   std::vector<uint8_t> bytes(n);
   IPlavexError* err = ReadBlockAt(offset, bytes.data(), n);
   if (err) return err;
@@ -259,12 +261,12 @@ IPlavexError* CZrMakerNote::ReadRawParams(CZrTiffImageRecord* record, uint32_t o
   }
   if (!take16(&t) || pos + t > n) return nullptr;
   ZrRawDecodeParams* params = new (std::nothrow) ZrRawDecodeParams();
-  if (!params) return Fail(kErrOutOfMemory);
+  if (!params) return Fail(zrerr::kOutOfMemory);
   params->header = header;
   std::memcpy(params->predictors, predictors, sizeof predictors);
   if (!params->SetCurve(curve.data(), m) || !params->SetTableSpec(&bytes[pos], t)) {
     delete params;
-    return Fail(kErrOutOfMemory);
+    return Fail(zrerr::kOutOfMemory);
   }
   delete record->rawParams;
   record->rawParams = params;
@@ -335,7 +337,7 @@ IPlavexError* CZrMakerNote::WriteRawParams(CZrTiffImageRecord* record) {
   if (record && record->rawParams) {
     const ZrRawDecodeParams* p = record->rawParams;
     uint64_t needed = 14 + 2ull * p->curveLength + p->tableSpecLength;
-    if (p->curveLength > 0xFFFF || p->tableSpecLength > 0xFFFF) return Fail(kErrNotSupported);
+    if (p->curveLength > 0xFFFF || p->tableSpecLength > 0xFFFF) return Fail(zrerr::kNotAvailable);
     uint32_t count = needed > 1412 ? static_cast<uint32_t>(needed) : 1412;
     std::vector<uint8_t> bytes(count, 0);
     bytes[0] = 'D';

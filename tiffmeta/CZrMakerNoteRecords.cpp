@@ -12,11 +12,13 @@
 #include "tiffmeta/CZrPrintIm.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcMakerNote;
+const long kSrc = zrsrc::kMakerNote;
 
 const double kIndexTable[40] = {0.0, 0.0, 0.0, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9,
                                 1.0, 1.1, 1.3, 1.4, 1.6, 1.8, 2.0, 2.2, 2.5, 2.8,
@@ -85,7 +87,7 @@ IPlavexError* CZrMakerNote::ReadWordBlock() {
   FixOffset(&offset);
   if (count < 4) return nullptr;
   // Checked against the stream before the block is allocated.
-  if (!InsideStream(offset, count)) return PLAVEX_NEW(kSrc, 0, kErrBadData);
+  if (!InsideStream(offset, count)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadDirectoryData);
   std::vector<uint8_t> block(count);
   if ((err = ReadBlockAt(offset, block.data(), count))) return err;
   // The levels are read only where the block holds them.
@@ -408,7 +410,7 @@ IPlavexError* CZrMakerNote::ReadImageInfoRecord() {
   if (type != kUndefined) return nullptr;
   FixOffset(&offset);
   if (count < 15) return nullptr;
-  if (!InsideStream(offset, count)) return PLAVEX_NEW(kSrc, 0, kErrBadData);
+  if (!InsideStream(offset, count)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadDirectoryData);
   std::vector<uint8_t> bytes(count);
   if ((err = ReadBlockAt(offset, bytes.data(), count))) return err;
   ZrImageInfoBlock rec = {};

@@ -10,11 +10,13 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/CZrMakerNote.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcMakerNote;
+const long kSrc = zrsrc::kMakerNote;
 
 struct Spelling {
   const char* text;
@@ -280,7 +282,7 @@ IPlavexError* CZrMakerNote::ReadModelInteger() {
   uint32_t count;
   if ((err = ReadTypeCount(&type, &count))) return err;
   if ((err = m_store->DeclareKey(0x80092))) {
-    if (err->GetCode() != kErrKeyRefused) return PLAVEX_ADD(kSrc, err);
+    if (err->GetCode() != zrerr::kKeyRefused) return PLAVEX_ADD(kSrc, err);
     err->Release();
     return SkipValueField();
   }

@@ -9,11 +9,13 @@
 #include "tiffmeta/CZrImageIfd.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcMakerNote;
+const long kSrc = zrsrc::kMakerNote;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 }  // namespace
 
@@ -34,12 +36,12 @@ IPlavexError* CZrPreviewIfd::Read(CZrTiffImageRecord* record) {
   uint16_t count = 0;
   if (!err) err = m_stream.ReadShort(&count);
   if (err) return PLAVEX_ADD(kSrc, err);
-  if (count == 0) return Fail(kErrEmptyDirectory);
+  if (count == 0) return Fail(zrerr::kEmptyDirectory);
   if (count > 50) {
     m_stream.SetSwap(m_stream.GetSwap() ? 0 : 1);
     count = CZrByteOrderStream::Swap16(count);
   }
-  if (!InsideStream(directoryOffset, 2 + 12ull * count)) return Fail(kErrBadData);
+  if (!InsideStream(directoryOffset, 2 + 12ull * count)) return Fail(zrerr::kBadDirectoryData);
   anchor = directoryOffset + 12 * count + 6;
   uint16_t resolutionUnit = 2, ycbcrPositioning = 0;
   for (uint32_t i = 0; i < count; ++i) {

@@ -4,11 +4,13 @@
 
 #include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcPrintIm;
+const long kSrc = zrsrc::kPrintIm;
 
 struct PrintImTag {
   uint16_t tag;
@@ -43,7 +45,7 @@ IPlavexError* CZrPrintIm::Read() {
   // The entry count is little-endian whatever the file's byte order.
   uint32_t count = header[14] | (header[15] << 8);
   if (!InsideStream(blockPosition, 16 + 6ull * count)) {
-    return PLAVEX_NEW(kSrc, 0, kErrBadData);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kBadDirectoryData);
   }
   uint8_t data[kDataSize] = {0};
   for (uint32_t i = 0; i < count; ++i) {
@@ -61,7 +63,7 @@ IPlavexError* CZrPrintIm::Read() {
       uint32_t offset;
       if ((err = m_stream.ReadLong(&offset))) return PLAVEX_ADD(kSrc, err);
       uint64_t at = static_cast<uint64_t>(blockPosition) + offset;
-      if (at > 0xFFFFFFFFu) return PLAVEX_NEW(kSrc, 0, kErrBadData);
+      if (at > 0xFFFFFFFFu) return PLAVEX_NEW(kSrc, 0, zrerr::kBadDirectoryData);
       uint32_t values[18];
       if ((err = ReadLongsAt(static_cast<uint32_t>(at), values, t->values))) {
         return PLAVEX_ADD(kSrc, err);
@@ -81,7 +83,7 @@ IPlavexError* CZrPrintIm::Write(CZrByteBuffer* out, uint32_t* size) {
   IPlavexError* err = m_store->GetValue(kZrKeyPrintIm, kZrTypePrintIm, sizeof req, &req, 0);
   if (err) return PLAVEX_ADD(kSrc, err);
   uint8_t* block = out->Append(kBlockSize);
-  if (!block) return PLAVEX_NEW(kSrc, 0, kErrOutOfMemory);
+  if (!block) return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   uint8_t swap = m_stream.GetSwap();
   std::memcpy(block, kSignature, 8);
   std::memcpy(block + 8, "0100", 4);

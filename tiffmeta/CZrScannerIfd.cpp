@@ -8,11 +8,12 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "tiffmeta/ZrTiffValues.h"
+#include "framework/base/ZrSourceIds.h"
 
 using namespace zrtiff;
 
 namespace {
-const long kSrc = kSrcMakerNote;
+const long kSrc = zrsrc::kMakerNote;
 
 struct ScannerKey {
   uint32_t key;

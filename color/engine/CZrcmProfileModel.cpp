@@ -353,14 +353,19 @@ int32_t CZrcmProfileModel::LoadLutAB(CZrcmProfile& profile, uint32_t tag, bool a
 }
 
 int32_t CZrcmProfileModel::LoadMatrixTrc(CZrcmProfile& profile, bool forward) {
-  if (ZrcmSpaceChannels(m_dataSpace) != 3) return kZrcmBadProfile;
-  kind = kMatrixTrc;
-  inputs = outputs = 3;
-  precision = 16;
   static const uint32_t kTrc[3] = {ZrcmSig('r', 'T', 'R', 'C'), ZrcmSig('g', 'T', 'R', 'C'),
                                    ZrcmSig('b', 'T', 'R', 'C')};
   static const uint32_t kXyz[3] = {ZrcmSig('r', 'X', 'Y', 'Z'), ZrcmSig('g', 'X', 'Y', 'Z'),
                                    ZrcmSig('b', 'X', 'Y', 'Z')};
+  // Absent tags come first (10), as for a printer profile that lacks the
+  // intent's table; then the model must fit the data space's pixels (9).
+  for (int k = 0; k < 3; ++k) {
+    if (!profile.FindTag(kTrc[k]) || !profile.FindTag(kXyz[k])) return kZrcmTagAbsent;
+  }
+  if (ZrcmSpaceChannels(m_dataSpace) != 3) return kZrcmBadProfile;
+  kind = kMatrixTrc;
+  inputs = outputs = 3;
+  precision = 16;
   for (int k = 0; k < 3; ++k) {
     CZrcmCurve curve;
     int32_t r = profile.ReadCurveTag(kTrc[k], curve);

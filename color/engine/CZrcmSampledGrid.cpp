@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "color/engine/ZrcmFixedPoint.h"
+
 uint16_t CZrcmSampledGrid::EncodeNode(double y) {
-  double v = 8192.0 + 49151.0 * y;
+  double v = zrcm::kGridLow + double(zrcm::kGridSpan) * y;
   if (!(v > 0.0)) return 0;  // also NaN
   if (v >= 65535.0) return 65535;
   return static_cast<uint16_t>(std::trunc(v + 0.5));

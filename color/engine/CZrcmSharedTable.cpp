@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "color/engine/ZrcmFixedPoint.h"
+
 CZrcmSharedTable& CZrcmSharedTable::SinCos() {
   static CZrcmSharedTable s_table(kSinCos);
   return s_table;
@@ -22,12 +24,12 @@ int32_t CZrcmSharedTable::Compute() {
   int16_t* t = m_table.Data();
   if (m_kind == kAtan) {
     uint16_t* u = reinterpret_cast<uint16_t*>(t);
-    u[8192] = 8192;
-    for (int v = 8191; v >= 0; --v)
-      u[v] = static_cast<uint16_t>(std::trunc(std::atan2(v, 8192.0) * 10430.378350470453 + 0.5));
+    u[zrcm::kAtanOne] = zrcm::kAtanOne;
+    for (int v = zrcm::kAtanOne - 1; v >= 0; --v)
+      u[v] = static_cast<uint16_t>(std::trunc(std::atan2(v, double(zrcm::kAtanOne)) * zrcm::kHuePerRadian + 0.5));
   } else {
     for (int v = 65536; v >= 0; --v) {
-      double theta = v * 9.587379924285257e-5;
+      double theta = v * zrcm::kRadiansPerHue;
       double s = std::sin(theta), c = std::cos(theta);
       if (m_kind == kSinCos) {
         double ss = s * 32768.0, cc = c * 32768.0;

@@ -6,8 +6,8 @@
 #include "color/engine/CZrcmProfile.h"
 #include "color/engine/CZrcmSharedTable.h"
 #include "color/engine/ZrcmColorMath.h"
-#include "color/engine/ZrcmCpu.h"
 #include "color/engine/ZrcmKernels.h"
+#include "color/engine/ZrcmFixedPoint.h"
 
 namespace {
 constexpr uint32_t kSigLch = ZrcmSig('L', 'c', 'h', ' ');
@@ -121,6 +121,8 @@ int32_t CZrcmTransform::BuildCurves(long inBits, long outBits, const CZrcmUserCu
   if (inBits < 8 || inBits > 16 || outBits < 8 || outBits > 16) return kZrcmBadArgument;
   m_inBits = static_cast<uint32_t>(inBits);
   m_outBits = static_cast<uint32_t>(outBits);
+  m_unpack = nullptr;
+  m_pack = nullptr;
   const uint32_t N = 1u << m_inBits;
   if (m_inTables.Resize(m_inChannels * N, 1) != kZrcmOk ||
       m_outTables.Resize(m_outChannels * 65536, 1) != kZrcmOk)
@@ -161,7 +163,7 @@ int32_t CZrcmTransform::BuildCurves(long inBits, long outBits, const CZrcmUserCu
   for (int c = static_cast<int>(m_outChannels) - 1; c >= 0; --c) {
     const bool periodic = m_dstSpace == kSigLch && c == 2;
     const bool full = m_matrixPath || m_copyPath || (m_dstSpace == kSigLch && (c == 1 || c == 2));
-    const uint32_t lo = full ? 0 : 8192, hi = full ? 65535 : 57343;
+    const uint32_t lo = full ? 0 : zrcm::kGridLow, hi = full ? 65535 : zrcm::kGridHigh;
     const double D = periodic ? double(hi - lo + 1) : double(hi - lo);
     const CZrcmUserCurve& user = outCurves[c];
     const bool hasUser = HasUserTable(user, periodic);
@@ -197,7 +199,33 @@ int32_t CZrcmTransform::BuildCurves(long inBits, long outBits, const CZrcmUserCu
   } else {
     m_outTables8.Free();
   }
+  SelectRowRoutines();
   return kZrcmOk;
+}
+
+CZrcmRowContext CZrcmTransform::Shape() const {
+  CZrcmRowContext c = {};
+  c.inTables = m_inTables.Data();
+  c.outTables = m_outTables.Data();
+  c.outTables8 = m_outBits == 8 ? m_outTables8.Data() : nullptr;
+  c.inChannels = m_inChannels;
+  c.outChannels = m_outChannels;
+  c.srcSpace = m_srcSpace;
+  c.dstSpace = m_dstSpace;
+  c.inBits = m_inBits;
+  c.outBits = m_outBits;
+  c.fourWide = m_matrixPath != 0;
+  c.copy = m_copyPath != 0;
+  c.gridPath = !m_matrixPath && !m_copyPath;
+  c.inIdentity = m_inIdentity;
+  c.outIdentity = m_outIdentity;
+  return c;
+}
+
+void CZrcmTransform::SelectRowRoutines() {
+  const CZrcmRowContext shape = Shape();
+  m_unpack = zrcm::SelectUnpackRow(shape);
+  m_pack = zrcm::SelectPackRow(shape);
 }
 
 int32_t CZrcmTransform::ProcessRows(const void* src, void* dst, long width, long height,
@@ -205,7 +233,8 @@ int32_t CZrcmTransform::ProcessRows(const void* src, void* dst, long width, long
   if (width <= 0 || height <= 0) return kZrcmOk;
   const bool gridPath = !m_matrixPath && !m_copyPath;
   if (gridPath && !m_grid) return kZrcmBadProfile;
-  if (m_matrixPath && !m_fixedMatrix.Data()) return kZrcmBadProfile;
+  if (m_matrixPath && (!m_fixedMatrix.Data() || !m_matrixRow)) return kZrcmBadProfile;
+  if (!m_unpack || !m_pack) return kZrcmBadProfile;
   // Room for four values per pixel and for the groups of four pixels that
   // the one-output interpolators read and write beyond the width.
   const uint64_t values = (uint64_t(width) + 4) * 4 + 16;
@@ -217,29 +246,14 @@ int32_t CZrcmTransform::ProcessRows(const void* src, void* dst, long width, long
   const uint32_t inBytes = (m_inBits + 7) / 8, outBytes = (m_outBits + 7) / 8;
   const long srcStride = srcRowBytes ? srcRowBytes : long(inBytes * m_inChannels * width);
   const long dstStride = dstRowBytes ? dstRowBytes : long(outBytes * m_outChannels * width);
-  CZrcmRowContext c;
+  CZrcmRowContext c = Shape();
   c.inRow = m_inRow.Data();
   c.outRow = m_outRow.Data();
-  c.inTables = m_inTables.Data();
-  c.outTables = m_outTables.Data();
-  c.outTables8 = m_outBits == 8 ? m_outTables8.Data() : nullptr;
   c.count = static_cast<uint32_t>(width);
-  c.inChannels = m_inChannels;
-  c.outChannels = m_outChannels;
-  c.srcSpace = m_srcSpace;
-  c.dstSpace = m_dstSpace;
-  c.inBits = m_inBits;
-  c.outBits = m_outBits;
-  c.fourWide = m_matrixPath != 0;
-  c.copy = m_copyPath != 0;
-  c.gridPath = gridPath;
-  c.inIdentity = m_inIdentity;
-  c.outIdentity = m_outIdentity;
-  const bool mmx = zrcm::MmxEnabled();
   const uint8_t* s = static_cast<const uint8_t*>(src);
   uint8_t* d = static_cast<uint8_t*>(dst);
   for (long y = 0; y < height; ++y) {
-    if (m_inBits == 8) zrcm::UnpackRow8(c, s); else zrcm::UnpackRow16(c, s);
+    m_unpack(c, s);
     if (m_srcSpace == kSigLch) zrcm::LchToLabRow(c.inRow, c.count, c.fourWide ? 4 : 3);
     if (m_copyPath) {
       for (uint32_t i = c.count; i-- > 0;) {
@@ -249,13 +263,12 @@ int32_t CZrcmTransform::ProcessRows(const void* src, void* dst, long width, long
         c.outRow[4 * i + 3] = 0;
       }
     } else if (m_matrixPath) {
-      if (mmx) zrcm::MatrixRowMmx(m_fixedMatrix.Data(), c.inRow, c.outRow, c.count);
-      else zrcm::MatrixRowPlain(m_fixedMatrix.Data(), c.inRow, c.outRow, c.count);
+      m_matrixRow(m_fixedMatrix.Data(), c.inRow, c.outRow, c.count);
     } else {
       m_grid->Interpolate(c.inRow, c.outRow, c.count);
     }
     if (m_dstSpace == kSigLch) zrcm::LabToLchRow(c.outRow, c.count, gridPath);
-    if (m_outBits == 8) zrcm::PackRow8(c, d); else zrcm::PackRow16(c, d);
+    m_pack(c, d);
     s += srcStride;
     d += dstStride;
   }
@@ -312,26 +325,19 @@ void UnpackRowT(const CZrcmRowContext& c, const uint8_t* src) {
 }
 
 template <bool kWide, bool kIdentity>
-void UnpackRowI(const CZrcmRowContext& c, const uint8_t* src) {
+ZrcmUnpackRow SelectUnpackRowI(const CZrcmRowContext& c) {
   switch (c.inChannels) {
-    case 1:
-      if (c.fourWide) UnpackRowT<kWide, 1, 4, kIdentity>(c, src);
-      else UnpackRowT<kWide, 1, 1, kIdentity>(c, src);
-      break;
-    case 3:
-      if (c.fourWide) UnpackRowT<kWide, 3, 4, kIdentity>(c, src);
-      else UnpackRowT<kWide, 3, 3, kIdentity>(c, src);
-      break;
-    case 4: UnpackRowT<kWide, 4, 4, kIdentity>(c, src); break;
-    default: break;
+    case 1: return c.fourWide ? UnpackRowT<kWide, 1, 4, kIdentity> : UnpackRowT<kWide, 1, 1, kIdentity>;
+    case 3: return c.fourWide ? UnpackRowT<kWide, 3, 4, kIdentity> : UnpackRowT<kWide, 3, 3, kIdentity>;
+    case 4: return UnpackRowT<kWide, 4, 4, kIdentity>;
+    default: return nullptr;
   }
 }
 
 template <bool kWide>
-void UnpackRow(const CZrcmRowContext& c, const uint8_t* src) {
+ZrcmUnpackRow SelectUnpackRowW(const CZrcmRowContext& c) {
   const uint32_t all = (1u << c.inChannels) - 1;
-  if ((c.inIdentity & all) == all) UnpackRowI<kWide, true>(c, src);
-  else UnpackRowI<kWide, false>(c, src);
+  return (c.inIdentity & all) == all ? SelectUnpackRowI<kWide, true>(c) : SelectUnpackRowI<kWide, false>(c);
 }
 
 inline void StoreSample(uint8_t* dst, uint32_t i, uint16_t v, bool wide) {
@@ -361,33 +367,41 @@ void PackRowT(const CZrcmRowContext& c, const T* t0, uint8_t* dst) {
   }
 }
 
-template <bool kWide, bool kIdentity, typename T>
-void PackRowI(const CZrcmRowContext& c, const T* t, uint8_t* dst) {
+// PackRowT over the 16-bit output tables or their low bytes.
+template <bool kWide, uint32_t CH, uint32_t WIN, uint32_t FIRST, bool kIdentity, bool kLowBytes>
+void PackRowS(const CZrcmRowContext& c, uint8_t* dst) {
+  if (kLowBytes) PackRowT<kWide, CH, WIN, FIRST, kIdentity>(c, c.outTables8, dst);
+  else PackRowT<kWide, CH, WIN, FIRST, kIdentity>(c, c.outTables, dst);
+}
+
+template <bool kWide, bool kIdentity, bool kLowBytes>
+ZrcmPackRow SelectPackRowI(const CZrcmRowContext& c) {
   switch (c.outChannels) {
     case 1:
-      if (c.gridPath) PackRowT<kWide, 1, 1, 0, kIdentity>(c, t, dst);
-      else if (c.fourWide) PackRowT<kWide, 1, 4, 1, kIdentity>(c, t, dst);
-      else PackRowT<kWide, 1, 4, 0, kIdentity>(c, t, dst);
-      break;
-    case 3: PackRowT<kWide, 3, 4, 0, kIdentity>(c, t, dst); break;
-    case 4: PackRowT<kWide, 4, 4, 0, kIdentity>(c, t, dst); break;
-    default: break;
+      if (c.gridPath) return PackRowS<kWide, 1, 1, 0, kIdentity, kLowBytes>;
+      return c.fourWide ? PackRowS<kWide, 1, 4, 1, kIdentity, kLowBytes>
+                        : PackRowS<kWide, 1, 4, 0, kIdentity, kLowBytes>;
+    case 3: return PackRowS<kWide, 3, 4, 0, kIdentity, kLowBytes>;
+    case 4: return PackRowS<kWide, 4, 4, 0, kIdentity, kLowBytes>;
+    default: return nullptr;
   }
 }
 
 template <bool kWide>
-void PackRow(const CZrcmRowContext& c, uint8_t* dst) {
+ZrcmPackRow SelectPackRowW(const CZrcmRowContext& c) {
   const uint32_t all = (1u << c.outChannels) - 1;
-  if ((c.outIdentity & all) == all) PackRowI<kWide, true>(c, c.outTables, dst);
-  else if (!kWide && c.outTables8) PackRowI<kWide, false>(c, c.outTables8, dst);
-  else PackRowI<kWide, false>(c, c.outTables, dst);
+  if ((c.outIdentity & all) == all) return SelectPackRowI<kWide, true, false>(c);
+  if (!kWide && c.outTables8) return SelectPackRowI<kWide, false, true>(c);
+  return SelectPackRowI<kWide, false, false>(c);
 }
 }  // namespace
 
-void UnpackRow8(const CZrcmRowContext& c, const uint8_t* src) { UnpackRow<false>(c, src); }
-void UnpackRow16(const CZrcmRowContext& c, const uint8_t* src) { UnpackRow<true>(c, src); }
-void PackRow8(const CZrcmRowContext& c, uint8_t* dst) { PackRow<false>(c, dst); }
-void PackRow16(const CZrcmRowContext& c, uint8_t* dst) { PackRow<true>(c, dst); }
+ZrcmUnpackRow SelectUnpackRow(const CZrcmRowContext& c) {
+  return c.inBits == 8 ? SelectUnpackRowW<false>(c) : SelectUnpackRowW<true>(c);
+}
+ZrcmPackRow SelectPackRow(const CZrcmRowContext& c) {
+  return c.outBits == 8 ? SelectPackRowW<false>(c) : SelectPackRowW<true>(c);
+}
 
 void LchToLabRow(uint16_t* row, uint32_t count, uint32_t stride) {
   const int16_t* sc = CZrcmSharedTable::SinCos().Data();
@@ -399,8 +413,8 @@ void LchToLabRow(uint16_t* row, uint32_t count, uint32_t stride) {
     int32_t C = p[1];
     if (C > limit[h]) C = limit[h];
     int32_t sine = sc[2 * h], cosine = sc[2 * h + 1];
-    p[1] = static_cast<uint16_t>(cosine * C / 32768 + 32768);
-    p[2] = static_cast<uint16_t>(sine * C / 32768 + 32768);
+    p[1] = static_cast<uint16_t>(cosine * C / kSignedOffset + kSignedOffset);
+    p[2] = static_cast<uint16_t>(sine * C / kSignedOffset + kSignedOffset);
   }
 }
 
@@ -413,28 +427,28 @@ void LabToLchRow(uint16_t* row, uint32_t count, bool gridRange) {
     if (gridRange) {
       // Stretch the node range 8192..57343 to 0..65535 (values outside it
       // are taken at its ends).
-      uint32_t ga = p[1] < 8192 ? 8192 : (p[1] > 57343 ? 57343 : p[1]);
-      uint32_t gb = p[2] < 8192 ? 8192 : (p[2] > 57343 ? 57343 : p[2]);
-      a = int32_t(MulFixed32((ga - 8192) * 65535u, 87384)) - 32768;
-      b = int32_t(MulFixed32((gb - 8192) * 65535u, 87384)) - 32768;
+      uint32_t ga = p[1] < kGridLow ? kGridLow : (p[1] > kGridHigh ? kGridHigh : p[1]);
+      uint32_t gb = p[2] < kGridLow ? kGridLow : (p[2] > kGridHigh ? kGridHigh : p[2]);
+      a = int32_t(MulFixed32((ga - kGridLow) * 65535u, kGridStretch)) - kSignedOffset;
+      b = int32_t(MulFixed32((gb - kGridLow) * 65535u, kGridStretch)) - kSignedOffset;
     } else {
-      a = int32_t(p[1]) - 32768;
-      b = int32_t(p[2]) - 32768;
+      a = int32_t(p[1]) - kSignedOffset;
+      b = int32_t(p[2]) - kSignedOffset;
     }
     long C = RoundedHypot(a, b);
     uint32_t hue;
     if (a == 0 && b == 0) hue = 0;
-    else if (a == 0) hue = b > 0 ? 16384 : 49152;
-    else if (b == 0) hue = a > 0 ? 0 : 32768;
+    else if (a == 0) hue = b > 0 ? kHueQuarter : kHueThreeQuarters;
+    else if (b == 0) hue = a > 0 ? 0 : kHueHalf;
     else {
       int32_t aa = a < 0 ? -a : a, bb = b < 0 ? -b : b;
       int32_t mn = aa < bb ? aa : bb, mx = aa < bb ? bb : aa;
-      uint32_t T = atanT[(mn * 8192) / mx];
+      uint32_t T = atanT[(mn * kAtanOne) / mx];
       bool aBig = aa > bb;
-      if (a > 0 && b > 0) hue = aBig ? T : 16384 - T;
-      else if (a < 0 && b > 0) hue = aBig ? 32768 - T : 16384 + T;
-      else if (a < 0 && b < 0) hue = aBig ? 32768 + T : 49152 - T;
-      else hue = aBig ? (65536 - T) & 0xFFFF : 49152 + T;
+      if (a > 0 && b > 0) hue = aBig ? T : kHueQuarter - T;
+      else if (a < 0 && b > 0) hue = aBig ? kHueHalf - T : kHueQuarter + T;
+      else if (a < 0 && b < 0) hue = aBig ? kHueHalf + T : kHueThreeQuarters - T;
+      else hue = aBig ? (kHueTurn - T) & 0xFFFF : kHueThreeQuarters + T;
     }
     p[1] = static_cast<uint16_t>(C > 65535 ? 65535 : C);
     p[2] = static_cast<uint16_t>(hue);

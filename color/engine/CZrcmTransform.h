@@ -49,6 +49,8 @@ class CZrcmTransform {
   uint32_t InputChannels() const { return m_inChannels; }
   uint32_t OutputChannels() const { return m_outChannels; }
   uint32_t InputIdentityMask() const { return m_inIdentity; }
+  // True when the transform was built with the MMX-form arithmetic.
+  bool UsesMmxForm() const { return m_mmx; }
   uint32_t OutputIdentityMask() const { return m_outIdentity; }
   const uint16_t* InputTables() const { return m_inTables.Data(); }
   const uint16_t* OutputTables() const { return m_outTables.Data(); }
@@ -58,6 +60,10 @@ class CZrcmTransform {
 
  private:
   void ReleaseLchTables(CZrcmBuffer<int16_t>* saved);
+  // The row context of the current build, rows and width not yet set.
+  CZrcmRowContext Shape() const;
+  // Chooses the row routines for the current channels, bits and tables.
+  void SelectRowRoutines();
 
   uint32_t m_intent = 0, m_proof = 0;
   uint8_t m_srcTable = 0, m_dstTable = 0, m_matrixPath = 0, m_copyPath = 0;
@@ -77,13 +83,22 @@ class CZrcmTransform {
   CZrcmBuffer<uint8_t> m_outTables8;
   CZrcmBuffer<uint16_t> m_inRow, m_outRow;
   uint32_t m_curveBuilds = 0;
+  // Row routines, chosen once per build: the arithmetic form from the
+  // processor, the specialisation from the transform's shape.
+  bool m_mmx = false;
+  void (*m_unpack)(const CZrcmRowContext&, const uint8_t*) = nullptr;
+  void (*m_pack)(const CZrcmRowContext&, uint8_t*) = nullptr;
+  void (*m_matrixRow)(const int16_t*, const uint16_t*, uint16_t*, uint32_t) = nullptr;
 };
 
 namespace zrcm {
-void UnpackRow8(const CZrcmRowContext& c, const uint8_t* src);
-void UnpackRow16(const CZrcmRowContext& c, const uint8_t* src);
-void PackRow8(const CZrcmRowContext& c, uint8_t* dst);
-void PackRow16(const CZrcmRowContext& c, uint8_t* dst);
+// The specialised routine that moves one row through the input tables, or
+// through the output tables, for a row context of this shape (bits,
+// channels, working-pixel width, identity masks, 8-bit output tables).
+using ZrcmUnpackRow = void (*)(const CZrcmRowContext& c, const uint8_t* src);
+using ZrcmPackRow = void (*)(const CZrcmRowContext& c, uint8_t* dst);
+ZrcmUnpackRow SelectUnpackRow(const CZrcmRowContext& shape);
+ZrcmPackRow SelectPackRow(const CZrcmRowContext& shape);
 // Lch (L, C, h) to Lab16 in a working row of `stride` values per pixel.
 void LchToLabRow(uint16_t* row, uint32_t count, uint32_t stride);
 // Lab to Lch in an output working row of four values per pixel; gridRange

@@ -10,8 +10,9 @@
 #include "color/engine/CZrcmSharedTable.h"
 #include "color/engine/CZrcmTransform.h"
 #include "color/engine/ZrcmColorMath.h"
-#include "color/engine/ZrcmCpu.h"
+#include "zrwin/windows.h"
 #include "color/engine/ZrcmKernels.h"
+#include "color/engine/ZrcmFixedPoint.h"
 
 namespace {
 constexpr uint32_t kSigLab = ZrcmSig('L', 'a', 'b', ' ');
@@ -20,7 +21,7 @@ constexpr uint32_t kSigLch = ZrcmSig('L', 'c', 'h', ' ');
 bool IsLabData(uint32_t s) { return s == kSigLab || s == kSigLch; }
 
 int16_t ToQ13(double x) {
-  double v = x * 8192.0;
+  double v = x * zrcm::kMatrixOne;
   v = v <= 0.0 ? v - 0.5 : v + 0.5;
   v = std::trunc(v);
   // Coefficients beyond the i16 range are saturated rather than wrapped.
@@ -41,9 +42,9 @@ int32_t CopyCurve(const CZrcmBuffer<uint16_t>& from, CZrcmBuffer<uint16_t>& to, 
 int32_t SetHueIdentity(CZrcmBuffer<uint16_t>& t) {
   if (t.Resize(4) != kZrcmOk) return kZrcmOutOfMemory;
   t.Data()[0] = 0;
-  t.Data()[1] = 16384;
-  t.Data()[2] = 32768;
-  t.Data()[3] = 49152;
+  t.Data()[1] = zrcm::kHueQuarter;
+  t.Data()[2] = zrcm::kHueHalf;
+  t.Data()[3] = zrcm::kHueThreeQuarters;
   return kZrcmOk;
 }
 }  // namespace
@@ -53,6 +54,9 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
                               const CZrcmUserCurve* inCurves, const CZrcmUserCurve* outCurves) {
   m_intent = static_cast<uint32_t>(intent);
   m_proof = static_cast<uint32_t>(proof);
+  m_unpack = nullptr;
+  m_pack = nullptr;
+  m_matrixRow = nullptr;
   // Release the shared tables of the previous build, keeping copies.
   CZrcmBuffer<int16_t> saved[3];
   ReleaseLchTables(saved);
@@ -84,7 +88,9 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
   m_grid = nullptr;
   m_fixedMatrix.Unlock();
   m_fixedMatrix.Free();
-  zrcm::DetectCpuFeatures();
+  // The arithmetic form is chosen here, once per build.
+  m_mmx = zrwin::CpuHasMMX();
+  m_matrixRow = nullptr;
   m_srcTable = srcModel.kind == CZrcmProfileModel::kLut || srcModel.kind == CZrcmProfileModel::kLutAB;
   m_dstTable = dstModel.kind == CZrcmProfileModel::kLut || dstModel.kind == CZrcmProfileModel::kLutAB;
   m_matrixPath = 0;
@@ -109,11 +115,12 @@ int32_t CZrcmTransform::Build(CZrcmBuffer<uint8_t>& source, CZrcmBuffer<uint8_t>
       q[4 * row + 2] = ToQ13(M[6 + row]);
       q[4 * row + 3] = 0;
     }
+    m_matrixRow = zrcm::SelectMatrixRow(q, m_mmx);
   } else if (!m_copyPath) {
     const uint32_t in = m_inChannels, out = m_outChannels;
     const uint32_t points = in == 1 ? 256 : (in == 3 ? 32 : 16);
     CZrcmSampledGrid* grid = nullptr;
-    if (zrcm::MmxEnabled()) {
+    if (m_mmx) {
       CZrcmMmxGrid* g = new (std::nothrow) CZrcmMmxGrid(points, in, out);
       if (g && !g->HasKernel()) {
         delete g;

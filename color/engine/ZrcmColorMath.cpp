@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "color/engine/ZrcmResult.h"
+
 namespace zrcm {
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
@@ -121,7 +123,7 @@ void ExpandGridAxis(double* v, int n) {
 int32_t InvertMatrix3x3(double* m) {
   double det = (m[4] * m[8] - m[7] * m[5]) * m[0] - (m[1] * m[8] - m[7] * m[2]) * m[3] +
                (m[1] * m[5] - m[2] * m[4]) * m[6];
-  if (std::trunc(det * 65536.0) == 0.0) return 9;
+  if (std::trunc(det * 65536.0) == 0.0) return kZrcmBadProfile;
   double r[9];
   r[0] = (m[4] * m[8] - m[5] * m[7]) / det;
   r[1] = (m[2] * m[7] - m[1] * m[8]) / det;
@@ -133,7 +135,7 @@ int32_t InvertMatrix3x3(double* m) {
   r[7] = (m[1] * m[6] - m[0] * m[7]) / det;
   r[8] = (m[0] * m[4] - m[1] * m[3]) / det;
   for (int i = 0; i < 9; ++i) m[i] = r[i];
-  return 0;
+  return kZrcmOk;
 }
 
 void TransposeMatrix3x3(double* m) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <emmintrin.h>
 #include "color/engine/ZrcmColorMath.h"
+#include "color/engine/ZrcmFixedPoint.h"
 
 namespace zrcm {
 namespace {
@@ -316,9 +317,9 @@ void MatrixRowPlainT(const int16_t* m, const uint16_t* src, uint16_t* dst, uint3
     const uint16_t* in = src + 4 * px;
     const Sum i0 = in[0], i1 = in[1], i2 = in[2];
     uint16_t* out = dst + 4 * px;
-    out[0] = clamp((m00 * i0 + m01 * i1 + m02 * i2) >> 13);
-    out[1] = clamp((m10 * i0 + m11 * i1 + m12 * i2) >> 13);
-    out[2] = clamp((m20 * i0 + m21 * i1 + m22 * i2) >> 13);
+    out[0] = clamp((m00 * i0 + m01 * i1 + m02 * i2) >> kMatrixFracBits);
+    out[1] = clamp((m10 * i0 + m11 * i1 + m12 * i2) >> kMatrixFracBits);
+    out[2] = clamp((m20 * i0 + m21 * i1 + m22 * i2) >> kMatrixFracBits);
   }
 }
 }  // namespace
@@ -328,16 +329,7 @@ void MatrixRowPlainSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, ui
 }  // namespace
 
 void MatrixRowPlain(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
-  // Row sums stay in 32 bits unless a row's coefficients add up to 4.0 or
-  // more in magnitude; such matrices take 64-bit sums instead of wrapping.
-  int32_t widest = 0;
-  for (int r = 0; r < 3; ++r) {
-    int32_t w = std::abs(int32_t(m[4 * r])) + std::abs(int32_t(m[4 * r + 1])) +
-                std::abs(int32_t(m[4 * r + 2]));
-    widest = w > widest ? w : widest;
-  }
-  if (widest < 32768) MatrixRowPlainSse2(m, src, dst, count);
-  else MatrixRowPlainT<int64_t>(m, src, dst, count);
+  SelectMatrixRow(m, false)(m, src, dst, count);
 }
 
 namespace {
@@ -355,11 +347,11 @@ void MatrixRowMmxT(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_
     // Inputs are halved first, so that they fit signed 16-bit lanes.
     const Sum h0 = in[0] >> 1, h1 = in[1] >> 1, h2 = in[2] >> 1, h3 = in[3] >> 1;
     uint16_t* out = dst + 4 * px;
-    out[0] = clamp((m00 * h0 + m01 * h1 + m02 * h2 + m03 * h3) >> 12);
-    out[1] = clamp((m10 * h0 + m11 * h1 + m12 * h2 + m13 * h3) >> 12);
-    out[2] = clamp((m20 * h0 + m21 * h1 + m22 * h2 + m23 * h3) >> 12);
+    out[0] = clamp((m00 * h0 + m01 * h1 + m02 * h2 + m03 * h3) >> (kMatrixFracBits - 1));
+    out[1] = clamp((m10 * h0 + m11 * h1 + m12 * h2 + m13 * h3) >> (kMatrixFracBits - 1));
+    out[2] = clamp((m20 * h0 + m21 * h1 + m22 * h2 + m23 * h3) >> (kMatrixFracBits - 1));
     // The fourth lane holds the third row's last two products alone.
-    out[3] = clamp((m22 * h2 + m23 * h3) >> 12);
+    out[3] = clamp((m22 * h2 + m23 * h3) >> (kMatrixFracBits - 1));
   }
 }
 
@@ -378,7 +370,7 @@ inline void MatrixSums(__m128i x, __m128i r0, __m128i r1, __m128i r2, __m128i& a
 // Clamps 32-bit values to 0..65535: signed saturation of v - 32768, then
 // 32768 back.
 inline __m128i ClampPackU16(__m128i a, __m128i b) {
-  const __m128i k = _mm_set1_epi32(32768);
+  const __m128i k = _mm_set1_epi32(kSignedOffset);
   const __m128i r = _mm_packs_epi32(_mm_sub_epi32(a, k), _mm_sub_epi32(b, k));
   return _mm_xor_si128(r, _mm_set1_epi16(static_cast<int16_t>(0x8000)));
 }
@@ -395,8 +387,8 @@ inline __m128i MatrixRowVector(const int16_t* m, int r, bool fourth) {
 void MatrixRowPlainSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
   const __m128i r0 = MatrixRowVector(m, 0, false), r1 = MatrixRowVector(m, 1, false),
                 r2 = MatrixRowVector(m, 2, false);
-  const __m128i bias = _mm_setr_epi32(32768 * (m[0] + m[1] + m[2]), 32768 * (m[4] + m[5] + m[6]),
-                                      32768 * (m[8] + m[9] + m[10]), 0);
+  const __m128i bias = _mm_setr_epi32(kSignedOffset * (m[0] + m[1] + m[2]), kSignedOffset * (m[4] + m[5] + m[6]),
+                                      kSignedOffset * (m[8] + m[9] + m[10]), 0);
   const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
   const __m128i keep = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
   uint32_t px = 0;
@@ -405,8 +397,8 @@ void MatrixRowPlainSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, ui
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * px)), flip);
     __m128i a, b;
     MatrixSums(x, r0, r1, r2, a, b);
-    a = _mm_srai_epi32(_mm_add_epi32(a, bias), 13);
-    b = _mm_srai_epi32(_mm_add_epi32(b, bias), 13);
+    a = _mm_srai_epi32(_mm_add_epi32(a, bias), kMatrixFracBits);
+    b = _mm_srai_epi32(_mm_add_epi32(b, bias), kMatrixFracBits);
     __m128i* out = reinterpret_cast<__m128i*>(dst + 4 * px);
     const __m128i old = _mm_and_si128(_mm_loadu_si128(out), keep);
     _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keep, ClampPackU16(a, b)), old));
@@ -425,22 +417,29 @@ void MatrixRowMmxSse2(const int16_t* m, const uint16_t* src, uint16_t* dst, uint
     __m128i a, b;
     MatrixSums(x, r0, r1, r2, a, b);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * px),
-                     ClampPackU16(_mm_srai_epi32(a, 12), _mm_srai_epi32(b, 12)));
+                     ClampPackU16(_mm_srai_epi32(a, kMatrixFracBits - 1), _mm_srai_epi32(b, kMatrixFracBits - 1)));
   }
   if (px < count) MatrixRowMmxT<int32_t>(m, src + 4 * px, dst + 4 * px, count - px);
 }
 }  // namespace
 
 void MatrixRowMmx(const int16_t* m, const uint16_t* src, uint16_t* dst, uint32_t count) {
-  // With row magnitudes below 8.0 no 32-bit lane sum can wrap; beyond that
-  // the sums are taken in 64 bits and saturate instead of wrapping.
+  SelectMatrixRow(m, true)(m, src, dst, count);
+}
+
+ZrcmMatrixRow SelectMatrixRow(const int16_t* m, bool mmx) {
+  // Row sums stay in 32 bits unless a row's coefficient magnitudes add up to
+  // 4.0 or more (8.0 for the MMX form, whose inputs are halved); such
+  // matrices take 64-bit sums, which saturate instead of wrapping. The plain
+  // form reads three coefficients of a row, the MMX form four.
+  const int columns = mmx ? 4 : 3;
   int32_t widest = 0;
   for (int r = 0; r < 3; ++r) {
     int32_t w = 0;
-    for (int c = 0; c < 4; ++c) w += std::abs(int32_t(m[4 * r + c]));
+    for (int c = 0; c < columns; ++c) w += std::abs(int32_t(m[4 * r + c]));
     widest = w > widest ? w : widest;
   }
-  if (widest < 65536) MatrixRowMmxSse2(m, src, dst, count);
-  else MatrixRowMmxT<int64_t>(m, src, dst, count);
+  if (mmx) return widest < kMmxRowLimit ? MatrixRowMmxSse2 : MatrixRowMmxT<int64_t>;
+  return widest < kPlainRowLimit ? MatrixRowPlainSse2 : MatrixRowPlainT<int64_t>;
 }
 }  // namespace zrcm

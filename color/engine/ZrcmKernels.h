@@ -35,4 +35,9 @@ ZrcmKernel SelectKernel(uint32_t sourceKind, uint32_t destinationKind);
 // Pixels of four u16 values; matrix of three rows (m0, m1, m2, 0) in Q13.
 void MatrixRowPlain(const int16_t* matrix, const uint16_t* src, uint16_t* dst, uint32_t count);
 void MatrixRowMmx(const int16_t* matrix, const uint16_t* src, uint16_t* dst, uint32_t count);
+// The row routine of one matrix, chosen once when a transform is built: the
+// form (MMX or plain) and 32- or 64-bit sums for the matrix's row magnitudes.
+// It gives what MatrixRowMmx or MatrixRowPlain give for that matrix.
+using ZrcmMatrixRow = void (*)(const int16_t* matrix, const uint16_t* src, uint16_t* dst, uint32_t count);
+ZrcmMatrixRow SelectMatrixRow(const int16_t* matrix, bool mmx);
 }  // namespace zrcm

@@ -9,11 +9,12 @@
 #include "framework/base/ZrErrorCodes.h"
 #include "zrwin/wintypes.h"
 #include "zrwin/zrcrt.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
 // Errors of the profile builder carry source id 0.
-constexpr long kSource = 0;
+constexpr long kSource = zrsrc::kCameraProfile;
 
 IPlavexError* Fail(long line, long code) { return IPlavexError::Add(nullptr, kSource, line, 0, code); }
 

@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 using P = ZrRawProfileParams;
 
 namespace {
 
-constexpr long kSource = 0;
+constexpr long kSource = zrsrc::kCameraProfile;
 const char kCopyrightText[] = "Copyright (c) 2001 Zerin Corporation";
 
 IPlavexError* Fail(long line, long code) { return IPlavexError::Add(nullptr, kSource, line, 0, code); }

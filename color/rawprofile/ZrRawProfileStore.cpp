@@ -7,10 +7,11 @@
 
 #include "framework/base/ZrErrorCodes.h"
 #include "zrwin/windows.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
-constexpr long kSource = 0;
+constexpr long kSource = zrsrc::kCameraProfile;
 const char kWriteError[] = "Error writing profile.";
 const char kTempPrefix[] = "Zrp";
 constexpr int kTempAttempts = 64;

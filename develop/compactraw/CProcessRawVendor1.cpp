@@ -63,7 +63,7 @@ bool CProcessRawVendor1::ConvertedSize(long width, long height, long* outWidth, 
   // each fit one 32-bit block and the framework's image limits.
   const uint64_t in = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2u;
   const uint64_t out = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 6u;
-  if (in > 0x7FFFFFFFu || out > 0x7FFFFFFFu || w > IPlavexImage::kMaxSide || h > IPlavexImage::kMaxSide) {
+  if (in > 0x7FFFFFFFu || out > 0x7FFFFFFFu || !IPlavexImage::CanHold(w, h, static_cast<long>(plavex::kCsRgb16))) {
     return false;
   }
   if (outWidth) *outWidth = w;

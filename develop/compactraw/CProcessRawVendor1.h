@@ -133,6 +133,8 @@ class CProcessRawVendor1 : public IPlavexImage {
   IPlavexError* SetData(const void* data, long rowBytes, const PlavexRect& rect) override;
   IPlavexError* SetData(const void* data, long rowBytes, bool flip, double rotation,
                         const PlavexRect& rect) override;
+  // The tiles the converted image holds (no conversion runs for it).
+  IPlavexError* ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const override;
 
   // The converted size of a mosaic of width x height, or false when such a
   // mosaic is refused: narrower than 17 or lower than 5, or buffers that do

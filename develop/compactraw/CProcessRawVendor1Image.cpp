@@ -142,6 +142,11 @@ IPlavexError* CProcessRawVendor1::GetData(void* buffer, long rowBytes, const Pla
 
 #undef FORWARD
 
+IPlavexError* CProcessRawVendor1::ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const {
+  if (!visit) return RERR(zrerr::kBadArgument);
+  return m_output ? RADD(m_output->ForEachTile(rect, visit, context)) : nullptr;
+}
+
 // The converted image cannot be resized, re-coloured or written.
 IPlavexError* CProcessRawVendor1::SetUsage(long) { return RERR(zrerr::kNotAvailable); }
 IPlavexError* CProcessRawVendor1::SetSize(long, long) { return RERR(zrerr::kNotAvailable); }

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "filelib/core/ZrflErrorCodes.h"
 #include "zrwin/zrcrt.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 

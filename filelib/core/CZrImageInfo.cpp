@@ -13,7 +13,8 @@
 #include "filelib/core/CameraModelCode.h"
 #include "filelib/core/ZrImageInfoBlock.h"
 #include "filelib/core/ZrInfoKeyTable.h"
-#include "filelib/core/ZrflErrorCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 

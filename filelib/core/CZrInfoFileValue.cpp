@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filelib/core/ZrInfoTypes.h"
-#include "filelib/core/ZrflErrorCodes.h"
+#include "framework/base/ZrErrorCodes.h"
 
 CZrInfoFileValue::CZrInfoFileValue(uint32_t key, uint32_t type) : CZrInfoBlobValue(key, type) {
   std::memset(m_path, 0, sizeof m_path);

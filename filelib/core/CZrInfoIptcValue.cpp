@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "filelib/core/ZrInfoTypes.h"
-#include "filelib/core/ZrflErrorCodes.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ IPlavexError* CZrInfoIptcValue::GetKeyword(const ZrInfoBlockRequest& req) const 
     kw->length = m_iptc.GetKeywordSize(kw->index);
     return nullptr;
   }
-  return PLAVEX_ADD(zrsrc::kHolder,
+  return PLAVEX_ADD(zrsrc::kValueHolder,
                     m_iptc.GetKeyword(static_cast<uint8_t*>(kw->data), kw->length, kw->index));
 }
 
@@ -48,7 +49,7 @@ IPlavexError* CZrInfoIptcValue::Get(uint32_t type, uint32_t size, void* request)
         return nullptr;
       }
       if (req->length < m_iptc.GetSize()) return Fail(zrerr::kBadArgument);
-      return PLAVEX_ADD(zrsrc::kHolder, m_iptc.GetBlock(static_cast<uint8_t*>(req->data), req->length));
+      return PLAVEX_ADD(zrsrc::kValueHolder, m_iptc.GetBlock(static_cast<uint8_t*>(req->data), req->length));
     case kZrReqIptcObjectName:
     case kZrReqIptcCaption: {
       bool caption = req->subRequest == kZrReqIptcCaption;
@@ -59,7 +60,7 @@ IPlavexError* CZrInfoIptcValue::Get(uint32_t type, uint32_t size, void* request)
       }
       if (req->length != need) return Fail(zrerr::kBadArgument);
       uint8_t* out = static_cast<uint8_t*>(req->data);
-      return PLAVEX_ADD(zrsrc::kHolder, caption ? m_iptc.GetCaption(out, req->length)
+      return PLAVEX_ADD(zrsrc::kValueHolder, caption ? m_iptc.GetCaption(out, req->length)
                                                 : m_iptc.GetObjectName(out, req->length));
     }
     case kZrReqIptcKeywords:
@@ -84,14 +85,14 @@ IPlavexError* CZrInfoIptcValue::Set(uint32_t type, uint32_t size, const void* re
   const uint8_t* data = static_cast<const uint8_t*>(req->data);
   if (req->subRequest == kZrReqWholeBlock) {
     IPlavexError* err = m_iptc.SetBlock(data, req->length);
-    if (err) return PLAVEX_ADD(zrsrc::kHolder, err);
-    return PLAVEX_ADD(zrsrc::kHolder, m_iptc.Parse());
+    if (err) return PLAVEX_ADD(zrsrc::kValueHolder, err);
+    return PLAVEX_ADD(zrsrc::kValueHolder, m_iptc.Parse());
   }
   if (req->subRequest == kZrReqIptcCaption) {
-    return PLAVEX_ADD(zrsrc::kHolder, m_iptc.SetCaption(data, req->length));
+    return PLAVEX_ADD(zrsrc::kValueHolder, m_iptc.SetCaption(data, req->length));
   }
   if (req->length != sizeof(ZrIptcKeywordRecord)) return Fail(zrerr::kBadArgument);
   const ZrIptcKeywordRecord* kw = static_cast<const ZrIptcKeywordRecord*>(req->data);
-  return PLAVEX_ADD(zrsrc::kHolder, m_iptc.SetKeyword(static_cast<const uint8_t*>(kw->data),
+  return PLAVEX_ADD(zrsrc::kValueHolder, m_iptc.SetKeyword(static_cast<const uint8_t*>(kw->data),
                                                       kw->length, static_cast<int32_t>(kw->index)));
 }

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "filelib/core/ZrInfoTypes.h"
-#include "filelib/core/ZrflErrorCodes.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 

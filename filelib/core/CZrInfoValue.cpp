@@ -1,5 +1,5 @@
 #include "filelib/core/CZrInfoValue.h"
+#include "framework/base/ZrSourceIds.h"
 
-#include "filelib/core/ZrflErrorCodes.h"
 
-IPlavexError* CZrInfoValue::Fail(long code) { return PLAVEX_NEW(zrsrc::kHolder, 0, code); }
+IPlavexError* CZrInfoValue::Fail(long code) { return PLAVEX_NEW(zrsrc::kValueHolder, 0, code); }

@@ -1,9 +1,10 @@
 #include "filelib/core/CZrIptcBlock.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "filelib/core/ZrflErrorCodes.h"
 
 namespace {
 

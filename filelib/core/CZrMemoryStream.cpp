@@ -1,9 +1,10 @@
 #include "filelib/core/CZrMemoryStream.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 #include <cstring>
 #include <new>
 
-#include "filelib/core/ZrflErrorCodes.h"
 
 namespace {
 

@@ -1,17 +1,18 @@
 #include "filelib/core/CZrSubStream.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
-#include "filelib/core/ZrflErrorCodes.h"
 
 namespace {
 
-IPlavexError* WindowError(long code) { return PLAVEX_NEW(zrsrc::kHolder, 0, code); }
+IPlavexError* WindowError(long code) { return PLAVEX_NEW(zrsrc::kValueHolder, 0, code); }
 
 }  // namespace
 
 IPlavexError* CZrSubStream::CheckInside() {
   int32_t pos = 0;
   IPlavexError* err = m_parent->Tell(&pos);
-  if (err) return PLAVEX_ADD(zrsrc::kHolder, err);
+  if (err) return PLAVEX_ADD(zrsrc::kValueHolder, err);
   if (pos < 0 || static_cast<uint32_t>(pos) < m_base) return WindowError(zrerr::kSeekFailed);
   return nullptr;
 }
@@ -41,7 +42,7 @@ IPlavexError* CZrSubStream::Tell(int32_t* position) {
   if (!position) return WindowError(zrerr::kBadArgument);
   int32_t pos = 0;
   IPlavexError* err = m_parent->Tell(&pos);
-  if (err) return PLAVEX_ADD(zrsrc::kHolder, err);
+  if (err) return PLAVEX_ADD(zrsrc::kValueHolder, err);
   int64_t inside = static_cast<int64_t>(pos) - m_base;
   *position = static_cast<int32_t>(inside);
   if (inside < 0) return WindowError(zrerr::kSeekFailed);
@@ -56,7 +57,7 @@ IPlavexError* CZrSubStream::GetSize(uint32_t* size) {
   if (!size) return WindowError(zrerr::kBadArgument);
   uint32_t parentSize = 0;
   IPlavexError* err = m_parent->GetSize(&parentSize);
-  if (err) return PLAVEX_ADD(zrsrc::kHolder, err);
+  if (err) return PLAVEX_ADD(zrsrc::kValueHolder, err);
   if (parentSize < m_base) {
     *size = 0;
     return WindowError(zrerr::kShortData);

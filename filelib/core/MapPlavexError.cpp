@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/base/ZrErrorCodes.h"
+
 namespace {
 
 struct CodeGroup {
@@ -10,23 +12,34 @@ struct CodeGroup {
   size_t count;
 };
 
-const long kSuccess[] = {0, 1, 1300};
-const long kOutOfMemory[] = {1005};
-const long kUnsupported[] = {1010, 1011, 1013, 1070, 1071, 1072, 1302, 1315,
-                             1402, 1409, 1413, 1501, 1502, 1503};
-const long kBadParameter[] = {1000, 1001, 1002, 1004, 1012, 1014, 1073, 1400, 1401, 1403, 1404,
-                              1405, 1406, 1407, 1408, 1412, 1600, 1605, 1607, 1608, 1609};
-const long kReadFailed[] = {1100, 1603};
-const long kFileIo[] = {1006, 1008, 1009, 1090, 1092, 1101, 1102, 1103,
-                        1104, 1105, 1106, 1107, 1108, 1602, 1604, 1606};
-const long kRawFailed[] = {2001};
+// The host contract's table. Codes without a name are the framework's and
+// the host libraries' own; the library never raises them.
+const long kSuccessCodes[] = {0, 1, 1300};
+const long kOutOfMemoryCodes[] = {zrerr::kOutOfMemory};
+const long kUnsupportedCodes[] = {
+    zrerr::kColorSpace, 1011, zrerr::kUnsupported, 1070, zrerr::kPixelFormat, zrerr::kFileFormat,
+    zrerr::kBadMarker, zrerr::kTooManyComponents, zrerr::kBadDirectoryData, zrerr::kKeyRefused, 1413, 1501,
+    zrerr::kBadDepth, 1503};
+const long kBadParameterCodes[] = {
+    1000, zrerr::kNotFound, zrerr::kNoObject, zrerr::kNotReady, zrerr::kBadRect, zrerr::kBadArgument,
+    zrerr::kNoEmbedded, zrerr::kNoDirectory, zrerr::kEmptyDirectory, 1403, zrerr::kRawDataEnded, 1405, 1406,
+    zrerr::kBadStrip, zrerr::kBadType, zrerr::kNoTileGeometry, 1600, 1605, 1607, 1608, 1609};
+const long kReadFailedCodes[] = {zrerr::kNoFileInfo, 1603};
+const long kFileIoCodes[] = {
+    zrerr::kBufferTooSmall, 1008, 1009, 1090, 1092, zrerr::kOpenFailed, zrerr::kWriteFailed, zrerr::kShortData,
+    zrerr::kWriteRefused, zrerr::kTellFailed, zrerr::kSeekFailed, zrerr::kNoPosition, 1108, 1602, 1604, 1606};
+const long kRawFailedCodes[] = {2001};
 
-#define ZR_GROUP(result, codes) {result, codes, sizeof codes / sizeof codes[0]}
+#define ZR_GROUP(result, codes) \
+  { result, codes, sizeof codes / sizeof codes[0] }
 const CodeGroup kGroups[] = {
-    ZR_GROUP(kZrflOk, kSuccess),          ZR_GROUP(kZrflOutOfMemory, kOutOfMemory),
-    ZR_GROUP(kZrflUnsupported, kUnsupported), ZR_GROUP(kZrflBadParameter, kBadParameter),
-    ZR_GROUP(kZrflReadFailed, kReadFailed),   ZR_GROUP(kZrflFileIo, kFileIo),
-    ZR_GROUP(kZrflRawFailed, kRawFailed),
+    ZR_GROUP(kZrflOk, kSuccessCodes),
+    ZR_GROUP(kZrflOutOfMemory, kOutOfMemoryCodes),
+    ZR_GROUP(kZrflUnsupported, kUnsupportedCodes),
+    ZR_GROUP(kZrflBadParameter, kBadParameterCodes),
+    ZR_GROUP(kZrflReadFailed, kReadFailedCodes),
+    ZR_GROUP(kZrflFileIo, kFileIoCodes),
+    ZR_GROUP(kZrflRawFailed, kRawFailedCodes),
 };
 #undef ZR_GROUP
 

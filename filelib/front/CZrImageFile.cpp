@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <new>
 
-#include "filelib/core/ZrflErrorCodes.h"
 #include "readers/CZrDustReferenceReader.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
-#define FERR(code) PLAVEX_NEW(zrsrc::kFileStream, 0, (code))
-#define FADD(err) PLAVEX_ADD(zrsrc::kFileStream, (err))
+#define FERR(code) PLAVEX_NEW(zrsrc::kFrontEnd, 0, (code))
+#define FADD(err) PLAVEX_ADD(zrsrc::kFrontEnd, (err))
 
 namespace {
-constexpr long kFormatNotSupported = 1072;
-constexpr long kNoTileGeometry = 1412;
-
 // Opens output for writing, runs write and closes output again; the write's
 // error comes before the close's.
 template <typename Write>
@@ -71,7 +69,7 @@ IPlavexError* CZrImageFile::CreateReader() {
     // LZW strips are not supported.
     if (kind == kZrFileTiffLzw) {
       m_kind = kind;
-      return FERR(kFormatNotSupported);
+      return FERR(zrerr::kFileFormat);
     }
     // The PackBits, Deflate and JPEG strip readers for kinds 5, 3 and 4.
     m_kind = kind;
@@ -85,7 +83,7 @@ IPlavexError* CZrImageFile::CreateReader() {
     return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
   }
   m_kind = kZrFileUnknown;
-  return FERR(kFormatNotSupported);
+  return FERR(zrerr::kFileFormat);
 }
 
 IPlavexError* CZrImageFile::Close() {
@@ -306,7 +304,7 @@ IPlavexError* CZrImageFile::LockTile(void** data, const IPlavexTileID& id,
   long width = 0, tileSize = 0;
   IPlavexError* err = nullptr;
   if ((err = m_head->GetWidth(&width)) || (err = m_head->GetTileSize(&tileSize))) return FADD(err);
-  if (tileSize <= 0) return FERR(kNoTileGeometry);
+  if (tileSize <= 0) return FERR(zrerr::kNoTileGeometry);
   const long columns = (width + tileSize - 1) / tileSize;
   if (columns <= 0 || id.index < 0) return FERR(zrerr::kBadArgument);
   return PullTile(data, id.index % columns, id.index / columns, header);
@@ -329,7 +327,7 @@ IPlavexError* CZrImageFile::LockTile(void** data, PlavexRect* tileRect, PlavexRe
   IPlavexTile* tile = nullptr;
   if ((err = m_head->GetTile(c0, r0, &tile))) return FADD(err);
   if ((err = m_head->GetWidth(&width)) || (err = m_head->GetHeight(&height))) return FADD(err);
-  if (tileSize == 0 || width == 0 || height == 0) return FERR(kNoTileGeometry);
+  if (tileSize == 0 || width == 0 || height == 0) return FERR(zrerr::kNoTileGeometry);
   PlavexRect t = {tileSize * c0, tileSize * r0, std::min(tileSize * (c0 + 1), width),
                   std::min(tileSize * (r0 + 1), height)};
   if (tileRect) *tileRect = t;

@@ -3,8 +3,8 @@
 // main image to the framework as a data source, pulling bands from the
 // reader when a tile that is not yet decoded is locked.
 #pragma once
-#include "filelib/core/IZrBandProcess.h"
 #include "filelib/core/IZrEmbeddedImageFile.h"
+#include "filelib/front/IZrBandProcess.h"
 #include "filelib/front/IZrImageFile.h"
 #include "plavex/Plavex.h"
 

@@ -61,6 +61,11 @@ const char* ErrorText(long code) {
     case kEntryForm: return "Bad TIFF entry form";
     case kLensFileBad: return "Bad lens file";
     case kLensFileUnreadable: return "Lens file unreadable";
+    case kPipelineNotInitialised: return "Pipeline not initialised";
+    case kPipelineColourEngine: return "Colour engine not available";
+    case kPipelineSetup: return "Pipeline set-up failed";
+    case kPipelineConnection: return "Pipeline connection failed";
+    case kPipelineDust: return "Dust removal failed";
     default: return "";
   }
 }

@@ -1,24 +1,25 @@
 // The library's error codes in the framework's domain 0, one table for every
 // module, and their texts. Codes below 1000 other than 2 are not raised in
-// domain 0. Code 2 (a tile buffer that could not be made) and 1003 to 1014
-// are the framework's own (plavex/PlavexError.h names them too).
+// domain 0. The codes the framework raises itself (plavex/PlavexError.h) are
+// taken from there, so each code is defined once.
 #pragma once
+#include "plavex/PlavexError.h"
 
 namespace zrerr {
 enum : long {
   // Framework and general codes.
-  kTileMemory = 2,          // a tile buffer could not be allocated
+  kTileMemory = kPlavexErrTileMemory,  // 2: a tile buffer could not be allocated
   kNotFound = 1001,         // no such process, directory, key or object
   kNoObject = 1002,         // an object could not be made
-  kNoSource = 1003,         // no source connected, or nothing prepared
+  kNoSource = kPlavexErrNoSource,  // 1003: no source connected, or nothing prepared
   kNotReady = 1004,         // object not in the state the call needs
-  kOutOfMemory = 1005,
+  kOutOfMemory = kPlavexErrNoMemory,  // 1005
   kBufferTooSmall = 1006,   // a caller's buffer cannot hold the result
-  kNotAvailable = 1007,     // operation not available on this object, or not open
-  kColorSpace = 1010,       // colour space missing or not supported
+  kNotAvailable = kPlavexErrNotSupported,  // 1007: operation not available on this object, or not open
+  kColorSpace = kPlavexErrColorSpace,  // 1010: colour space missing or not supported
   kBadRect = 1012,          // a rectangle inverted or outside its image
   kUnsupported = 1013,      // unsupported kind, depth, layout or sub-request
-  kBadArgument = 1014,      // parameter out of range, size or type mismatch
+  kBadArgument = kPlavexErrParameter,  // 1014: parameter out of range, size or type mismatch
   // File formats and the readers.
   kPixelFormat = 1071,      // pixel layout the reader cannot deliver
   kFileFormat = 1072,       // file format or compression not supported
@@ -60,7 +61,7 @@ enum : long {
   kEmptyDirectory = 1401,   // directory without entries
   kBadDirectoryData = 1402, // an offset or a count outside the stream
   kRawDataEnded = 1404,     // compressed raw data ended before the last row
-  kBadStrip = 1407,         // strip, CFA or compressed-strip data inconsistent
+  kBadStrip = 1407,         // strip, CFA pattern or compressed-strip data inconsistent
   kBadType = 1408,
   kKeyRefused = 1409,       // key the metadata store does not list
   kNoTileGeometry = 1412,
@@ -69,7 +70,17 @@ enum : long {
   // Lens data.
   kLensFileBad = 3000,      // the lens file is not one whole lens record
   kLensFileUnreadable = 3001,  // the lens file is missing or cannot be read
+  // The development pipeline.
+  kPipelineNotInitialised = 11000,  // not initialised, already initialised, or the chain not built
+  kPipelineColourEngine = 11003,    // a colour engine could not be made
+  kPipelineSetup = 11004,           // a set-up or linking step of the chain failed
+  kPipelineConnection = 11005,      // the chain could not be connected
+  kPipelineDust = 11006,            // dust removal could not be prepared
 };
+
+static_assert(kTileMemory == 2 && kNoSource == 1003 && kOutOfMemory == 1005 && kNotAvailable == 1007 &&
+                  kColorSpace == 1010 && kBadArgument == 1014,
+              "framework codes");
 
 // A short English text for a code, "" for a code this table does not list.
 const char* ErrorText(long code);

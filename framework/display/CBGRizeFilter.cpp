@@ -1,5 +1,7 @@
 #include "framework/display/CBGRizeFilter.h"
 #include "framework/display/DisplaySourceRows.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #include <cstring>
 
@@ -9,24 +11,24 @@ const long kSrc = CBGRizeFilter::kFilterCode;
 const char kBadSource[] = "Bad source data color space";
 
 bool Supported(long colorSpace) {
-  return colorSpace == 0x08020001 || colorSpace == 0x10020001 || colorSpace == 0x08060201 ||
-         colorSpace == 0x10060201;
+  return colorSpace == plavex::kCsGrey8 || colorSpace == plavex::kCsGrey16 || colorSpace == plavex::kCsRgb8 ||
+         colorSpace == plavex::kCsRgb16;
 }
 
 // One row of n pixels into blue, green, red bytes.
 void ConvertRow(const BYTE* in, BYTE* out, long n, long colorSpace) {
   switch (colorSpace) {
-    case 0x08020001:
+    case plavex::kCsGrey8:
       for (long i = 0; i < n; ++i, out += 3) out[0] = out[1] = out[2] = in[i];
       break;
-    case 0x10020001:
+    case plavex::kCsGrey16:
       for (long i = 0; i < n; ++i, out += 3) {
         uint16_t v;
         std::memcpy(&v, in + 2 * i, 2);
         out[0] = out[1] = out[2] = static_cast<BYTE>(v >> 8);
       }
       break;
-    case 0x08060201:
+    case plavex::kCsRgb8:
       for (long i = 0; i < n; ++i, in += 3, out += 3) {
         out[0] = in[2];
         out[1] = in[1];
@@ -65,8 +67,8 @@ IPlavexError* CBGRizeFilter::GetFilteredColorSpace(const IPlavexDataSource** sou
   IPlavexError* err = GetFirstSource(sources, count, &first);
   if (!err) err = first->GetColorSpace(&in);
   if (err) return PLAVEX_ADD(kSrc, err);
-  if (!Supported(in)) return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, kPlavexErrColorSpace, kBadSource);
-  *colorSpace = kColorSpaceBGR;
+  if (!Supported(in)) return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, zrerr::kColorSpace, kBadSource);
+  *colorSpace = plavex::kCsBgr8;
   return nullptr;
 }
 
@@ -97,7 +99,7 @@ IPlavexError* CBGRizeFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* info) 
   if (!err && image) err = image->GetTileSize(&tileSize);
   if (err) return PLAVEX_ADD(kSrc, err);
   if (!Supported(colorSpace))
-    return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, kPlavexErrColorSpace, kBadSource);
+    return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, zrerr::kColorSpace, kBadSource);
 
   void* data = nullptr;
   BITMAPINFOHEADER* header = nullptr;

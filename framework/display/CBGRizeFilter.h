@@ -8,7 +8,6 @@
 class ZR_EXPORT CBGRizeFilter : public CPlavexFilterBase {
  public:
   enum { kFilterCode = PLAVEX_FOURCC('B', 'G', 'R', 'z') };
-  enum { kColorSpaceBGR = 0x08060206 };
 
   explicit CBGRizeFilter(IPlavexManager* manager);
 

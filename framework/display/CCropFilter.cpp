@@ -1,4 +1,5 @@
 #include "framework/display/CCropFilter.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,7 @@ const char* CCropFilter::GetFilterDescription() const { return "Crop Filter"; }
 
 IPlavexError* CCropFilter::SetCrop(const PlavexRect& rect, bool notify) {
   const bool zero = IsAllZero(rect);
-  if (!zero && (rect.right < rect.left || rect.bottom < rect.top)) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!zero && (rect.right < rect.left || rect.bottom < rect.top)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   IPlavexDataDestination::ChangeSize change = {m_rcCrop.right - m_rcCrop.left, m_rcCrop.bottom - m_rcCrop.top, 0, 0};
   m_rcCrop = rect;
   m_bDirty = true;
@@ -128,7 +129,7 @@ IPlavexError* CCropFilter::GetFilteredSize(const IPlavexDataSource** sources, lo
 }
 
 IPlavexError* CCropFilter::FilterSize(const IPlavexDataSource*, IPlavexDataDestination::ChangeSize* change) {
-  if (!change) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!change) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   m_bDirty = true;
   if (!Maps()) return PLAVEX_ADD(kSrc, SendNotification(IPlavexDataDestination::kNotifySize, change));
   // The crop keeps its size where the new image allows and is pushed up and
@@ -151,7 +152,7 @@ IPlavexError* CCropFilter::GenerateTile(IPlavexTile* tile, const IPlavexDataSour
     try {
       info = new CProcessInfo(sources, count, nullptr);
     } catch (const std::bad_alloc&) {
-      return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+      return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
     }
   }
   IPlavexError* err = ProcessTile(tile, info);

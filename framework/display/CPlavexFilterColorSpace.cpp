@@ -3,19 +3,16 @@
 #include <cstring>
 
 #include "framework/display/DisplaySourceRows.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
 const long kCode = PLAVEX_FOURCC('C', 'S', 'p', 'c');
 
-enum : long {
-  kGrey8 = 0x08020001,
-  kGrey16 = 0x10020001,
-  kRGB8 = 0x08060201,
-  kRGB16 = 0x10060201,
-};
-
-bool IsHandled(long cs) { return cs == kGrey8 || cs == kGrey16 || cs == kRGB8 || cs == kRGB16; }
+bool IsHandled(long cs) {
+  return cs == plavex::kCsGrey8 || cs == plavex::kCsGrey16 || cs == plavex::kCsRgb8 || cs == plavex::kCsRgb16;
+}
 
 }  // namespace
 
@@ -37,19 +34,19 @@ long CPlavexFilterColorSpace::DoColorSpaceFiltering(long colorSpace) const {
   if (space == kSpaceAsSource || depth == kDepthAsSource) {
     long s = 0, d = 0;
     switch (colorSpace) {
-      case kGrey8: s = kSpaceGrey; d = kDepth8; break;
-      case kGrey16: s = kSpaceGrey; d = kDepth16; break;
-      case kRGB8: s = kSpaceRGB; d = kDepth8; break;
-      case kRGB16: s = kSpaceRGB; d = kDepth16; break;
+      case plavex::kCsGrey8: s = kSpaceGrey; d = kDepth8; break;
+      case plavex::kCsGrey16: s = kSpaceGrey; d = kDepth16; break;
+      case plavex::kCsRgb8: s = kSpaceRGB; d = kDepth8; break;
+      case plavex::kCsRgb16: s = kSpaceRGB; d = kDepth16; break;
       default: break;
     }
     if (space == kSpaceAsSource) space = s;
     if (depth == kDepthAsSource) depth = d;
   }
-  if (space == kSpaceGrey && depth == kDepth8) return kGrey8;
-  if (space == kSpaceGrey && depth == kDepth16) return kGrey16;
-  if (space == kSpaceRGB && depth == kDepth8) return kRGB8;
-  if (space == kSpaceRGB && depth == kDepth16) return kRGB16;
+  if (space == kSpaceGrey && depth == kDepth8) return plavex::kCsGrey8;
+  if (space == kSpaceGrey && depth == kDepth16) return plavex::kCsGrey16;
+  if (space == kSpaceRGB && depth == kDepth8) return plavex::kCsRgb8;
+  if (space == kSpaceRGB && depth == kDepth16) return plavex::kCsRgb16;
   return 0;
 }
 
@@ -58,8 +55,8 @@ IPlavexError* CPlavexFilterColorSpace::CheckSourceColorSpace() const {
   long cs = 0;
   IPlavexError* err = m_ppSources[0]->GetColorSpace(&cs);
   if (err) return PLAVEX_ADD(kCode, err);
-  long kind = cs & 0x1FFFF;
-  if (kind == 1 || kind == 0x201) {
+  const uint32_t kind = plavex::ColorSpaceKind(static_cast<uint32_t>(cs));
+  if (kind == plavex::kKindGrey || kind == plavex::kKindRgb) {
     // The state is the filter's own bookkeeping; the object is never const.
     const_cast<CPlavexFilterColorSpace*>(this)->m_bPassThrough = (cs == DoColorSpaceFiltering(cs));
     m_bCheckPending = false;
@@ -121,7 +118,7 @@ IPlavexError* CPlavexFilterColorSpace::FilterUpdateAll(const IPlavexDataSource* 
 
 IPlavexError* CPlavexFilterColorSpace::FilterColorSpace(const IPlavexDataSource* /*source*/,
                                                         IPlavexDataDestination::ChangeColorSpace* change) {
-  if (!change) return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+  if (!change) return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   m_bPassThrough = BothAsSource();
   IPlavexDataDestination::ChangeColorSpace out = {DoColorSpaceFiltering(change->oldColorSpace),
                                                   DoColorSpaceFiltering(change->newColorSpace)};
@@ -221,28 +218,28 @@ void ConvertRow(long in, long out, const BYTE* s, BYTE* d, long n) {
   for (long i = 0; i < n; ++i) {
     uint32_t R, G, B, v;
     switch (in) {
-      case kGrey8:
+      case plavex::kCsGrey8:
         v = s[i];
-        if (out == kGrey16) Put16(d, i, v * 257);
-        else if (out == kRGB8) d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = static_cast<BYTE>(v);
+        if (out == plavex::kCsGrey16) Put16(d, i, v * 257);
+        else if (out == plavex::kCsRgb8) d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = static_cast<BYTE>(v);
         else { Put16(d, 3 * i, v * 257); Put16(d, 3 * i + 1, v * 257); Put16(d, 3 * i + 2, v * 257); }
         break;
-      case kGrey16:
+      case plavex::kCsGrey16:
         v = Get16(s, i);
-        if (out == kGrey8) d[i] = static_cast<BYTE>(v >> 8);
-        else if (out == kRGB8) d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = static_cast<BYTE>(v >> 8);
+        if (out == plavex::kCsGrey8) d[i] = static_cast<BYTE>(v >> 8);
+        else if (out == plavex::kCsRgb8) d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = static_cast<BYTE>(v >> 8);
         else { Put16(d, 3 * i, v); Put16(d, 3 * i + 1, v); Put16(d, 3 * i + 2, v); }
         break;
-      case kRGB8:
+      case plavex::kCsRgb8:
         R = s[3 * i]; G = s[3 * i + 1]; B = s[3 * i + 2];
-        if (out == kGrey8) d[i] = static_cast<BYTE>((2 * R + 5 * G + B) >> 3);
-        else if (out == kGrey16) Put16(d, i, (514 * R + 1285 * G + 257 * B) >> 3);
+        if (out == plavex::kCsGrey8) d[i] = static_cast<BYTE>((2 * R + 5 * G + B) >> 3);
+        else if (out == plavex::kCsGrey16) Put16(d, i, (514 * R + 1285 * G + 257 * B) >> 3);
         else { Put16(d, 3 * i, R * 257); Put16(d, 3 * i + 1, G * 257); Put16(d, 3 * i + 2, B * 257); }
         break;
-      default:  // kRGB16
+      default:  // plavex::kCsRgb16
         R = Get16(s, 3 * i); G = Get16(s, 3 * i + 1); B = Get16(s, 3 * i + 2);
-        if (out == kGrey8) d[i] = static_cast<BYTE>((2 * R + 5 * G + B) >> 11);
-        else if (out == kGrey16) Put16(d, i, (2 * R + 5 * G + B) >> 3);
+        if (out == plavex::kCsGrey8) d[i] = static_cast<BYTE>((2 * R + 5 * G + B) >> 11);
+        else if (out == plavex::kCsGrey16) Put16(d, i, (2 * R + 5 * G + B) >> 3);
         else { d[3 * i] = static_cast<BYTE>(R >> 8); d[3 * i + 1] = static_cast<BYTE>(G >> 8); d[3 * i + 2] = static_cast<BYTE>(B >> 8); }
         break;
     }
@@ -260,7 +257,7 @@ IPlavexError* CPlavexFilterColorSpace::ProcessTile(IPlavexTile* tile, CProcessIn
   }
   PlavexRect area;
   if (!zrdisplay::TileWork(tile, &area)) return nullptr;
-  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   const IPlavexDataSource* source = sources[0];
   PlavexRect tileRect;
   IPlavexError* err = tile->GetRect(&tileRect);
@@ -269,9 +266,9 @@ IPlavexError* CPlavexFilterColorSpace::ProcessTile(IPlavexTile* tile, CProcessIn
   if ((err = source->GetColorSpace(&in)) != nullptr) return PLAVEX_ADD(kCode, err);
   const long out = DoColorSpaceFiltering(in);
   if (!IsHandled(in))
-    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad source data color space");
+    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, zrerr::kColorSpace, "Bad source data color space");
   if (!IsHandled(out))
-    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad destination data color space");
+    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, zrerr::kColorSpace, "Bad destination data color space");
   long rowBytes = 0;
   if ((err = tile->GetRowBytes(&rowBytes)) != nullptr) return PLAVEX_ADD(kCode, err);
   void* data = nullptr;

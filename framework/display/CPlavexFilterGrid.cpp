@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "framework/display/DisplaySourceRows.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
 const long kCode = PLAVEX_FOURCC('g', 'r', 'i', 'd');
-const long kRGB8 = 0x08060201;
 // Positions beyond this lie outside any image and are not drawn.
 const double kFar = 4.0e15;
 
@@ -107,7 +108,7 @@ double CPlavexFilterGrid::GetGridIntervalInPixels(double resolution) const {
 }
 
 IPlavexError* CPlavexFilterGrid::GetFilteredColorSpace(const IPlavexDataSource**, long, long* colorSpace) const {
-  *colorSpace = kRGB8;
+  *colorSpace = plavex::kCsRgb8;
   return nullptr;
 }
 
@@ -174,7 +175,7 @@ IPlavexError* CPlavexFilterGrid::ProcessTile(IPlavexTile* tile, CProcessInfo* in
   }
   PlavexRect area;
   if (!zrdisplay::TileWork(tile, &area)) return nullptr;
-  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   const IPlavexDataSource* source = sources[0];
   // The grid is laid out over the filter's own source (the processed one
   // when the filter has none).
@@ -185,8 +186,8 @@ IPlavexError* CPlavexFilterGrid::ProcessTile(IPlavexTile* tile, CProcessInfo* in
   long W = 0, H = 0, in = 0;
   if ((err = own->GetSize(&W, &H)) != nullptr) return PLAVEX_ADD(kCode, err);
   if ((err = source->GetColorSpace(&in)) != nullptr) return PLAVEX_ADD(kCode, err);
-  if (in != 0x08060201 && in != 0x10060201 && in != 0x08020001 && in != 0x10020001)
-    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad source data color space");
+  if (in != plavex::kCsRgb8 && in != plavex::kCsRgb16 && in != plavex::kCsGrey8 && in != plavex::kCsGrey16)
+    return IPlavexError::Add(nullptr, kCode, __LINE__, 0, zrerr::kColorSpace, "Bad source data color space");
   long rowBytes = 0;
   if ((err = tile->GetRowBytes(&rowBytes)) != nullptr) return PLAVEX_ADD(kCode, err);
   void* locked = nullptr;
@@ -196,11 +197,11 @@ IPlavexError* CPlavexFilterGrid::ProcessTile(IPlavexTile* tile, CProcessInfo* in
   err = zrdisplay::ForEachSourceRow(source, area, GetBitsPerPixel(in) / 8, data, tileRect, rowBytes, 3, kCode,
                                     [in](const BYTE* s, BYTE* d, long, long, long n) {
                                       switch (in) {
-                                        case 0x08060201: std::memcpy(d, s, static_cast<size_t>(n) * 3); break;
-                                        case 0x08020001:
+                                        case plavex::kCsRgb8: std::memcpy(d, s, static_cast<size_t>(n) * 3); break;
+                                        case plavex::kCsGrey8:
                                           for (long i = 0; i < n; ++i) d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = s[i];
                                           break;
-                                        case 0x10020001:
+                                        case plavex::kCsGrey16:
                                           // High byte of each host-order sample.
                                           for (long i = 0; i < n; ++i) {
                                             uint16_t v;

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -14,19 +16,19 @@ enum Kind { kNone, kGrey8, kGrey16, kRGB8, kRGB16, kCMYK8, kThree8, kThree16 };
 
 Kind KindOf(long cs) {
   switch (cs) {
-    case 0x08020001:
-    case 0x08020100: return kGrey8;
-    case 0x10020001:
-    case 0x10020401:
-    case 0x10020402: return kGrey16;
-    case 0x08060201:
-    case 0x08060206: return kRGB8;
-    case 0x10060201: return kRGB16;
-    case 0x08080202: return kCMYK8;
-    case 0x08060203: return kThree8;
-    case 0x10060203:
-    case 0x10060204:
-    case 0x10060205: return kThree16;
+    case plavex::kCsGrey8:
+    case plavex::kCsIndexed8: return kGrey8;
+    case plavex::kCsGrey16:
+    case plavex::kCsBodyMosaic1:
+    case plavex::kCsBodyMosaic2: return kGrey16;
+    case plavex::kCsRgb8:
+    case plavex::kCsBgr8: return kRGB8;
+    case plavex::kCsRgb16: return kRGB16;
+    case plavex::kCsCmyk8: return kCMYK8;
+    case plavex::kCsLch8: return kThree8;
+    case plavex::kCsLch16:
+    case plavex::kCsLab16:
+    case plavex::kCsYcc16: return kThree16;
     default: return kNone;
   }
 }
@@ -76,7 +78,7 @@ IPlavexError* CPlavexFilterHistogram::Enable(bool enable, bool /*notify*/) {
 }
 
 IPlavexError* CPlavexFilterHistogram::GenerateTile(IPlavexTile*, const IPlavexDataSource**, long) {
-  return PLAVEX_NEW(kCode, 0, kPlavexErrNotSupported);
+  return PLAVEX_NEW(kCode, 0, zrerr::kNotAvailable);
 }
 
 IPlavexError* CPlavexFilterHistogram::ProcessTile(IPlavexTile*, CProcessInfo*) { return nullptr; }
@@ -101,7 +103,7 @@ IPlavexError* CPlavexFilterHistogram::AllocateHistogram(unsigned long count) con
   m_pCounts = new (std::nothrow) unsigned long[count];
   if (!m_pCounts) {
     m_nCountEntries = 0;
-    return PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(kCode, 0, zrerr::kOutOfMemory);
   }
   m_nCountEntries = count;
   return nullptr;
@@ -117,12 +119,12 @@ IPlavexError* CPlavexFilterHistogram::FreeHistogram() const {
 IPlavexError* CPlavexFilterHistogram::Initialize() const {
   IPlavexError* err = GetSource();
   if (err) return PLAVEX_ADD(kCode, err);
-  if (!m_pSource) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (!m_pSource) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   long w = 0, h = 0, ts = 0, cs = 0;
   if ((err = m_pSource->GetSize(&w, &h)) != nullptr) return PLAVEX_ADD(kCode, err);
   if ((err = m_pSource->GetTileSize(&ts)) != nullptr) return PLAVEX_ADD(kCode, err);
   if ((err = m_pSource->GetColorSpace(&cs)) != nullptr) return PLAVEX_ADD(kCode, err);
-  if (ts <= 0 || w < 0 || h < 0) return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+  if (ts <= 0 || w < 0 || h < 0) return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   m_nWidth = w;
   m_nHeight = h;
   m_nTileSize = ts;
@@ -308,7 +310,7 @@ long CPlavexFilterHistogram::GetHistogram(long channel, unsigned long* out, long
 IPlavexError* CPlavexFilterHistogram::SpendTime(unsigned long milliseconds) {
   IPlavexError* err = GetSource();
   if (err) return PLAVEX_ADD(kCode, err);
-  if (!m_pSource) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (!m_pSource) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   // A disabled filter counts nothing, so there is nothing to spend time on.
   if (!m_bEnabled) return nullptr;
   const DWORD start = GetTickCount();
@@ -328,7 +330,7 @@ IPlavexError* CPlavexFilterHistogram::SpendTime(unsigned long milliseconds) {
 IPlavexError* CPlavexFilterHistogram::ForceCompletion() {
   IPlavexError* err = GetSource();
   if (err) return PLAVEX_ADD(kCode, err);
-  if (!m_pSource) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (!m_pSource) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   if (!m_bEnabled) return nullptr;
   if (!m_bInitialized && (err = Initialize()) != nullptr) return PLAVEX_ADD(kCode, err);
   for (size_t i = m_vecTileFlags.size(); i-- > 0 && !err;) {
@@ -344,7 +346,7 @@ IPlavexError* CPlavexFilterHistogram::ForceCompletion() {
   do {                                                                \
     IPlavexError* err = GetSource();                                  \
     if (err) return PLAVEX_ADD(kCode, err);                           \
-    if (!m_pSource) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);  \
+    if (!m_pSource) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);  \
     return PLAVEX_ADD(kCode, m_pSource->call);                        \
   } while (0)
 
@@ -380,7 +382,7 @@ IPlavexError* CPlavexFilterHistogram::MapRect(IPlavexTileGrid** g, const PlavexR
 IPlavexError* CPlavexFilterHistogram::LockTile(void** data, long column, long row, BITMAPINFOHEADER** header) const {
   IPlavexError* err = GetSource();
   if (err) return PLAVEX_ADD(kCode, err);
-  if (!m_pSource) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (!m_pSource) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   IPlavexTile* tile = nullptr;
   if ((err = m_pSource->GetTile(column, row, &tile)) != nullptr) return PLAVEX_ADD(kCode, err);
   long rowBytes = 0;
@@ -399,7 +401,7 @@ IPlavexError* CPlavexFilterHistogram::LockTile(void** data, long column, long ro
 IPlavexError* CPlavexFilterHistogram::LockTile(void** data, const IPlavexTileID& id, BITMAPINFOHEADER** header) const {
   IPlavexError* err = GetSource();
   if (err) return PLAVEX_ADD(kCode, err);
-  if (!m_pSource) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (!m_pSource) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   IPlavexTile* tile = nullptr;
   if ((err = m_pSource->GetTile(id, &tile)) != nullptr) return PLAVEX_ADD(kCode, err);
   long rowBytes = 0;
@@ -420,7 +422,7 @@ IPlavexError* CPlavexFilterHistogram::LockTile(void** data, PlavexRect* tileRect
                                                BITMAPINFOHEADER** header) const {
   IPlavexError* err = GetSource();
   if (err) return PLAVEX_ADD(kCode, err);
-  if (!m_pSource) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (!m_pSource) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   PlavexRect rect, clip;
   long rb = 0;
   if ((err = m_pSource->LockTile(data, &rect, &clip, &rb, grid, column, row, header)) != nullptr)
@@ -474,8 +476,8 @@ IPlavexError* CPlavexFilterHistogram::PlavexRemovedDataSource(const IPlavexDataS
 
 IPlavexError* CPlavexFilterHistogram::BeginProcess(long* id, const IPlavexDataSource** sources, long count,
                                                    IPlavexImage* destination) {
-  if (m_pProcessGrid) return PLAVEX_NEW(kCode, 0, 1002);
-  if (!sources || count <= 0 || !sources[0]) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (m_pProcessGrid) return PLAVEX_NEW(kCode, 0, zrerr::kNoObject);
+  if (!sources || count <= 0 || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   m_vecTileFlags.clear();
   m_bInitialized = false;
   m_pSource = sources[0];
@@ -508,7 +510,7 @@ IPlavexError* CPlavexFilterHistogram::BeginProcess(long* id, const IPlavexDataSo
 }
 
 IPlavexError* CPlavexFilterHistogram::ExecuteProcess(long id, long* done, long* total) {
-  if (id != 1) return PLAVEX_NEW(kCode, 0, 1001);
+  if (id != 1) return PLAVEX_NEW(kCode, 0, zrerr::kNotFound);
   if (done) *done = 0;
   if (total) *total = 0;
   if (!m_pProcessGrid) return nullptr;
@@ -555,7 +557,7 @@ IPlavexError* CPlavexFilterHistogram::Process(const IPlavexDataSource** sources,
 
 IPlavexError* CPlavexFilterHistogram::GetProcessInfo(long id, const IPlavexDataSource*** sources, long* count,
                                                      IPlavexImage** destination) {
-  if (id != 1) return PLAVEX_NEW(kCode, 0, 1001);
+  if (id != 1) return PLAVEX_NEW(kCode, 0, zrerr::kNotFound);
   if (sources) *sources = const_cast<const IPlavexDataSource**>(&m_pSource);
   if (count) *count = 1;
   if (destination) *destination = m_pProcessDestination;
@@ -563,7 +565,7 @@ IPlavexError* CPlavexFilterHistogram::GetProcessInfo(long id, const IPlavexDataS
 }
 
 IPlavexError* CPlavexFilterHistogram::EndProcess(long id) {
-  if (id != 1) return PLAVEX_NEW(kCode, 0, 1001);
+  if (id != 1) return PLAVEX_NEW(kCode, 0, zrerr::kNotFound);
   if (m_pProcessGrid) m_pProcessGrid->Release();
   m_pProcessGrid = nullptr;
   m_pSource = nullptr;

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "framework/display/DisplaySourceRows.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ IPlavexError* CPlavexFilterLut::SetLUT(const unsigned short* const* tables, long
     outBits = 1;
   }
   if (count < 0 || count > kMaxTables || inBits < 1 || inBits > kMaxBits || outBits < 1 || outBits > kMaxBits)
-    return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+    return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   const unsigned long entries = 1ul << inBits;
 
   // Equal tables and depths: nothing changes.
@@ -75,7 +77,7 @@ IPlavexError* CPlavexFilterLut::SetLUT(const unsigned short* const* tables, long
     fresh[i] = new (std::nothrow) unsigned short[entries + 1];
     if (!fresh[i]) {
       for (long j = 0; j < i; ++j) delete[] fresh[j];
-      return PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
+      return PLAVEX_NEW(kCode, 0, zrerr::kOutOfMemory);
     }
     if (tables[i]) {
       std::memcpy(fresh[i], tables[i], entries * sizeof(unsigned short));
@@ -114,10 +116,10 @@ IPlavexError* CPlavexFilterLut::GetLUTInfo(long* inBits, long* outBits, long* co
 IPlavexError* CPlavexFilterLut::GetLUT(unsigned short* const* tables, long inBits, long outBits, long count) const {
   if (count <= 0) return nullptr;
   if (!tables || inBits != m_nInBits || outBits != m_nOutBits || count > StoredCount())
-    return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+    return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   const unsigned long entries = 1ul << inBits;
   for (long i = 0; i < count; ++i) {
-    if (!tables[i]) return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+    if (!tables[i]) return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
     std::memcpy(tables[i], m_apStored[i], entries * sizeof(unsigned short));
   }
   return nullptr;
@@ -171,7 +173,7 @@ IPlavexError* CPlavexFilterLut::RebuildEffective(long dataBits) {
     fresh[i] = new (std::nothrow) unsigned short[n];
     if (!fresh[i]) {
       for (long j = 0; j < i; ++j) delete[] fresh[j];
-      return PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
+      return PLAVEX_NEW(kCode, 0, zrerr::kOutOfMemory);
     }
   }
   for (long i = 0; i < count; ++i) {
@@ -199,7 +201,7 @@ IPlavexError* CPlavexFilterLut::ProcessTile(IPlavexTile* tile, CProcessInfo* inf
   }
   PlavexRect area;
   if (!zrdisplay::TileWork(tile, &area)) return nullptr;
-  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   const IPlavexDataSource* source = sources[0];
   PlavexRect tileRect;
   IPlavexError* err = tile->GetRect(&tileRect);
@@ -209,20 +211,20 @@ IPlavexError* CPlavexFilterLut::ProcessTile(IPlavexTile* tile, CProcessInfo* inf
 
   long channels = 0, bits = 0;
   switch (colorSpace) {
-    case 0x08020001: channels = 1; bits = 8; break;
-    case 0x08060201:
-    case 0x08060203: channels = 3; bits = 8; break;
-    case 0x08080202: channels = 4; bits = 8; break;
-    case 0x10020001:
-    case 0x10020401:
-    case 0x10020402: channels = 1; bits = 16; break;
-    case 0x10060201:
-    case 0x10060203:
-    case 0x10060204:
-    case 0x10060205: channels = 3; bits = 16; break;
-    default: return PLAVEX_NEW(kCode, 0, kPlavexErrColorSpace);
+    case plavex::kCsGrey8: channels = 1; bits = 8; break;
+    case plavex::kCsRgb8:
+    case plavex::kCsLch8: channels = 3; bits = 8; break;
+    case plavex::kCsCmyk8: channels = 4; bits = 8; break;
+    case plavex::kCsGrey16:
+    case plavex::kCsBodyMosaic1:
+    case plavex::kCsBodyMosaic2: channels = 1; bits = 16; break;
+    case plavex::kCsRgb16:
+    case plavex::kCsLch16:
+    case plavex::kCsLab16:
+    case plavex::kCsYcc16: channels = 3; bits = 16; break;
+    default: return PLAVEX_NEW(kCode, 0, zrerr::kColorSpace);
   }
-  if (StoredCount() < channels) return PLAVEX_NEW(kCode, 0, kPlavexErrNotSupported);
+  if (StoredCount() < channels) return PLAVEX_NEW(kCode, 0, zrerr::kNotAvailable);
   if (m_bChanged || m_nDataBits != bits) {
     if ((err = RebuildEffective(bits)) != nullptr) return PLAVEX_ADD(kCode, err);
   }

@@ -1,4 +1,5 @@
 #include "framework/display/CPlavexFilterScale.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #include <climits>
 #include <cmath>
@@ -60,21 +61,21 @@ const char* CPlavexFilterScale::GetFilterDescription() const { return "Scale"; }
 // Statics: size form
 
 IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterPoint(long* x, long* y, long sw, long sh, long tw, long th) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   *x = ScaleTrunc(*x, sw, tw);
   *y = ScaleTrunc(*y, sh, th);
   return nullptr;
 }
 
 IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterPoint(double* x, double* y, long sw, long sh, long tw, long th) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   *x = ScaleDbl(*x, sw, tw);
   *y = ScaleDbl(*y, sh, th);
   return nullptr;
 }
 
 IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterRect(PlavexRect* rect, long sw, long sh, long tw, long th) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   rect->left = ScaleFloor(rect->left, sw, tw);
   rect->top = ScaleFloor(rect->top, sh, th);
   rect->right = ScaleCeil(rect->right, sw, tw);
@@ -83,7 +84,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterRect(PlavexRect* rect, long s
 }
 
 IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterRect(PlavexDblRect* rect, long sw, long sh, long tw, long th) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   FilterPoint(&rect->left, &rect->top, sw, sh, tw, th);
   FilterPoint(&rect->right, &rect->bottom, sw, sh, tw, th);
   return nullptr;
@@ -107,25 +108,25 @@ IPlavexError* ZR_STDCALL CPlavexFilterScale::DefilterRect(PlavexDblRect* rect, l
 // Statics: factor and single forms
 
 IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterPoint(long* x, long* y, double sx, double sy) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   *x = TruncL(*x * sx);
   *y = TruncL(*y * sy);
   return nullptr;
 }
 IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterPoint(double* x, double* y, double sx, double sy) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   *x *= sx;
   *y *= sy;
   return nullptr;
 }
 IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterRect(PlavexRect* rect, double sx, double sy) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   *rect = PlavexRect{FloorL(rect->left * sx), FloorL(rect->top * sy), CeilL(rect->right * sx),
                      CeilL(rect->bottom * sy)};
   return nullptr;
 }
 IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterRect(PlavexDblRect* rect, double sx, double sy) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   rect->left *= sx;
   rect->right *= sx;
   rect->top *= sy;
@@ -133,26 +134,26 @@ IPlavexError* ZR_STDCALL CPlavexFilterScale::FilterRect(PlavexDblRect* rect, dou
   return nullptr;
 }
 IPlavexError* ZR_STDCALL CPlavexFilterScale::DefilterPoint(long* x, long* y, double sx, double sy) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   *x = TruncL(*x / sx);
   *y = TruncL(*y / sy);
   return nullptr;
 }
 IPlavexError* ZR_STDCALL CPlavexFilterScale::DefilterPoint(double* x, double* y, double sx, double sy) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   *x /= sx;
   *y /= sy;
   return nullptr;
 }
 IPlavexError* ZR_STDCALL CPlavexFilterScale::DefilterRect(PlavexRect* rect, double sx, double sy) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   double ix = 1.0 / sx, iy = 1.0 / sy;
   *rect = PlavexRect{FloorL(rect->left * ix), FloorL(rect->top * iy), CeilL(rect->right * ix),
                      CeilL(rect->bottom * iy)};
   return nullptr;
 }
 IPlavexError* ZR_STDCALL CPlavexFilterScale::DefilterRect(PlavexDblRect* rect, double sx, double sy) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   rect->left /= sx;
   rect->right /= sx;
   rect->top /= sy;
@@ -281,7 +282,7 @@ IPlavexError* CPlavexFilterScale::GetScale(double* sx, double* sy) const {
 }
 
 IPlavexError* CPlavexFilterScale::SetMethod(long method, bool notify) {
-  if (method < kMethodNearest || method > kMethodCubic) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (method < kMethodNearest || method > kMethodCubic) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   if (method == m_nMethod) return nullptr;
   m_nMethod = method;
   m_bDirty = true;
@@ -320,7 +321,7 @@ IPlavexError* CPlavexFilterScale::SetSize(long width, long height, bool notify) 
 }
 
 IPlavexError* CPlavexFilterScale::SetScale(double sx, double sy, bool notify) {
-  if (!std::isfinite(sx) || !std::isfinite(sy)) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!std::isfinite(sx) || !std::isfinite(sy)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   if (std::fabs(sx - m_dScaleX) <= 1e-10 && std::fabs(sy - m_dScaleY) <= 1e-10) return nullptr;
   IPlavexDataDestination::ChangeSize change = {0, 0, 0, 0};
   const bool tell = notify && m_bEnabled && HasSource();
@@ -348,7 +349,7 @@ IPlavexError* CPlavexFilterScale::FilterSize(const IPlavexDataSource* source,
                                              IPlavexDataDestination::ChangeSize* change) {
   m_resampler.Invalidate();
   if (!m_bEnabled) return PLAVEX_ADD(kSrc, CPlavexFilterBase::FilterSize(source, change));
-  if (!change) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!change) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   if (IsFactorMode()) {
     IPlavexDataDestination::ChangeSize copy = *change;
     copy.oldWidth = TruncL(copy.oldWidth * m_dScaleX + 0.5);

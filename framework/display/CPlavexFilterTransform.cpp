@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/CSourcePixelCursor.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ double ZR_STDCALL CPlavexFilterTransform::ValidateRotation(double rotation) {
 }
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::GetFilteredSize(long* w, long* h, double rotation) {
-  if (!w || !h) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!w || !h) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   double a = std::fabs(std::fmod(rotation + 90.0, 180.0) - 90.0);
   if (a == 90.0) {
     long t = *w;
@@ -164,7 +165,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::GetFilteredSize(long* w, long* 
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::DoStateTransform(bool* flip, double* rotation, bool filterFlip,
                                                                   double filterRotation, bool relative) {
-  if (!flip || !rotation) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!flip || !rotation) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   if (!relative) {
     *flip = filterFlip;
     *rotation = filterRotation;
@@ -179,7 +180,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::DoStateTransform(bool* flip, do
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::GetRelativeTransform(bool* flip, double* rotation, bool filterFlip,
                                                                       double filterRotation, bool relative) {
-  if (!flip || !rotation) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!flip || !rotation) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   if (relative) {
     *flip = filterFlip;
     *rotation = filterRotation;
@@ -196,7 +197,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::GetRelativeTransform(bool* flip
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::FilterRect(PlavexDblRect* rect, long w, long h, bool flip,
                                                             double rotation) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   double r = ValidateRotation(rotation);
   CRotationMap map(w, h, r);
   ForwardRect(rect, w, h, flip, map, r);
@@ -205,7 +206,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::FilterRect(PlavexDblRect* rect,
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::DefilterRect(PlavexDblRect* rect, long w, long h, bool flip,
                                                               double rotation) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   CRotationMap map(w, h, ValidateRotation(rotation));
   InverseRect(rect, w, flip, map);
   return nullptr;
@@ -213,7 +214,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::DefilterRect(PlavexDblRect* rec
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::FilterRect(PlavexRect* rect, long w, long h, bool flip,
                                                             double rotation) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   PlavexDblRect d = {double(rect->left), double(rect->top), double(rect->right), double(rect->bottom)};
   FilterRect(&d, w, h, flip, rotation);
   *rect = PlavexRect{TruncToLong(d.left), TruncToLong(d.top), TruncToLong(d.right), TruncToLong(d.bottom)};
@@ -222,7 +223,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::FilterRect(PlavexRect* rect, lo
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::DefilterRect(PlavexRect* rect, long w, long h, bool flip,
                                                               double rotation) {
-  if (!rect) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!rect) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   PlavexDblRect d = {double(rect->left), double(rect->top), double(rect->right), double(rect->bottom)};
   DefilterRect(&d, w, h, flip, rotation);
   *rect = PlavexRect{TruncToLong(d.left), TruncToLong(d.top), TruncToLong(d.right), TruncToLong(d.bottom)};
@@ -231,7 +232,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::DefilterRect(PlavexRect* rect, 
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::FilterPoint(double* x, double* y, long w, long h, bool flip,
                                                              double rotation) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   PlavexDblRect d = PixelSquare(*x, *y);
   FilterRect(&d, w, h, flip, rotation);
   *x = d.left;
@@ -241,7 +242,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::FilterPoint(double* x, double* 
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::DefilterPoint(double* x, double* y, long w, long h, bool flip,
                                                                double rotation) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   PlavexDblRect d = PixelSquare(*x, *y);
   DefilterRect(&d, w, h, flip, rotation);
   *x = d.left;
@@ -251,7 +252,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::DefilterPoint(double* x, double
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::FilterPoint(long* x, long* y, long w, long h, bool flip,
                                                              double rotation) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   double dx = *x, dy = *y;
   FilterPoint(&dx, &dy, w, h, flip, rotation);
   *x = TruncToLong(dx);
@@ -261,7 +262,7 @@ IPlavexError* ZR_STDCALL CPlavexFilterTransform::FilterPoint(long* x, long* y, l
 
 IPlavexError* ZR_STDCALL CPlavexFilterTransform::DefilterPoint(long* x, long* y, long w, long h, bool flip,
                                                                double rotation) {
-  if (!x || !y) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!x || !y) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   double dx = *x, dy = *y;
   DefilterPoint(&dx, &dy, w, h, flip, rotation);
   *x = TruncToLong(dx);
@@ -289,7 +290,7 @@ void CPlavexFilterTransform::PickSources(const IPlavexDataSource*** sources, lon
 
 IPlavexError* CPlavexFilterTransform::GetRelativeTransform(bool* flip, double* rotation,
                                                            const IPlavexDataSource** sources, long count) const {
-  if (!flip || !rotation) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!flip || !rotation) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   PickSources(&sources, &count);
   const IPlavexDataSource* first;
   IPlavexError* err = GetFirstSource(sources, count, &first);
@@ -355,7 +356,7 @@ IPlavexError* CPlavexFilterTransform::Apply(bool flip, double rotation, bool rel
 }
 
 IPlavexError* CPlavexFilterTransform::SetTransform(bool flip, double rotation, bool relative, bool notify) {
-  if (!std::isfinite(rotation)) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!std::isfinite(rotation)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   if (flip == m_bFlip && relative == m_bRelative && rotation == m_dRotation) return nullptr;
   return Apply(flip, ValidateRotation(rotation), relative, notify);
 }
@@ -369,12 +370,12 @@ IPlavexError* CPlavexFilterTransform::FlipVert(bool notify) {
 }
 
 IPlavexError* CPlavexFilterTransform::RotateCW(double degrees, bool notify) {
-  if (!std::isfinite(degrees)) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!std::isfinite(degrees)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   return Apply(m_bFlip, ValidateRotation(m_dRotation + degrees), m_bRelative, notify);
 }
 
 IPlavexError* CPlavexFilterTransform::RotateCCW(double degrees, bool notify) {
-  if (!std::isfinite(degrees)) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!std::isfinite(degrees)) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   return RotateCW(360.0 - degrees, notify);
 }
 
@@ -457,7 +458,7 @@ IPlavexError* CPlavexFilterTransform::DefilterRect(PlavexRect* rect, const IPlav
 
 IPlavexError* CPlavexFilterTransform::FilterSize(const IPlavexDataSource* source,
                                                  IPlavexDataDestination::ChangeSize* change) {
-  if (!change) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!change) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   IPlavexDataDestination::ChangeSize copy = *change;
   if (m_bEnabled) {
     bool flip = false;
@@ -473,7 +474,7 @@ IPlavexError* CPlavexFilterTransform::FilterSize(const IPlavexDataSource* source
 
 IPlavexError* CPlavexFilterTransform::FilterTransform(const IPlavexDataSource* source,
                                                       IPlavexDataDestination::ChangeTransform* change) {
-  if (!change) return PLAVEX_NEW(kSrc, 0, kPlavexErrParameter);
+  if (!change) return PLAVEX_NEW(kSrc, 0, zrerr::kBadArgument);
   IPlavexDataDestination::ChangeTransform copy = *change;
   if (m_bEnabled) {
     IPlavexError* err = GetFilteredSize(&copy.oldWidth, &copy.oldHeight, m_dRotation);
@@ -513,7 +514,7 @@ IPlavexError* CPlavexFilterTransform::ProcessTile(IPlavexTile* tile, CProcessInf
 
   const long bits = IPlavexDataSource::GetBitsPerPixel(colorSpace);
   if (bits <= 0 || (bits >= 8 && bits % 8 != 0))
-    return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, kPlavexErrColorSpace, "Bad source data color space");
+    return IPlavexError::Add(nullptr, kSrc, __LINE__, 0, zrerr::kColorSpace, "Bad source data color space");
   const bool packed = bits < 8;
   const long bytes = bits / 8;
 

@@ -6,6 +6,9 @@
 #include <numeric>
 
 #include "framework/CSourcePixelCursor.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
@@ -159,29 +162,29 @@ long CScaleResampler::NearestSource(long X, long s, long d) {
 bool CScaleResampler::Classify(long colorSpace, long method, SampleKind* kind, long* channels) {
   long bits = IPlavexDataSource::GetBitsPerPixel(colorSpace);
   switch (static_cast<uint32_t>(colorSpace)) {
-    case 0x08020001u:
-    case 0x08060201u:
-    case 0x08060206u:
-    case 0x08080202u:
+    case plavex::kCsGrey8:
+    case plavex::kCsRgb8:
+    case plavex::kCsBgr8:
+    case plavex::kCsCmyk8:
       *kind = kSamples8;
       *channels = bits / 8;
       return true;
-    case 0x10020001u:
-    case 0x10060201u:
-    case 0x10060203u:
-    case 0x10060204u:
-    case 0x10060205u:
+    case plavex::kCsGrey16:
+    case plavex::kCsRgb16:
+    case plavex::kCsLch16:
+    case plavex::kCsLab16:
+    case plavex::kCsYcc16:
       *kind = kSamples16;
       *channels = bits / 16;
       return true;
-    case 0x01020001u:
-    case 0x01020100u:
-    case 0x02020100u:
-    case 0x04020100u:
+    case plavex::kCsBilevel:
+    case plavex::kCsPacked1:
+    case plavex::kCsPacked2:
+    case plavex::kCsPacked4:
       *kind = kPacked;
       *channels = 1;
       return method == kMethodNearest;
-    case 0x08020100u:
+    case plavex::kCsIndexed8:
       *kind = kWholeBytes;
       *channels = 1;
       return method == kMethodNearest;
@@ -202,12 +205,12 @@ IPlavexError* CScaleResampler::Prepare(long method, long colorSpace, long sw, lo
       dw == m_nDstW && dh == m_nDstH)
     return nullptr;
   m_bStale = true;
-  if (method < kMethodNearest || method > kMethodCubic) return PLAVEX_NEW(errorSource, 0, kPlavexErrParameter);
-  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return PLAVEX_NEW(errorSource, 0, kPlavexErrParameter);
+  if (method < kMethodNearest || method > kMethodCubic) return PLAVEX_NEW(errorSource, 0, zrerr::kBadArgument);
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return PLAVEX_NEW(errorSource, 0, zrerr::kBadArgument);
   SampleKind kind;
   long channels = 0;
   if (!Classify(colorSpace, method, &kind, &channels))
-    return IPlavexError::Add(nullptr, errorSource, __LINE__, 0, kPlavexErrColorSpace, kBadSource);
+    return IPlavexError::Add(nullptr, errorSource, __LINE__, 0, zrerr::kColorSpace, kBadSource);
 
   m_nMethod = method;
   m_nColorSpace = colorSpace;
@@ -240,7 +243,7 @@ IPlavexError* CScaleResampler::Prepare(long method, long colorSpace, long sw, lo
       if (m_nDirY < 0) BuildAreaTable(&m_rows, dh, m_nSH, m_nDH);
     }
   } catch (const std::bad_alloc&) {
-    return PLAVEX_NEW(errorSource, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(errorSource, 0, zrerr::kOutOfMemory);
   }
   m_bStale = false;
   return nullptr;
@@ -251,7 +254,7 @@ IPlavexError* CScaleResampler::Prepare(long method, long colorSpace, long sw, lo
 
 IPlavexError* CScaleResampler::Run(IPlavexTile* tile, const PlavexRect& area, const PlavexRect& tileRect,
                                    const IPlavexDataSource* source, long errorSource) {
-  if (m_bStale) return PLAVEX_NEW(errorSource, 0, kPlavexErrParameter);
+  if (m_bStale) return PLAVEX_NEW(errorSource, 0, zrerr::kBadArgument);
   long rowBytes = 0;
   IPlavexError* err = tile->GetRowBytes(&rowBytes);
   if (err) return PLAVEX_ADD(errorSource, err);
@@ -264,7 +267,7 @@ IPlavexError* CScaleResampler::Run(IPlavexTile* tile, const PlavexRect& area, co
     else
       err = RunSeparable(out, rowBytes, area, tileRect, source, errorSource);
   } catch (const std::bad_alloc&) {
-    err = PLAVEX_NEW(errorSource, 0, kPlavexErrNoMemory);
+    err = PLAVEX_NEW(errorSource, 0, zrerr::kOutOfMemory);
   }
   IPlavexError* unlockErr = tile->Unlock();
   if (err) {
@@ -421,7 +424,7 @@ IPlavexError* CScaleResampler::ResampleRow(CSourcePixelCursor& cursor, long x0, 
     err = wide ? RowLinear<uint16_t>(cursor, e, n, ring) : RowLinear<uint8_t>(cursor, e, n, ring);
   else
     err = wide ? RowCubic<uint16_t>(cursor, e, n, ring) : RowCubic<uint8_t>(cursor, e, n, ring);
-  return PLAVEX_ADD(0, err);
+  return PLAVEX_ADD(zrsrc::kPixelCursor, err);
 }
 
 template <typename S>

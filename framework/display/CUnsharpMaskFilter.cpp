@@ -8,13 +8,12 @@
 
 #include "framework/CSourcePixelCursor.h"
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace {
 
 const long kCode = PLAVEX_FOURCC('u', 's', 'm', ' ');
-
-// -1 until probed; then 0 or 1 for the rest of the process (tests may switch).
-int s_nMmx = -1;
 
 bool RadiusOk(double r) { return r > 0.0 && r <= CUnsharpMaskFilter::kMaxRadius; }
 
@@ -103,15 +102,6 @@ void SharpenWhole(const uint16_t* centre, const double* blurs, long count, doubl
 
 }  // namespace
 
-void CUnsharpMaskFilter::DetectCpuFeatures() {
-  if (s_nMmx < 0) s_nMmx = zrwin::CpuHasMMX() ? 1 : 0;
-}
-bool CUnsharpMaskFilter::IsMmxEnabled() {
-  DetectCpuFeatures();
-  return s_nMmx == 1;
-}
-void CUnsharpMaskFilter::SetMmxEnabled(bool on) { s_nMmx = on ? 1 : 0; }
-
 CUnsharpMaskFilter::CUnsharpMaskFilter(IPlavexManager* manager)
     : CPlavexFilterBase(manager, 1),
       m_dRangeStart(0.0),
@@ -128,9 +118,8 @@ CUnsharpMaskFilter::CUnsharpMaskFilter(IPlavexManager* manager)
       m_bAffectNoise(true),
       m_dScaledThreshold(0.0),
       m_dCappedPower(1.0),
-      m_bKernelDirty(true) {
-  DetectCpuFeatures();
-}
+      m_bKernelDirty(true),
+      m_bMmx(zrwin::CpuHasMMX()) {}
 
 CUnsharpMaskFilter::~CUnsharpMaskFilter() {}
 
@@ -149,7 +138,7 @@ IPlavexError* CUnsharpMaskFilter::Changed(bool notify, long line) {
 
 IPlavexError* CUnsharpMaskFilter::SetRadii(double x, double y, bool notify) {
   if (x == m_dRadiusX && y == m_dRadiusY) return nullptr;
-  if (!RadiusOk(x) || !RadiusOk(y)) return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+  if (!RadiusOk(x) || !RadiusOk(y)) return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   m_dRadiusX = x;
   m_dRadiusY = y;
   m_bKernelDirty = true;
@@ -232,14 +221,14 @@ double CUnsharpMaskFilter::GetValue(double dx, double dy) const {
 
 IPlavexError* CUnsharpMaskFilter::GenerateKernel() {
   IPlavexError* err =
-      m_kernel.Generate(m_nMaskMethod, m_dRadiusX, m_dRadiusY, m_dParabolicPower, IsMmxEnabled(), kCode);
+      m_kernel.Generate(m_nMaskMethod, m_dRadiusX, m_dRadiusY, m_dParabolicPower, m_bMmx, kCode);
   if (err) return err;
   m_bKernelDirty = false;
   return nullptr;
 }
 
 IPlavexError* CUnsharpMaskFilter::FilterData(const IPlavexDataSource* source, PlavexRect* rect) {
-  if (!rect || !source) return PLAVEX_NEW(kCode, 0, kPlavexErrParameter);
+  if (!rect || !source) return PLAVEX_NEW(kCode, 0, zrerr::kBadArgument);
   long w = 0, h = 0;
   IPlavexError* err = source->GetSize(&w, &h);
   if (err) return PLAVEX_ADD(kCode, err);
@@ -276,7 +265,7 @@ IPlavexError* CUnsharpMaskFilter::LoadRow(CSourcePixelCursor& cursor, long y, lo
   if (x >= width) {
     if ((err = cursor.MoveTo(width - 1, y)) != nullptr) return PLAVEX_ADD(kCode, err);
     const BYTE* p = cursor.GetPixelPtr();
-    if (!p) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+    if (!p) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
     const long stop = x0 > width ? x0 : width;
     for (long c = 0; c < C; ++c) {
       const uint16_t v = widen(p, c);
@@ -288,7 +277,7 @@ IPlavexError* CUnsharpMaskFilter::LoadRow(CSourcePixelCursor& cursor, long y, lo
   while (x >= inside) {
     if ((err = cursor.MoveTo(x, y)) != nullptr) return PLAVEX_ADD(kCode, err);
     const BYTE* p = cursor.GetPixelPtr();
-    if (!p) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+    if (!p) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
     long run = cursor.m_nLeft + 1;
     if (run > x - inside + 1) run = x - inside + 1;
     // The run ends at x: copy it forwards from its first pixel.
@@ -303,7 +292,7 @@ IPlavexError* CUnsharpMaskFilter::LoadRow(CSourcePixelCursor& cursor, long y, lo
   if (x >= x0) {
     if ((err = cursor.MoveTo(0, y)) != nullptr) return PLAVEX_ADD(kCode, err);
     const BYTE* p = cursor.GetPixelPtr();
-    if (!p) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+    if (!p) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
     for (long c = 0; c < C; ++c) {
       const uint16_t v = widen(p, c);
       for (long xi = x; xi >= x0; --xi) planes[c][xi - x0] = v;
@@ -390,7 +379,7 @@ IPlavexError* CUnsharpMaskFilter::SharpenTile(IPlavexTile* tile, const PlavexRec
   const uint16_t** rows = new (std::nothrow) const uint16_t*[n];
   uint32_t* sums = new (std::nothrow) uint32_t[CUnsharpMaskKernel::RowOutput(W)];
   if (!window || !values || !blurs || !boxes || !rows || !sums || !sumRows || (halve && !halved) || (box && !columns))
-    err = PLAVEX_NEW(kCode, 0, kPlavexErrNoMemory);
+    err = PLAVEX_NEW(kCode, 0, zrerr::kOutOfMemory);
   const bool fullRange = m_range.IsFull();
 
   const long bpp = C * static_cast<long>(sizeof(T));
@@ -484,27 +473,27 @@ IPlavexError* CUnsharpMaskFilter::ProcessTile(IPlavexTile* tile, CProcessInfo* i
   }
   PlavexRect area;
   if (!tile->GetInvalidRect(&area) || area.right <= area.left || area.bottom <= area.top) return nullptr;
-  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, kPlavexErrNoSource);
+  if (count <= 0 || !sources || !sources[0]) return PLAVEX_NEW(kCode, 0, zrerr::kNoSource);
   const IPlavexDataSource* source = sources[0];
   IPlavexError* err = nullptr;
-  if (m_bKernelDirty || m_kernel.IsMmx() != IsMmxEnabled()) {
+  if (m_bKernelDirty) {
     if ((err = GenerateKernel()) != nullptr) return PLAVEX_ADD(kCode, err);
   }
   long cs = 0;
   if ((err = source->GetColorSpace(&cs)) != nullptr) return PLAVEX_ADD(kCode, err);
   switch (cs) {
-    case 0x08020001: err = SharpenTile<uint8_t, 1, 257, false, false>(tile, area, source); break;
-    case 0x10020001: err = SharpenTile<uint16_t, 1, 1, false, false>(tile, area, source); break;
-    case 0x08060201: err = SharpenTile<uint8_t, 3, 257, false, false>(tile, area, source); break;
-    case 0x10060201: err = SharpenTile<uint16_t, 3, 1, false, false>(tile, area, source); break;
-    case 0x08060204: err = SharpenTile<uint8_t, 3, 256, false, true>(tile, area, source); break;
-    case 0x10060204: err = SharpenTile<uint16_t, 3, 1, false, true>(tile, area, source); break;
-    case 0x10060205: err = SharpenTile<uint16_t, 3, 1, false, true>(tile, area, source); break;
-    case 0x08060203: err = SharpenTile<uint8_t, 3, 256, true, true>(tile, area, source); break;
-    case 0x10060203: err = SharpenTile<uint16_t, 3, 1, true, true>(tile, area, source); break;
-    case 0x08080202: err = SharpenTile<uint8_t, 4, 257, false, false>(tile, area, source); break;
+    case plavex::kCsGrey8: err = SharpenTile<uint8_t, 1, 257, false, false>(tile, area, source); break;
+    case plavex::kCsGrey16: err = SharpenTile<uint16_t, 1, 1, false, false>(tile, area, source); break;
+    case plavex::kCsRgb8: err = SharpenTile<uint8_t, 3, 257, false, false>(tile, area, source); break;
+    case plavex::kCsRgb16: err = SharpenTile<uint16_t, 3, 1, false, false>(tile, area, source); break;
+    case plavex::kCsLab8: err = SharpenTile<uint8_t, 3, 256, false, true>(tile, area, source); break;
+    case plavex::kCsLab16: err = SharpenTile<uint16_t, 3, 1, false, true>(tile, area, source); break;
+    case plavex::kCsYcc16: err = SharpenTile<uint16_t, 3, 1, false, true>(tile, area, source); break;
+    case plavex::kCsLch8: err = SharpenTile<uint8_t, 3, 256, true, true>(tile, area, source); break;
+    case plavex::kCsLch16: err = SharpenTile<uint16_t, 3, 1, true, true>(tile, area, source); break;
+    case plavex::kCsCmyk8: err = SharpenTile<uint8_t, 4, 257, false, false>(tile, area, source); break;
     default:
-      return IPlavexError::Add(nullptr, kCode, __LINE__, 0, kPlavexErrColorSpace, "Bad source data color space");
+      return IPlavexError::Add(nullptr, kCode, __LINE__, 0, zrerr::kColorSpace, "Bad source data color space");
   }
   if (err) return PLAVEX_ADD(kCode, err);
   return PLAVEX_ADD(kCode, tile->Validate());

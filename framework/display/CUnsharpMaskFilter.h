@@ -50,12 +50,9 @@ class ZR_EXPORT CUnsharpMaskFilter : public CPlavexFilterBase {
   long GetPlaneMask() const { return m_nPlaneMask; }
   IPlavexError* GetRange(double* start, double* startFeather, double* end, double* endFeather) const;
 
-  // The arithmetic form: the MMX lane form where the processor has MMX (set
-  // once per process), else the plain form. Tests switch it to exercise both;
-  // kernels are rebuilt for the form in force.
-  static void DetectCpuFeatures();
-  static bool IsMmxEnabled();
-  static void SetMmxEnabled(bool on);
+  // The arithmetic form, chosen when the filter is made: the MMX lane form
+  // where the processor has MMX, else the plain form.
+  bool IsMmxForm() const { return m_bMmx; }
 
   bool IsPassThrough() const { return m_bPassThrough; }
 
@@ -91,4 +88,5 @@ class ZR_EXPORT CUnsharpMaskFilter : public CPlavexFilterBase {
   CUnsharpMaskKernel m_kernel;
   CUnsharpMaskRange m_range;
   bool m_bKernelDirty;
+  const bool m_bMmx;
 };

@@ -1,4 +1,5 @@
 #include "framework/display/CUnsharpMaskKernel.h"
+#include "framework/base/ZrErrorCodes.h"
 
 #include <emmintrin.h>
 
@@ -67,11 +68,12 @@ IPlavexError* CUnsharpMaskKernel::Generate(long method, double rx, double ry, do
   delete[] m_pBuffer;
   m_pBuffer = new (std::nothrow) uint8_t[2 * static_cast<size_t>(R) * n + 8];
   m_pKernel = nullptr;
-  if (!m_pBuffer) return IPlavexError::Add(nullptr, src, __LINE__, 0, kPlavexErrNoMemory);
+  if (!m_pBuffer) return IPlavexError::Add(nullptr, src, __LINE__, 0, zrerr::kOutOfMemory);
   m_pKernel = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(m_pBuffer) + 7) & ~static_cast<uintptr_t>(7));
   m_nHalf = h;
   m_nRowLength = R;
   m_bMmx = mmx;
+  m_pRowSums = mmx ? &CUnsharpMaskKernel::RowSumsMmx : &CUnsharpMaskKernel::RowSumsPlain;
   m_bBox = (method == kBox);
   m_vecPadded.clear();
   m_nPaddedRow = 0;
@@ -84,7 +86,7 @@ IPlavexError* CUnsharpMaskKernel::Generate(long method, double rx, double ry, do
   }
 
   double* table = new (std::nothrow) double[static_cast<size_t>(n) * n];
-  if (!table) return IPlavexError::Add(nullptr, src, __LINE__, 0, kPlavexErrNoMemory);
+  if (!table) return IPlavexError::Add(nullptr, src, __LINE__, 0, zrerr::kOutOfMemory);
   for (long y = 0; y < n; ++y)
     for (long x = 0; x < n; ++x) table[y * n + x] = ShapeValue(method, rx, ry, p, x - h, y - h);
   double S = 0.0;
@@ -128,7 +130,7 @@ IPlavexError* CUnsharpMaskKernel::Generate(long method, double rx, double ry, do
     m_vecPadded.assign(static_cast<size_t>(m_nPaddedRow) * n, 0);
   } catch (const std::bad_alloc&) {
     m_nPaddedRow = 0;
-    return IPlavexError::Add(nullptr, src, __LINE__, 0, kPlavexErrNoMemory);
+    return IPlavexError::Add(nullptr, src, __LINE__, 0, zrerr::kOutOfMemory);
   }
   for (long y = 0; y < n; ++y) std::memcpy(&m_vecPadded[y * m_nPaddedRow], Weights(y), static_cast<size_t>(n) * 2);
   return BuildTaps(src);
@@ -168,7 +170,7 @@ IPlavexError* CUnsharpMaskKernel::BuildTaps(long src) {
     m_vecRowTaps[n] = static_cast<long>(m_vecTaps.size());
     m_vecGroups.push_back(n);
   } catch (const std::bad_alloc&) {
-    return IPlavexError::Add(nullptr, src, __LINE__, 0, kPlavexErrNoMemory);
+    return IPlavexError::Add(nullptr, src, __LINE__, 0, zrerr::kOutOfMemory);
   }
   return nullptr;
 }
@@ -425,10 +427,7 @@ void CUnsharpMaskKernel::RowSumsPlain(const uint16_t* const* rows, long count, u
 }
 
 void CUnsharpMaskKernel::WeightedSumRow(const uint16_t* const* rows, long count, uint32_t* out) const {
-  if (m_bMmx)
-    RowSumsMmx(rows, count, out);
-  else
-    RowSumsPlain(rows, count, out);
+  (this->*m_pRowSums)(rows, count, out);
 }
 
 void CUnsharpMaskKernel::HalveSamples(const uint16_t* from, long count, uint16_t* to) {

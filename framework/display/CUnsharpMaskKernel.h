@@ -95,6 +95,9 @@ class CUnsharpMaskKernel {
   IPlavexError* BuildTaps(long errorSource);
   void RowSumsMmx(const uint16_t* const* rows, long count, uint32_t* out) const;
   void RowSumsPlain(const uint16_t* const* rows, long count, uint32_t* out) const;
+  // The row sums of the form the kernel was built for, chosen by Generate.
+  void (CUnsharpMaskKernel::*m_pRowSums)(const uint16_t* const*, long, uint32_t*) const =
+      &CUnsharpMaskKernel::RowSumsPlain;
 
   CUnsharpMaskKernel(const CUnsharpMaskKernel&) = delete;
   CUnsharpMaskKernel& operator=(const CUnsharpMaskKernel&) = delete;

@@ -11,6 +11,7 @@
 #include "color/CVRXEngMgr.h"
 #include "support/filelib/TempFolder.h"
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 
@@ -192,7 +193,7 @@ TEST_F(VrxEngineCacheTest, UnreadableProfilesLeaveNothingBehind) {
 TEST_F(VrxEngineCacheTest, FiltersHoldTheirEngines) {
   IPlavexManager* manager = zrtest::MakeManager(16);
   ASSERT_NE(manager, nullptr);
-  IPlavexImage* image = vrxtest::MakePatternImage(manager, 40, 20, 0x08060201);
+  IPlavexImage* image = vrxtest::MakePatternImage(manager, 40, 20, plavex::kCsRgb8);
   ASSERT_NE(image, nullptr);
   long rowBytes = 0;
   const std::vector<uint8_t> input = zrtest::ReadImage(image, &rowBytes);

@@ -10,6 +10,7 @@
 #include "color/CPlavexFilterVRXEngine.h"
 #include "support/framework/NotifyRecorder.h"
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 
@@ -25,19 +26,19 @@ struct ChainCase {
 };
 
 const ChainCase kCases[] = {
-    {"Grey8ToSrgb8", "ZRGrayG22.icm", "ZRsRGB.icm", 0x08020001, 0x08060201, 0},
-    {"Srgb8ToAdobe8", "ZRsRGB.icm", "ZRAdobe.icm", 0x08060201, 0x08060201, 0},
-    {"Srgb8ToNtsc8Relative", "ZRsRGB.icm", "ZRNTSC.icm", 0x08060201, 0x08060201, 1},
-    {"Srgb8ToCmyk8", "ZRsRGB.icm", "ZrCMYK.icm", 0x08060201, 0x08080202, 0},
-    {"Cmyk8ToSrgb8", "ZrCMYK.icm", "ZRsRGB.icm", 0x08080202, 0x08060201, 0},
-    {"Srgb8ToGrey8", "ZRsRGB.icm", "ZRGrayG22.icm", 0x08060201, 0x08020001, 0},
-    {"Grey16ToSrgb16", "ZRGrayG22.icm", "ZRsRGB.icm", 0x10020001, 0x10060201, 0},
-    {"Srgb16ToAdobe16", "ZRsRGB.icm", "ZRAdobe.icm", 0x10060201, 0x10060201, 0},
-    {"Cmyk16ToSrgb16", "ZrCMYK.icm", "ZRsRGB.icm", 0x10080202, 0x10060201, 0},
-    {"Srgb16ToGrey16", "ZRsRGB.icm", "ZRGrayG22.icm", 0x10060201, 0x10020001, 0},
-    {"Srgb16ToLab16", "ZRsRGB.icm", "ZRLab.icm", 0x10060201, 0x10060204, 0},
-    {"Srgb8ToSrgb16", "ZRsRGB.icm", "ZRsRGB.icm", 0x08060201, 0x10060201, 0},
-    {"Adobe16ToSrgb8", "ZRAdobe.icm", "ZRsRGB.icm", 0x10060201, 0x08060201, 0},
+    {"Grey8ToSrgb8", "ZRGrayG22.icm", "ZRsRGB.icm", plavex::kCsGrey8, plavex::kCsRgb8, 0},
+    {"Srgb8ToAdobe8", "ZRsRGB.icm", "ZRAdobe.icm", plavex::kCsRgb8, plavex::kCsRgb8, 0},
+    {"Srgb8ToNtsc8Relative", "ZRsRGB.icm", "ZRNTSC.icm", plavex::kCsRgb8, plavex::kCsRgb8, 1},
+    {"Srgb8ToCmyk8", "ZRsRGB.icm", "ZrCMYK.icm", plavex::kCsRgb8, plavex::kCsCmyk8, 0},
+    {"Cmyk8ToSrgb8", "ZrCMYK.icm", "ZRsRGB.icm", plavex::kCsCmyk8, plavex::kCsRgb8, 0},
+    {"Srgb8ToGrey8", "ZRsRGB.icm", "ZRGrayG22.icm", plavex::kCsRgb8, plavex::kCsGrey8, 0},
+    {"Grey16ToSrgb16", "ZRGrayG22.icm", "ZRsRGB.icm", plavex::kCsGrey16, plavex::kCsRgb16, 0},
+    {"Srgb16ToAdobe16", "ZRsRGB.icm", "ZRAdobe.icm", plavex::kCsRgb16, plavex::kCsRgb16, 0},
+    {"Cmyk16ToSrgb16", "ZrCMYK.icm", "ZRsRGB.icm", plavex::kCsCmyk16, plavex::kCsRgb16, 0},
+    {"Srgb16ToGrey16", "ZRsRGB.icm", "ZRGrayG22.icm", plavex::kCsRgb16, plavex::kCsGrey16, 0},
+    {"Srgb16ToLab16", "ZRsRGB.icm", "ZRLab.icm", plavex::kCsRgb16, plavex::kCsLab16, 0},
+    {"Srgb8ToSrgb16", "ZRsRGB.icm", "ZRsRGB.icm", plavex::kCsRgb8, plavex::kCsRgb16, 0},
+    {"Adobe16ToSrgb8", "ZRAdobe.icm", "ZRsRGB.icm", plavex::kCsRgb16, plavex::kCsRgb8, 0},
 };
 
 long Bits(long colorSpace) { return (colorSpace >> 24) & 0xFF; }

@@ -14,6 +14,7 @@
 #include "support/filelib/TempFolder.h"
 #include "support/framework/NotifyRecorder.h"
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
@@ -60,7 +61,7 @@ class VrxFilterTest : public testing::TestWithParam<long> {
     ASSERT_NE(manager, nullptr);
     width = tileSize + 9;
     height = tileSize + 3;
-    rgb8 = vrxtest::MakePatternImage(manager, width, height, 0x08060201);
+    rgb8 = vrxtest::MakePatternImage(manager, width, height, plavex::kCsRgb8);
     ASSERT_NE(rgb8, nullptr);
   }
   void TearDown() override {
@@ -155,18 +156,18 @@ TEST_P(VrxFilterTest, FollowsChangesOfTheAttachedEngine) {
   vrxtest::EngineCall call;
   call.source = vrxtest::ProfilePath("ZRsRGB.icm");
   call.destination = vrxtest::ProfilePath("ZRAdobe.icm");
-  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, 0x08060201, 0x08060201));
+  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, plavex::kCsRgb8, plavex::kCsRgb8));
 
   // Only a real change makes tiles again.
   const int tiles = vrx.tiles;
   ASSERT_FALSE(Failed(engine.SetProfiles(PlavexFile(vrxtest::LibraryProfilePath("zrsrgb.ICM").c_str()),
                                          PlavexFile(vrxtest::LibraryProfilePath("ZRADOBE.icm").c_str()))));
   engine.SetRenderingIntent(0);
-  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, 0x08060201, 0x08060201));
+  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, plavex::kCsRgb8, plavex::kCsRgb8));
   EXPECT_EQ(vrx.tiles, tiles);
   engine.SetRenderingIntent(1);
   call.intent = 1;
-  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, 0x08060201, 0x08060201));
+  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, plavex::kCsRgb8, plavex::kCsRgb8));
   EXPECT_GT(vrx.tiles, tiles);
 
   // An equivalent pair passes through; a pair that then cannot be read
@@ -197,7 +198,7 @@ TEST_P(VrxFilterTest, ConvertsWithTheLibrarysOwnProfileNames) {
   call.source = vrxtest::ProfilePath("ZRsRGB.icm");
   call.destination = vrxtest::ProfilePath("ZRNTSC.icm");
   call.outBits = 16;
-  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, 0x08060201, 0x10060201));
+  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, plavex::kCsRgb8, plavex::kCsRgb16));
 }
 
 TEST_P(VrxFilterTest, EngineDestroyedFirstLeavesTheFilterWithout) {
@@ -225,7 +226,7 @@ TEST_P(VrxFilterTest, ConversionsThatCannotBeMadeFailTheLock) {
   std::memcpy(junk.data() + 16, header, 8);
   junk[128 + 3] = 1;  // one tag pointing nowhere
   const std::string bad = folder.Write("junk.icm", junk);
-  IPlavexImage* cmyk8 = vrxtest::MakePatternImage(manager, width, height, 0x08080202);
+  IPlavexImage* cmyk8 = vrxtest::MakePatternImage(manager, width, height, plavex::kCsCmyk8);
   images.push_back(cmyk8);
 
   const struct {
@@ -283,10 +284,10 @@ TEST_P(VrxFilterTest, OutputColourSpaceFollowsTheDestinationProfile) {
     long bits;
     long colorSpace;
   } kCases[] = {
-      {"ZRsRGB.icm", 8, 0x08060201},    {"ZRsRGB.icm", 16, 0x10060201},   {"ZRsRGB.icm", 12, 0},
-      {"ZrCMYK.icm", 8, 0x08080202},    {"ZrCMYK.icm", 16, 0},            {"ZRGrayG22.icm", 8, 0x08020001},
-      {"ZRGrayG22.icm", 16, 0x10020001}, {"ZRLab.icm", 16, 0x10060204},   {"ZRLab.icm", 8, 0},
-      {"ZrLch2.icm", 16, 0x10060203},   {"ZrLch2.icm", 8, 0x08060203},
+      {"ZRsRGB.icm", 8, plavex::kCsRgb8},    {"ZRsRGB.icm", 16, plavex::kCsRgb16},   {"ZRsRGB.icm", 12, 0},
+      {"ZrCMYK.icm", 8, plavex::kCsCmyk8},    {"ZrCMYK.icm", 16, 0},            {"ZRGrayG22.icm", 8, plavex::kCsGrey8},
+      {"ZRGrayG22.icm", 16, plavex::kCsGrey16}, {"ZRLab.icm", 16, plavex::kCsLab16},   {"ZRLab.icm", 8, 0},
+      {"ZrLch2.icm", 16, plavex::kCsLch16},   {"ZrLch2.icm", 8, plavex::kCsLch8},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.destination) + " " + std::to_string(c.bits));
@@ -298,9 +299,19 @@ TEST_P(VrxFilterTest, OutputColourSpaceFollowsTheDestinationProfile) {
   }
   const struct {
     long colorSpace, bits;
-  } kBits[] = {{0x08020001, 8},  {0x08060201, 8},  {0x08060203, 8},  {0x08060206, 8},  {0x08080202, 8},
-               {0x10020001, 16}, {0x10060201, 16}, {0x10060203, 16}, {0x10060204, 16}, {0x10060205, 16},
-               {0x10080202, 0},  {0x08060204, 0},  {0, 0}};
+  } kBits[] = {{plavex::kCsGrey8, 8},
+               {plavex::kCsRgb8, 8},
+               {plavex::kCsLch8, 8},
+               {plavex::kCsBgr8, 8},
+               {plavex::kCsCmyk8, 8},
+               {plavex::kCsGrey16, 16},
+               {plavex::kCsRgb16, 16},
+               {plavex::kCsLch16, 16},
+               {plavex::kCsLab16, 16},
+               {plavex::kCsYcc16, 16},
+               {plavex::kCsCmyk16, 0},
+               {plavex::kCsLab8, 0},
+               {0, 0}};
   for (const auto& b : kBits) EXPECT_EQ(CountingVRX::GetBitsPerComponent(b.colorSpace), b.bits) << b.colorSpace;
 }
 
@@ -317,11 +328,11 @@ TEST_P(VrxFilterTest, SetVRXEngineNotifiesTheColourSpaceChange) {
   ASSERT_FALSE(Failed(vrx.SetVRXEngine(&toGrey, true)));
   ASSERT_EQ(downstream.changes.size(), 1u);
   EXPECT_EQ(downstream.changes[0].oldColorSpace, 0);
-  EXPECT_EQ(downstream.changes[0].newColorSpace, 0x08020001);
+  EXPECT_EQ(downstream.changes[0].newColorSpace, plavex::kCsGrey8);
   ASSERT_FALSE(Failed(vrx.SetVRXEngine(&toRgb16, true)));
   ASSERT_EQ(downstream.changes.size(), 2u);
-  EXPECT_EQ(downstream.changes[1].oldColorSpace, 0x08020001);
-  EXPECT_EQ(downstream.changes[1].newColorSpace, 0x10060201);
+  EXPECT_EQ(downstream.changes[1].oldColorSpace, plavex::kCsGrey8);
+  EXPECT_EQ(downstream.changes[1].newColorSpace, plavex::kCsRgb16);
   EXPECT_EQ(toGrey.GetUserCount(), 0);
   EXPECT_EQ(toRgb16.GetUserCount(), 1);
   // Even an unchanged engine is announced.
@@ -346,7 +357,7 @@ TEST_P(VrxFilterTest, UpstreamColourSpaceChangeReachesDownstreamAsChangedPixels)
   ASSERT_FALSE(Failed(PlavexDataConnect(rgb8, &vrx)));
   ASSERT_FALSE(Failed(PlavexDataConnect(&vrx, &downstream)));
   const long id = vrx.GetContentID();
-  IPlavexDataDestination::ChangeColorSpace change = {0x08060201, 0x08060201};
+  IPlavexDataDestination::ChangeColorSpace change = {plavex::kCsRgb8, plavex::kCsRgb8};
   ASSERT_FALSE(Failed(PlavexSendDataNotification(rgb8, IPlavexDataDestination::kNotifyColorSpace, &change)));
   EXPECT_NE(vrx.GetContentID(), id);
   ASSERT_EQ(downstream.entries.size(), 1u);
@@ -409,7 +420,7 @@ TEST_P(VrxFilterTest, LookupTables) {
   call.inLog2 = 8;
   call.inCurveBits = 8;
   for (int i = 0; i < 4; ++i) call.inTables[i] = tables[i];
-  const std::vector<uint8_t> ref = Reference(call, rgb8, 0x08060201, 0x08060201);
+  const std::vector<uint8_t> ref = Reference(call, rgb8, plavex::kCsRgb8, plavex::kCsRgb8);
   EXPECT_EQ(Pixels(&vrx), ref);
   EXPECT_NE(ref, Pixels(rgb8));
 
@@ -420,7 +431,7 @@ TEST_P(VrxFilterTest, LookupTables) {
   call.outLog2 = 10;
   call.outCurveBits = 16;
   for (int i = 0; i < 4; ++i) call.outTables[i] = outTables[i];
-  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, 0x08060201, 0x08060201));
+  EXPECT_EQ(Pixels(&vrx), Reference(call, rgb8, plavex::kCsRgb8, plavex::kCsRgb8));
 
   // Sizes the engine cannot take are refused and change nothing.
   const long before = vrx.GetContentID();
@@ -465,12 +476,12 @@ TEST_P(VrxFilterTest, FiltersSharingAnEngineKeepTheirOwnTables) {
   vrxtest::EngineCall call;
   call.source = vrxtest::ProfilePath("ZRsRGB.icm");
   call.destination = vrxtest::ProfilePath("ZRAdobe.icm");
-  const std::vector<uint8_t> plainRef = Reference(call, rgb8, 0x08060201, 0x08060201);
+  const std::vector<uint8_t> plainRef = Reference(call, rgb8, plavex::kCsRgb8, plavex::kCsRgb8);
   call.inChain = false;
   call.inLog2 = 8;
   call.inCurveBits = 8;
   for (int i = 0; i < 4; ++i) call.inTables[i] = tables[i];
-  const std::vector<uint8_t> invertedRef = Reference(call, rgb8, 0x08060201, 0x08060201);
+  const std::vector<uint8_t> invertedRef = Reference(call, rgb8, plavex::kCsRgb8, plavex::kCsRgb8);
   ASSERT_NE(plainRef, invertedRef);
 
   // Tile by tile in turn, so that the engine changes hands at every tile.
@@ -491,7 +502,7 @@ TEST_P(VrxFilterTest, FiltersSharingAnEngineKeepTheirOwnTables) {
 // Eager processing converts into a destination image with the sources it is
 // given, as on demand.
 TEST_P(VrxFilterTest, EagerProcessingConvertsIntoTheDestination) {
-  IPlavexImage* cmyk16 = vrxtest::MakePatternImage(manager, width, height, 0x10080202);
+  IPlavexImage* cmyk16 = vrxtest::MakePatternImage(manager, width, height, plavex::kCsCmyk16);
   ASSERT_NE(cmyk16, nullptr);
   images.push_back(cmyk16);
   IPlavexImage* destination = nullptr;
@@ -507,7 +518,7 @@ TEST_P(VrxFilterTest, EagerProcessingConvertsIntoTheDestination) {
   call.source = vrxtest::ProfilePath("ZrCMYK.icm");
   call.destination = vrxtest::ProfilePath("ZRsRGB.icm");
   call.inBits = 16;
-  EXPECT_EQ(Pixels(destination), Reference(call, cmyk16, 0x10080202, 0x08060201));
+  EXPECT_EQ(Pixels(destination), Reference(call, cmyk16, plavex::kCsCmyk16, plavex::kCsRgb8));
 }
 
 INSTANTIATE_TEST_SUITE_P(TileSizes, VrxFilterTest, testing::Values(16L, 256L));

@@ -419,8 +419,29 @@ TEST(ImageProcSet, OtherVersionsGiveTheHeaderSize) {
   EXPECT_EQ(s.ReadSettings(r.data(), (int32_t)r.size(), 0, 0), 0);
 }
 
-// A version 2 record that ends inside its length field holds no chunks, yet
-// its header counts 22 bytes and the checks after the chunks still run.
+// Records cut inside their header are read as what they hold: the count
+// never passes the bytes given, and loading them succeeds with that count.
+TEST(ImageProcSet, CountOfARecordCutInsideItsHeader) {
+  const struct {
+    uint16_t version;
+    int32_t size;
+  } cases[] = {{0, 16}, {0, 17}, {1, 18}, {2, 18}, {2, 20}, {2, 21}, {3, 18}, {3, 21}, {0, 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.size << " bytes");
+    TestBytes r;
+    r.guid(kContainer).u16(c.version).u32(0x20);
+    Development d;
+    EXPECT_EQ(d.set.ReadSettings(r.data(), c.size, 0, 0), c.size);
+    int32_t consumed = -1;
+    IPlavexError* e = d.set.Load(r.data(), c.size, 0, 0, &consumed);
+    EXPECT_EQ(e, nullptr);
+    if (e) e->Release();
+    EXPECT_EQ(consumed, c.size);
+  }
+}
+
+// A version 2 record that ends inside its length field holds no chunks and
+// counts its bytes, yet the checks after the chunks still run.
 TEST(ImageProcSet, VersionTwoWithoutItsLengthStillRunsTheChecks) {
   TestBytes r;
   r.guid(kContainer).u16(2).u16(0x1234);  // 20 bytes: half a length field
@@ -432,7 +453,7 @@ TEST(ImageProcSet, VersionTwoWithoutItsLengthStillRunsTheChecks) {
     d.wb.m_red = 0.0;
     d.wb.m_blue = 2.0;
     d.wb.m_mode = 1;
-    EXPECT_EQ(d.set.ReadSettings(r.data(), n, 0, 0), 22);
+    EXPECT_EQ(d.set.ReadSettings(r.data(), n, 0, 0), n);
     EXPECT_EQ(d.set.m_recordsDone, 0u);
     // Curve group 1 is reset and brought to master plus red, green and blue.
     EXPECT_EQ(d.curves1.GetChannelCount(), 4);

@@ -174,6 +174,18 @@ TEST_F(ExampleHost, PrintsKindAndPropertiesOfTheSample) {
   EXPECT_NE(PropertyLine(r.out, 33723).find(" bytes:"), std::string::npos);
 }
 
+// A progressive JPEG has no host file-kind code: the host is told so (4) and
+// still gets the picture.
+TEST_F(ExampleHost, ProgressiveJpegHasNoHostKindButDecodes) {
+  jpegfix::EncodeOptions progressive = jpegfix::Layout("420", 64, 48);
+  progressive.progressive = true;
+  const std::string file = out.Write("progressive.jpg", jpegfix::Encode(progressive));
+  HostRun r = RunHost(Quote(file) + " " + Quote(out.Path()));
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("kind: none of the host's (command 5 answered 4)"), std::string::npos) << r.out;
+  EXPECT_TRUE(FileExists(out.Path() + "/main.png")) << r.out;
+}
+
 TEST_F(ExampleHost, PropertyTextsMatchExiftool) {
   HostRun tool = RunCommand("exiftool -s -s -s -Make -Model -Artist -Copyright -ExposureTime " +
                         Quote(kSample));

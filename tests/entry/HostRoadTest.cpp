@@ -241,6 +241,32 @@ class HostRoad : public ::testing::Test {
     return r;
   }
 
+  // A property held as one double (resolution, for one); -1 when it fails.
+  double DoubleProperty(uint32_t handle, uint32_t id) {
+    uint32_t query[7] = {28, handle, id, 0, 0, 0, 0};
+    if (Call(82, query) != 0 || query[5] != 8) return -1;
+    double value = -1;
+    uint32_t read[7] = {28, handle, id, 0, 0, 8, ZrPtrToWord(&value)};
+    return Call(82, read) == 0 ? value : -1;
+  }
+  // A property held in the block's inline word (width, for one).
+  int64_t WordProperty(uint32_t handle, uint32_t id) {
+    uint32_t query[7] = {28, handle, id, 0, 0, 0, 0};
+    return Call(82, query) == 0 ? static_cast<int64_t>(query[4]) : -1;
+  }
+  // The whole main image as delivered at its described size.
+  bool DeliverAll(uint32_t handle, sessionfix::Picture* picture) {
+    uint32_t w, ht, b, ch;
+    if (!Describe(handle, &w, &ht, &b, &ch)) return false;
+    uint32_t needed = 0;
+    if (Decode(handle, 0, 0, w, ht, nullptr, &needed) != 0 || needed != w * ht * 3) return false;
+    GuardedBuffer buffer(needed);
+    uint32_t written = 0;
+    if (Decode(handle, 0, 0, w, ht, &buffer, &written) != 0 || written != needed || !buffer.GuardIntact()) return false;
+    *picture = buffer.Picture(w, ht, 3);
+    return true;
+  }
+
   TempFolder tmp;
   ScopedEnv tmpEnv;
   zrtest::SessionProfileFolder profiles;
@@ -424,16 +450,17 @@ TEST_F(HostRoad, OpenAnswersForEveryKindOfSource) {
 TEST_F(HostRoad, FileKindOfBaselineAndProgressiveJpegs) {
   jpegfix::EncodeOptions progressive = jpegfix::Layout("420", 64, 48);
   progressive.progressive = true;
-  // A baseline JPEG answers the host's JPEG code; a progressive one its own
-  // file-kind code (17) rather than a failure.
+  // A baseline JPEG answers the host's JPEG code; a progressive one has no
+  // host code and answers 4, but still opens and decodes.
   const struct {
     std::string path;
+    int result;
     uint32_t kind;
-  } files[] = {{samplePath, 0x20u}, {tmp.Write("progressive.jpg", jpegfix::Encode(progressive)), 17u}};
+  } files[] = {{samplePath, 0, 0x20u}, {tmp.Write("progressive.jpg", jpegfix::Encode(progressive)), 4, 0u}};
   for (const auto& file : files) {
     uint32_t h = Open(file.path);
     uint32_t kind[3] = {12, h, 0};
-    EXPECT_EQ(Call(5, kind), 0) << file.path;
+    EXPECT_EQ(Call(5, kind), file.result) << file.path;
     EXPECT_EQ(kind[2], file.kind) << file.path;
     EXPECT_EQ(Close(h), 0);
   }
@@ -697,6 +724,56 @@ TEST_F(HostRoad, MainImageAtEveryScaleAndOrientationMatchesLibjpeg) {
       }
     }
   }
+}
+
+// Image editors leave out YCbCrPositioning: the Exif block's first directory
+// then holds only orientation and resolution, which still apply to the
+// picture; the JFIF density and the Exif resolution agree on 300 dpi.
+TEST_F(HostRoad, ExifOrientationWithoutYCbCrPositioningTurnsThePicture) {
+  tifftest::TiffBuilder exif;
+  const int ifd0 = exif.AddIfd();
+  exif.Short(ifd0, 274, {6});
+  exif.Rational(ifd0, 282, {{300, 1}});
+  exif.Rational(ifd0, 283, {{300, 1}});
+  exif.Short(ifd0, 296, {2});
+  const std::vector<uint8_t> plain = jpegfix::WithJfifDensity(jpegfix::Encode(jpegfix::Layout("420", 64, 48)), 1, 300, 300);
+  const std::vector<uint8_t> jpeg = jpegfix::InsertAfterSoi(plain, tifftest::ExifSegment(exif), true);
+  const jpegfix::Decoded reference = jpegfix::DecodeReference(jpeg, 1);
+  ASSERT_TRUE(reference.ok);
+  const uint32_t h = OpenMemory(jpeg);
+  EXPECT_EQ(DoubleProperty(h, 282), 300.0);
+  EXPECT_EQ(DoubleProperty(h, 283), 300.0);
+  uint32_t w, ht, b, ch;
+  ASSERT_TRUE(Describe(h, &w, &ht, &b, &ch));
+  EXPECT_EQ(w, 48u);
+  EXPECT_EQ(ht, 64u);
+  sessionfix::Picture delivered;
+  ASSERT_TRUE(DeliverAll(h, &delivered));
+  EXPECT_LE(sessionfix::MaxDiff(delivered, sessionfix::Orient(FromDecoded(reference), false, 90)), 2);
+  EXPECT_EQ(Close(h), 0);
+}
+
+// An Exif block whose next-directory and Exif pointers lead back to its first
+// directory costs nothing of the picture.
+TEST_F(HostRoad, ExifDirectoriesPointingBackStillOpenAndDecode) {
+  tifftest::TiffBuilder exif;
+  const int ifd0 = exif.AddIfd();
+  exif.Ascii(ifd0, 271, "ZERIN");
+  exif.IfdPointer(ifd0, 34665, ifd0);
+  exif.SetNext(ifd0, ifd0);
+  const std::vector<uint8_t> jpeg =
+      jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 64, 48)), tifftest::ExifSegment(exif), true);
+  const jpegfix::Decoded reference = jpegfix::DecodeReference(jpeg, 1);
+  ASSERT_TRUE(reference.ok);
+  uint32_t block[5] = {20, 0, 4, ZrPtrToWord(jpeg.data()), static_cast<uint32_t>(jpeg.size())};
+  ASSERT_EQ(Call(3, block), 0);
+  const uint32_t h = block[1];
+  EXPECT_EQ(WordProperty(h, 256), 64);
+  EXPECT_EQ(WordProperty(h, 257), 48);
+  sessionfix::Picture delivered;
+  ASSERT_TRUE(DeliverAll(h, &delivered));
+  EXPECT_LE(sessionfix::MaxDiff(delivered, FromDecoded(reference)), 2);
+  EXPECT_EQ(Close(h), 0);
 }
 
 TEST_F(HostRoad, GreyAndRestartJpegsDecodeLikeLibjpeg) {

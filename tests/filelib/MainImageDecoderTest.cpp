@@ -15,6 +15,7 @@
 #include "filelib/CZrflSessionProfiles.h"
 #include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 using sessionfix::Picture;
 using sessiontest::GuardedBuffer;
@@ -347,7 +348,7 @@ TEST_F(MainImageDecoder, MosaicAndDevelopedFilesAreNotDeliveredHere) {
   file->view.settingsPresent = true;
   EXPECT_EQ(decoder->DecodeImage(file->view, block.words, nullptr), 3);
   file->view.settingsPresent = false;
-  file->view.colourSpace = ZrflSessionView::kBodyMosaic1;
+  file->view.colourSpace = plavex::kCsBodyMosaic1;
   EXPECT_EQ(decoder->DecodeImage(file->view, block.words, nullptr), 3);
   EXPECT_TRUE(buffer.Untouched());
 }

@@ -6,6 +6,7 @@
 #include "framework/display/CPlavexFilterTransform.h"
 #include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 using sessiontest::OpenedFile;
 
@@ -73,7 +74,9 @@ TEST(OutputDescription, ChannelCodesAndBytesFollowTheMode) {
     ASSERT_EQ(CZrflOutputDescription::PrepareOutputImage(file.view, out.words), 0);
     EXPECT_EQ(out.words[6], c.channels);
     EXPECT_EQ(out.words[5], c.bytes);
-    EXPECT_EQ(CZrflOutputDescription::GetOutputBufferSize(file.view), c.bufferSize);
+    uint32_t bufferSize = 0;
+    EXPECT_EQ(CZrflOutputDescription::GetOutputBufferSize(file.view, &bufferSize), 0);
+    EXPECT_EQ(bufferSize, c.bufferSize);
     // Command 49 reports the file's own format.
     ASSERT_EQ(CZrflOutputDescription::GetImageInfo(file.view, info.words), 0);
     EXPECT_EQ(info.words[5], 1u);
@@ -95,7 +98,7 @@ TEST(OutputDescription, ResolutionSources) {
   EXPECT_EQ(info.Resolution(), 240.0);
   file.view.settingsPresent = false;
   file.view.cameraModel = 259;
-  file.view.colourSpace = ZrflSessionView::kBodyMosaic1;
+  file.view.colourSpace = plavex::kCsBodyMosaic1;
   ASSERT_EQ(CZrflOutputDescription::GetImageInfo(file.view, info.words), 0);
   EXPECT_EQ(info.Resolution(), 300.0);
 }

@@ -26,6 +26,7 @@
 #include "support/raw/RawFileBuilder.h"
 #include "support/tiff/TiffBuilder.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 // Gives a session over a bare store the colour-space code a head image
 // would have given it at open.
@@ -325,12 +326,12 @@ class SettingsFiles : public ::testing::Test {
     while (lib.IsStarted()) lib.Stop();
   }
 
-  static void Strip(tifftest::TiffBuilder& b, int d, int w, int h) {
+  static void Strip(tifftest::TiffBuilder& b, int d, int w, int h, uint16_t compression = 1) {
     int blob = b.AddBlob(std::vector<uint8_t>(static_cast<size_t>(w) * h, 0x40));
     b.Long(d, 256, {static_cast<uint32_t>(w)});
     b.Long(d, 257, {static_cast<uint32_t>(h)});
     b.Short(d, 258, {8});
-    b.Short(d, 259, {1});
+    b.Short(d, 259, {compression});
     b.Short(d, 262, {1});
     b.BlobPointers(d, 273, {blob});
     b.Long(d, 278, {static_cast<uint32_t>(h)});
@@ -355,13 +356,14 @@ class SettingsFiles : public ::testing::Test {
     return tifftest::MakerNoteWithHeader(note);
   }
   // A raw file of the camera whose mosaic is delivered at a default scale:
-  // 64 x 40 sensor pixels, 52 x 28 delivered.
-  std::vector<uint8_t> RawFile(const std::vector<uint8_t>* settings) {
+  // 64 x 40 sensor pixels, 52 x 28 delivered; the first directory's image
+  // has the given compression.
+  std::vector<uint8_t> RawFile(const std::vector<uint8_t>* settings, uint16_t compression = 1) {
     tifftest::TiffBuilder b;
     int ifd0 = b.AddIfd();
     int exif = b.AddIfd();
     int sub = b.AddIfd();
-    Strip(b, ifd0, 8, 6);
+    Strip(b, ifd0, 8, 6, compression);
     b.Ascii(ifd0, 271, "ZERIN");
     b.Ascii(ifd0, 272, "ZERIN R7Q");
     b.IfdPointer(ifd0, 34665, exif);
@@ -377,6 +379,12 @@ class SettingsFiles : public ::testing::Test {
     b.BlobPointers(sub, 273, {raw});
     b.Long(sub, 279, {64 * 2 * 40});
     b.Bytes(sub, 33422, tifftest::kByte, {0, 1, 1, 2});
+    return b.Build();
+  }
+  // A grey TIFF whose first directory declares the given compression.
+  std::vector<uint8_t> TiffFile(uint16_t compression) {
+    tifftest::TiffBuilder b;
+    Strip(b, b.AddIfd(), 8, 6, compression);
     return b.Build();
   }
   CZrflSession* Open(const std::vector<uint8_t>& file) {
@@ -405,6 +413,23 @@ class SettingsFiles : public ::testing::Test {
 
 }  // namespace
 
+// Command 5 answers the TIFF code for every compression the front end names
+// (uncompressed, Deflate, JPEG, PackBits strips), and the raw code for a raw
+// file carrying development settings whatever its first image's compression.
+TEST_F(SettingsFiles, FileKindOfEveryTiffCompression) {
+  Parts parts(52, 28);
+  const std::vector<uint8_t> record = parts.Record();
+  for (uint16_t compression : {1, 8, 7, 32773}) {
+    SCOPED_TRACE(testing::Message() << "compression " << compression);
+    ASSERT_NE(Open(TiffFile(compression)), nullptr);
+    EXPECT_EQ(FileKind(), 1u);
+    CZrflSession* raw = Open(RawFile(&record, compression));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_TRUE(raw->HasDevelopmentSettings());
+    EXPECT_EQ(FileKind(), 0x100000u);
+  }
+}
+
 TEST_F(SettingsFiles, RawFileCarriesItsSettingsInTheMakerNote) {
   Parts parts(52, 28);
   parts.rotation = 270;
@@ -431,7 +456,7 @@ class DefaultScaleCamera : public ::testing::Test, public StoreSession {
     const char model[] = "ZERIN R7Q";
     ASSERT_EQ(store->DeclareKey(kZrKeyModel), nullptr);
     ASSERT_EQ(store->SetValue(kZrKeyModel, kZrTypeText, sizeof model, model, 0), nullptr);
-    ZrflSessionTestAccess::SetColourSpace(&session, CZrflSession::kBodyMosaic1);
+    ZrflSessionTestAccess::SetColourSpace(&session, plavex::kCsBodyMosaic1);
     ASSERT_EQ(session.GetCameraModelCode(), 259u);
     int32_t w = 0, h = 0;
     ASSERT_EQ(session.GetNativeSize(&w, &h), 0);

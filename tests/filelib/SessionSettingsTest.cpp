@@ -88,14 +88,15 @@ TEST_F(Settings, FileKindOfJpegFiles) {
   uint32_t block[3] = {12, handle, 0};
   ASSERT_EQ(Run(5, block), 0);
   EXPECT_EQ(block[2], 0x20u);
-  // A progressive JPEG answers its own kind code.
+  // The host has no code for a progressive JPEG: command 5 answers 4 and
+  // leaves the word alone.
   jpegfix::EncodeOptions progressive = jpegfix::Layout("420", 64, 48);
   progressive.progressive = true;
   uint32_t p = Open(progressive);
   ASSERT_NE(p, 0u);
-  uint32_t kind[3] = {12, p, 0};
-  ASSERT_EQ(Run(5, kind), 0);
-  EXPECT_EQ(kind[2], 17u);
+  uint32_t kind[3] = {12, p, 0xABCD};
+  EXPECT_EQ(Run(5, kind), 4);
+  EXPECT_EQ(kind[2], 0xABCDu);
 }
 
 TEST_F(Settings, DecodeOptionsReadAndChecked) {

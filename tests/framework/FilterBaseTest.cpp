@@ -7,6 +7,7 @@
 #include "TestFilter.h"
 #include "support/framework/NotifyRecorder.h"
 #include "support/framework/SpySource.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
@@ -97,7 +98,7 @@ TEST_P(FilterBaseTest, GridCellLockFillsRectanglesAndGenerates) {
   ASSERT_FALSE(Failed(f.LockTile(&data, &tileRect, &clip, &rowBytes, grid, 1, 0, nullptr)));
   EXPECT_TRUE(SameRect(tileRect, CPlavexRect(tileSize, 0, 2 * tileSize, tileSize)));
   EXPECT_TRUE(SameRect(clip, CPlavexRect(tileSize, 4, tileSize + 2, 9)));
-  EXPECT_EQ(rowBytes, IPlavexDataSource::GetAlignedRowBytes(tileSize, 0x08020001));
+  EXPECT_EQ(rowBytes, IPlavexDataSource::GetAlignedRowBytes(tileSize, plavex::kCsGrey8));
   EXPECT_EQ(static_cast<BYTE*>(data)[0], static_cast<BYTE>(tileSize + 1));
   EXPECT_EQ(f.calls.size(), 1u);
   EXPECT_FALSE(Failed(f.UnlockTile(grid, 1, 0)));
@@ -193,11 +194,11 @@ TEST_P(FilterBaseTest, ZeroColorSpaceKeepsTheCachesColorSpace) {
   ASSERT_FALSE(Failed(PlavexDataConnect(source, &f)));
   long cs = 0;
   ASSERT_FALSE(Failed(f.GetColorSpace(&cs)));
-  EXPECT_EQ(cs, 0x08020001);
+  EXPECT_EQ(cs, plavex::kCsGrey8);
   f.zeroColorSpace = true;
   f.SetOffset(6, false);
   ASSERT_FALSE(Failed(f.GetColorSpace(&cs)));
-  EXPECT_EQ(cs, 0x08020001);
+  EXPECT_EQ(cs, plavex::kCsGrey8);
 }
 
 // Disabled and pass-through filters are transparent: every request reaches
@@ -235,7 +236,7 @@ TEST_P(FilterBaseTest, DisabledAndPassThroughForwardEverything) {
     EXPECT_FALSE(Failed(f.GetPalette(&pal)));
     EXPECT_EQ(w, width);
     EXPECT_EQ(h, height);
-    EXPECT_EQ(cs, 0x08020001);
+    EXPECT_EQ(cs, plavex::kCsGrey8);
     EXPECT_EQ(res, 300.0);
     EXPECT_TRUE(flip);
     EXPECT_EQ(rot, 90.0);
@@ -459,7 +460,7 @@ TEST_P(FilterBaseTest, CacheUsageReachesTheCacheImage) {
 }
 
 TEST_P(FilterBaseTest, GenerateTileWithSourcesPassesARecord) {
-  IPlavexImage* other = Keep(zrtest::MakeImage(manager, width, height, 0x08020001,
+  IPlavexImage* other = Keep(zrtest::MakeImage(manager, width, height, plavex::kCsGrey8,
                                                [](long, long, uint8_t* px) { px[0] = 100; }));
   TestFilter f(manager);
   f.SetOffset(1, false);

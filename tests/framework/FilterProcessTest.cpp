@@ -6,6 +6,7 @@
 #include "FrameworkFixture.h"
 #include "TestFilter.h"
 #include "framework/CPlavexFilterWatcher.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
@@ -71,7 +72,7 @@ TEST_P(FilterProcessTest, OneTilePerCallInRowMajorOrder) {
   ASSERT_FALSE(Failed(dest->GetColorSpace(&cs)));
   EXPECT_EQ(w, width);
   EXPECT_EQ(h, height);
-  EXPECT_EQ(cs, 0x08020001);
+  EXPECT_EQ(cs, plavex::kCsGrey8);
 
   for (long i = 0; i < 6; ++i) {
     long done = -1, total = -1;
@@ -183,7 +184,8 @@ TEST_P(FilterProcessTest, TransparentFilterCopiesTheSource) {
   struct Case {
     long colorSpace;
     bool enabled;
-  } cases[] = {{0x08020001, true}, {0x10060201, true}, {0x01020001, true}, {0x04020100, false}};
+  } cases[] = {
+      {plavex::kCsGrey8, true}, {plavex::kCsRgb16, true}, {plavex::kCsBilevel, true}, {plavex::kCsPacked4, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.colorSpace);
     long w = width + 3;  // packed rows that end inside a byte
@@ -210,7 +212,7 @@ TEST_P(FilterProcessTest, TransparentFilterCopiesTheSource) {
 // The destination of a transparent filter takes the source's geometry, even
 // where the filter's own output would differ (another size, no colour space).
 TEST_P(FilterProcessTest, TransparentFilterShapesTheDestinationLikeItsSource) {
-  IPlavexImage* src = Keep(zrtest::MakeImage(manager, width, height, 0x08060201, [](long x, long y, uint8_t* px) {
+  IPlavexImage* src = Keep(zrtest::MakeImage(manager, width, height, plavex::kCsRgb8, [](long x, long y, uint8_t* px) {
     for (int i = 0; i < 3; ++i) px[i] = static_cast<uint8_t>(x * 5 + y * 3 + i);
   }));
   ASSERT_NE(src, nullptr);
@@ -226,7 +228,7 @@ TEST_P(FilterProcessTest, TransparentFilterShapesTheDestinationLikeItsSource) {
   ASSERT_FALSE(Failed(out->GetColorSpace(&cs)));
   EXPECT_EQ(w, width);
   EXPECT_EQ(h, height);
-  EXPECT_EQ(cs, 0x08060201);
+  EXPECT_EQ(cs, plavex::kCsRgb8);
   long rb1 = 0, rb2 = 0;
   EXPECT_EQ(zrtest::ReadImage(src, &rb1), zrtest::ReadImage(out, &rb2));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
 
 class FrameworkTest : public testing::TestWithParam<long> {
  protected:
@@ -19,7 +20,7 @@ class FrameworkTest : public testing::TestWithParam<long> {
   // A grey 8-bit image whose pixel (x, y) is (x + 3 y) mod 256; destroyed
   // with the fixture.
   IPlavexImage* Grey(long width, long height) {
-    return Keep(zrtest::MakeImage(manager, width, height, 0x08020001,
+    return Keep(zrtest::MakeImage(manager, width, height, plavex::kCsGrey8,
                                   [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(x + 3 * y); }));
   }
   IPlavexImage* Keep(IPlavexImage* image) {

@@ -3,6 +3,7 @@
 
 #include "FrameworkFixture.h"
 #include "TestFilter.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 
@@ -45,7 +46,7 @@ TEST_P(IntermediateCacheTest, TilesAreGeneratedOnLockAndAfterInvalidation) {
   ASSERT_FALSE(Failed(cache->CreateImage()));
   EXPECT_EQ(cache->GetUsage(), IPlavexImage::kUsageCache);
   ASSERT_FALSE(Failed(cache->SetSize(tileSize + 4, 6)));
-  ASSERT_FALSE(Failed(cache->SetColorSpace(0x08020001)));
+  ASSERT_FALSE(Failed(cache->SetColorSpace(plavex::kCsGrey8)));
 
   void* data = nullptr;
   ASSERT_FALSE(Failed(cache->LockTile(&data, 1, 0, nullptr)));

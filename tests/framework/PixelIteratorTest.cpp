@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/CPlavexFilterBase.h"
+#include "plavex/PlavexColorSpace.h"
 
 typedef CPlavexFilterBase::CPixelPtr PixelPtr;
 typedef CPlavexFilterBase::CPixelBitPtr PixelBitPtr;
@@ -18,12 +19,24 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {"grey 8", 0x08020001, 8},     {"grey 16", 0x10020001, 16},   {"RGB 8", 0x08060201, 24},
-    {"RGB 16", 0x10060201, 48},    {"BGR 8", 0x08060206, 24},     {"CMYK 8", 0x08080202, 32},
-    {"LCh 8", 0x08060203, 24},     {"LCh 16", 0x10060203, 48},    {"Lab 8", 0x08060204, 24},
-    {"Lab 16", 0x10060204, 48},    {"YCbCr 16", 0x10060205, 48},  {"mosaic 16", 0x10020401, 16},
-    {"mosaic 16b", 0x10020402, 16}, {"indexed 8", 0x08020100, 8}, {"packed 1", 0x01020001, 1},
-    {"packed 1 idx", 0x01020100, 1}, {"packed 2", 0x02020100, 2}, {"packed 4", 0x04020100, 4},
+    {"grey 8", plavex::kCsGrey8, 8},
+    {"grey 16", plavex::kCsGrey16, 16},
+    {"RGB 8", plavex::kCsRgb8, 24},
+    {"RGB 16", plavex::kCsRgb16, 48},
+    {"BGR 8", plavex::kCsBgr8, 24},
+    {"CMYK 8", plavex::kCsCmyk8, 32},
+    {"LCh 8", plavex::kCsLch8, 24},
+    {"LCh 16", plavex::kCsLch16, 48},
+    {"Lab 8", plavex::kCsLab8, 24},
+    {"Lab 16", plavex::kCsLab16, 48},
+    {"YCbCr 16", plavex::kCsYcc16, 48},
+    {"mosaic 16", plavex::kCsBodyMosaic1, 16},
+    {"mosaic 16b", plavex::kCsBodyMosaic2, 16},
+    {"indexed 8", plavex::kCsIndexed8, 8},
+    {"packed 1", plavex::kCsBilevel, 1},
+    {"packed 1 idx", plavex::kCsPacked1, 1},
+    {"packed 2", plavex::kCsPacked2, 2},
+    {"packed 4", plavex::kCsPacked4, 4},
 };
 
 // Value of the packed pixel at index x of a row, most significant bits first.
@@ -86,13 +99,13 @@ TEST(PixelPtrTest, MovesAndCopiesByPixelSizeForEveryWholeByteLayout) {
 TEST(PixelPtrTest, IteratorCopiesUseTheCopyingSidesSize) {
   uint8_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   uint8_t b[8] = {0};
-  PixelPtr grey16(b, 0x10020001, 16);
-  PixelPtr rgb16(a, 0x10060201, 16);
+  PixelPtr grey16(b, plavex::kCsGrey16, 16);
+  PixelPtr rgb16(a, plavex::kCsRgb16, 16);
   grey16.CopyPixelFrom(rgb16);  // the other side's 6 bytes
   EXPECT_EQ(0, std::memcmp(a, b, 6));
   EXPECT_EQ(b[6], 0);
   uint8_t c[8] = {0};
-  PixelPtr grey16c(c, 0x10020001, 16);
+  PixelPtr grey16c(c, plavex::kCsGrey16, 16);
   grey16c.CopyPixelTo(rgb16);  // this side's 2 bytes
   EXPECT_EQ(a[0], 0);
   EXPECT_EQ(a[1], 0);
@@ -101,7 +114,7 @@ TEST(PixelPtrTest, IteratorCopiesUseTheCopyingSidesSize) {
 
 TEST(PixelBitPtrTest, PackedMovesFollowTheBitOffset) {
   uint8_t buf[8] = {0};
-  PixelBitPtr one(buf, 0, 0x01020001, 4);
+  PixelBitPtr one(buf, 0, plavex::kCsBilevel, 4);
   one.MoveX(7);
   EXPECT_EQ(one.GetBitOffset(), 7);
   EXPECT_EQ(one.GetShift(), 0);
@@ -114,7 +127,7 @@ TEST(PixelBitPtrTest, PackedMovesFollowTheBitOffset) {
   EXPECT_EQ(one.GetBitOffset(), 7);
   EXPECT_EQ(one.GetShift(), 0);
 
-  PixelBitPtr four(buf + 2, 0, 0x04020100, 4);
+  PixelBitPtr four(buf + 2, 0, plavex::kCsPacked4, 4);
   four.MoveX(-1);
   EXPECT_EQ(four.GetPtr(), buf + 1);
   EXPECT_EQ(four.GetBitOffset(), 4);
@@ -125,16 +138,16 @@ TEST(PixelBitPtrTest, PackedMovesFollowTheBitOffset) {
   EXPECT_EQ(four.GetPtr(), buf + 1 + 4);
   EXPECT_EQ(four.GetBitOffset(), 4);
 
-  PixelBitPtr two(buf, 0, 0x02020100, 4);
+  PixelBitPtr two(buf, 0, plavex::kCsPacked2, 4);
   EXPECT_EQ(two.GetMask(), 3);
   EXPECT_TRUE(two < two.OffsetX(1));
   EXPECT_TRUE(two.OffsetX(1) < two.OffsetX(4));
   EXPECT_TRUE(two.OffsetX(3) != two.OffsetX(4));
-  EXPECT_TRUE(two.OffsetX(4) == PixelBitPtr(buf + 1, 0, 0x02020100, 4));
+  EXPECT_TRUE(two.OffsetX(4) == PixelBitPtr(buf + 1, 0, plavex::kCsPacked2, 4));
 
   // Whole-byte pixels move by bytes and have no packed value.
   uint8_t rgb[12] = {9, 9, 9};
-  PixelBitPtr whole(rgb, 0, 0x08060201, 12);
+  PixelBitPtr whole(rgb, 0, plavex::kCsRgb8, 12);
   EXPECT_EQ(whole.GetMask(), 0);
   EXPECT_EQ(whole.GetPixel(), 0);
   whole.IncX();
@@ -145,7 +158,7 @@ TEST(PixelBitPtrTest, PackedMovesFollowTheBitOffset) {
 
 TEST(PixelBitPtrTest, GetAndSetPixelOnPackedLayouts) {
   uint8_t byte = 0x9C;  // 0b10_01_11_00
-  PixelBitPtr p(&byte, 0, 0x02020100, 1);
+  PixelBitPtr p(&byte, 0, plavex::kCsPacked2, 1);
   const uint8_t want[] = {2, 1, 3, 0};
   for (int i = 0; i < 4; ++i, p.IncX()) EXPECT_EQ(p.GetPixel(), want[i]) << i;
 
@@ -174,16 +187,16 @@ TEST(PixelBitPtrTest, GetAndSetPixelOnPackedLayouts) {
 
 TEST(PixelBitPtrTest, SinglePixelCopiesBetweenIterators) {
   uint8_t a = 0xF0, b = 0x00;
-  PixelBitPtr src(&a, 0, 0x04020100, 1), dst(&b, 0, 0x04020100, 1);
+  PixelBitPtr src(&a, 0, plavex::kCsPacked4, 1), dst(&b, 0, plavex::kCsPacked4, 1);
   dst.IncX();
   src.CopyPixelTo(dst);
   EXPECT_EQ(b, 0x0F);
-  PixelBitPtr oneBit(&b, 0, 0x01020001, 1);
+  PixelBitPtr oneBit(&b, 0, plavex::kCsBilevel, 1);
   oneBit.CopyPixelFrom(src);  // 15 masked by both masks: one bit set
   EXPECT_EQ(b, 0x8F);
 
   uint8_t w1[6] = {1, 2, 3, 4, 5, 6}, w2[6] = {0};
-  PixelBitPtr rgb16(w1, 0, 0x10060201, 6), grey16(w2, 0, 0x10020001, 6);
+  PixelBitPtr rgb16(w1, 0, plavex::kCsRgb16, 6), grey16(w2, 0, plavex::kCsGrey16, 6);
   grey16.CopyPixelFrom(rgb16);
   EXPECT_EQ(0, std::memcmp(w1, w2, 6));
 }
@@ -233,7 +246,7 @@ TEST(PixelBitPtrTest, PackedRunCopiesMoveExactlyTheRunsBits) {
 TEST(PixelBitPtrTest, TwentyOneBitPixelsFromOffsetThreeToOffsetFive) {
   uint8_t src[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   uint8_t dst[4] = {0, 0, 0, 0};
-  PixelBitPtr s(src, 0, 0x01020001, 4), d(dst, 0, 0x01020001, 4);
+  PixelBitPtr s(src, 0, plavex::kCsBilevel, 4), d(dst, 0, plavex::kCsBilevel, 4);
   s.MoveX(3);
   d.MoveX(5);
   s.CopyPixelsTo(d, 20);
@@ -246,7 +259,7 @@ TEST(PixelBitPtrTest, TwentyOneBitPixelsFromOffsetThreeToOffsetFive) {
 
 TEST(PixelBitPtrTest, PlainBufferRunsStartAtBitZero) {
   uint8_t row[2] = {0x3C, 0xF0};  // 2-bit pixels 0,3,3,0, 3,3,0,0
-  PixelBitPtr p(row, 0, 0x02020100, 2);
+  PixelBitPtr p(row, 0, plavex::kCsPacked2, 2);
   p.MoveX(1);
   uint8_t out[2] = {0x00, 0x0F};
   p.CopyPixelsTo(out, 5);  // 3,3,0,3,3 -> 0b11110011 11......

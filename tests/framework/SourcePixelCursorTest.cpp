@@ -4,6 +4,7 @@
 
 #include "FrameworkFixture.h"
 #include "framework/CSourcePixelCursor.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
@@ -12,7 +13,6 @@ namespace {
 
 // Pixel (x, y) of the test image holds x in its first and y in its second
 // 16-bit word (grey 16-bit would hold only one; RGB 16-bit has three).
-const long kColorSpace = 0x10060201;
 
 void FillXY(long x, long y, uint8_t* px) {
   uint16_t v[3] = {static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0x5A5A};
@@ -75,7 +75,7 @@ class SourcePixelCursorTest : public FrameworkTest {
     FrameworkTest::SetUp();
     width = 2 * tileSize + 3;
     height = tileSize + 5;
-    source = Keep(zrtest::MakeImage(manager, width, height, kColorSpace, FillXY));
+    source = Keep(zrtest::MakeImage(manager, width, height, plavex::kCsRgb16, FillXY));
     ASSERT_NE(source, nullptr);
   }
   // The pixel's (x, y) words, or (-1, -1) for no pixel.
@@ -183,7 +183,7 @@ TEST_P(SourcePixelCursorTest, ModeNoneGivesNoPixelAndUsesASlot) {
 }
 
 TEST_P(SourcePixelCursorTest, LeastRecentlyUsedTileIsUnlockedFirst) {
-  IPlavexImage* wide = Keep(zrtest::MakeImage(manager, 5 * tileSize, 1, kColorSpace, FillXY));
+  IPlavexImage* wide = Keep(zrtest::MakeImage(manager, 5 * tileSize, 1, plavex::kCsRgb16, FillXY));
   ASSERT_NE(wide, nullptr);
   IPlavexTile* tiles[5];
   for (long i = 0; i < 5; ++i) ASSERT_FALSE(Failed(wide->GetTile(i, 0, &tiles[i])));
@@ -207,7 +207,7 @@ TEST_P(SourcePixelCursorTest, LeastRecentlyUsedTileIsUnlockedFirst) {
 }
 
 TEST_P(SourcePixelCursorTest, OnePixelAxesMirrorToZero) {
-  IPlavexImage* dot = Keep(zrtest::MakeImage(manager, 1, 1, kColorSpace, FillXY));
+  IPlavexImage* dot = Keep(zrtest::MakeImage(manager, 1, 1, plavex::kCsRgb16, FillXY));
   ASSERT_NE(dot, nullptr);
   CSourcePixelCursor c(dot, 4);
   c.m_nEdgeModeX = c.m_nEdgeModeY = -1;
@@ -226,7 +226,7 @@ TEST(SourcePixelCursorTileSizeTest, TileSizesReadIdentically) {
   for (long ts : {16L, 256L}) {
     IPlavexManager* manager = zrtest::MakeManager(ts);
     ASSERT_NE(manager, nullptr);
-    IPlavexImage* image = zrtest::MakeImage(manager, 301, 37, kColorSpace, FillXY);
+    IPlavexImage* image = zrtest::MakeImage(manager, 301, 37, plavex::kCsRgb16, FillXY);
     ASSERT_NE(image, nullptr);
     std::vector<long> seen;
     for (long mode : {1L, 2L, -1L, 0L}) {

@@ -16,6 +16,7 @@
 #include "readers/CZrJpegReader.h"
 #include "support/jpeg/JpegFixture.h"
 #include "tests/readers/ReaderTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace readertest;
 
@@ -185,7 +186,7 @@ TEST(ExifJpegFile, TaggedByExiftoolReadsThroughTheJpegReader) {
     ASSERT_OK(reader.GetEmbeddedImageFormat(1, &format));
     EXPECT_EQ(32, w);
     EXPECT_EQ(24, h);
-    EXPECT_EQ(0x08060201, format);
+    EXPECT_EQ(plavex::kCsRgb8, format);
     ZrDataBlock block = {};
     block.tag = kZrDataBlockTag;
     ZrEmbeddedImageRequest request = {};

@@ -11,9 +11,9 @@ extern "C" {
 }
 
 #include "readers/CZrJpegReader.h"
-#include "readers/ZrJpegErrors.h"
 #include "support/jpeg/JpegFixture.h"
 #include "ReaderTestUtil.h"
+#include "framework/base/ZrErrorCodes.h"
 
 using namespace readertest;
 
@@ -169,7 +169,7 @@ TEST(JpegBadInput, ProgressiveTwoComponentFrameIsRefused) {
   CZrJpegReader r(f.stream(), nullptr);
   Manager mgr(16);
   ImagePtr img(mgr.NewImage());
-  EXPECT_EQ(zrjpg::kBadScan, Code(r.BeginDecode(img.get(), nullptr)));
+  EXPECT_EQ(zrerr::kBadScan, Code(r.BeginDecode(img.get(), nullptr)));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "readers/CZrJpegReader.h"
 #include "support/jpeg/JpegFixture.h"
 #include "ReaderTestUtil.h"
+#include "support/platform/PlainForms.h"
 
 using namespace readertest;
 
@@ -69,8 +70,8 @@ void CheckPins(const PinCase& c, bool plain) {
   const uint32_t scales[4] = {1, 2, 4, 8};
   for (int i = 0; i < 4; ++i) {
     MemFile file(jpeg);
+    zrtest::PlainForms forms(plain);
     CZrJpegReader reader(file.stream(), nullptr);
-    reader.UsePlainTransforms(plain);
     Manager mgr(16);
     ImagePtr img(mgr.NewImage());
     ASSERT_OK(reader.BeginDecodeScaled(img.get(), scales[i], nullptr));
@@ -79,8 +80,8 @@ void CheckPins(const PinCase& c, bool plain) {
   }
   {
     MemFile file(jpeg);
+    zrtest::PlainForms forms(plain);
     CZrJpegReader reader(file.stream(), nullptr);
-    reader.UsePlainTransforms(plain);
     Manager mgr(16);
     ImagePtr first(mgr.NewImage());
     ASSERT_OK(reader.BeginDecode(first.get(), nullptr));

@@ -7,6 +7,7 @@
 #include "readers/CZrJpegReader.h"
 #include "support/jpeg/JpegFixture.h"
 #include "ReaderTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace readertest;
 using jpegfix::Bytes;
@@ -77,7 +78,7 @@ TEST(JpegOpen, WritesMainImageKeysAndDataCheckDefault) {
   EXPECT_OK(store.get()->GetValue(0x10001, 3, 4, &v, 0));
   EXPECT_EQ(23u, v);
   EXPECT_OK(store.get()->GetValue(0x10002, 3, 4, &v, 0));
-  EXPECT_EQ(0x08060201u, v);
+  EXPECT_EQ(plavex::kCsRgb8, v);
   EXPECT_OK(store.get()->GetValue(0x10003, 4, 8, &d, 0));
   EXPECT_EQ(72.0, d);  // JFIF written by libjpeg has unit 0
   EXPECT_OK(store.get()->GetValue(0x10004, 3, 4, &v, 0));
@@ -293,7 +294,7 @@ TEST(JpegOpen, NonInterleavedFirstScansAndGreySampling) {
   long rb = 0;
   std::vector<uint8_t> px = ReadPixels(pimg1.get(), &rb);
   EXPECT_LE(jpegfix::MaxDiff(px.data(), rb, ref.pixels.data(), 40 * 3, 40, 24, 3), 2);
-  EXPECT_EQ(CZrJpegReader::kPixelRgb, pr.GetPixelFormat());
+  EXPECT_EQ(plavex::kCsRgb8, pr.GetPixelFormat());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "readers/CZrJpegReader.h"
 #include "support/jpeg/JpegFixture.h"
 #include "ReaderTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace readertest;
 using jpegfix::Bytes;
@@ -213,7 +214,7 @@ TEST(JpegThumbnails, JfxxJpegThumbnailBytesAndDecode) {
   EXPECT_OK(o.reader.GetEmbeddedImageFormat(1, &fmt));
   EXPECT_EQ(24, w);
   EXPECT_EQ(16, h);
-  EXPECT_EQ(0x08060201, fmt);
+  EXPECT_EQ(plavex::kCsRgb8, fmt);
   EXPECT_EQ(1014, Code(o.reader.GetEmbeddedImageWidth(0, &w)));
 
   ZrEmbeddedImageRequest q = {};

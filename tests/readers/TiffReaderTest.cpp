@@ -16,6 +16,7 @@
 #include "support/raw/RawFileBuilder.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/ReaderTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using namespace readertest;
 using tifftest::TiffBuilder;
@@ -140,7 +141,7 @@ TEST_P(TiffOpen, DirectoriesMakerNoteAndThumbnail) {
   EXPECT_EQ(kZrFileTiff, reader.GetFileKind());
   EXPECT_EQ(24, Ints(s.get(), 0x10000).at(0));
   EXPECT_EQ(270.0, Doubles(s.get(), 0x10005).at(0));
-  EXPECT_EQ(0x08020001, Ints(s.get(), 0x10002).at(0));
+  EXPECT_EQ(plavex::kCsGrey8, Ints(s.get(), 0x10002).at(0));
   EXPECT_EQ("ZERIN X", Text(s.get(), 272));
   EXPECT_EQ(1.0 / 60, Doubles(s.get(), 33434).at(0));
   EXPECT_EQ(1, Ints(s.get(), 0x80004).at(0));
@@ -157,7 +158,7 @@ TEST_P(TiffOpen, DirectoriesMakerNoteAndThumbnail) {
   ASSERT_OK(reader.GetEmbeddedImageFormat(1, &f));
   EXPECT_EQ(40, w);
   EXPECT_EQ(30, h);
-  EXPECT_EQ(0x08060201, f);
+  EXPECT_EQ(plavex::kCsRgb8, f);
   EXPECT_EQ(1073, Code(reader.GetEmbeddedImageWidth(2, &w)));
   EXPECT_EQ(1073, Code(reader.GetEmbeddedImageWidth(9, &w)));
   EXPECT_EQ(1014, Code(reader.GetEmbeddedImageWidth(0, &w)));
@@ -234,7 +235,7 @@ TEST_P(TiffOpen, RawFileWithTwoSubDirectories) {
   EXPECT_EQ(kZrFileRaw, reader.GetFileKind());
   EXPECT_EQ(64u, reader.GetMainRecord().width);
   EXPECT_EQ(90.0, reader.GetMainRecord().rotation);
-  EXPECT_EQ(0x10020401u, reader.GetMainRecord().colorSpace);
+  EXPECT_EQ(plavex::kCsBodyMosaic1, reader.GetMainRecord().colorSpace);
   ASSERT_NE(nullptr, reader.GetMainRecord().rawParams);
   EXPECT_EQ(2u, reader.GetMainRecord().rawParams->curveLength);
   EXPECT_EQ(4u, reader.GetMainRecord().rawMode);

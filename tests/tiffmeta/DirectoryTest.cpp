@@ -11,6 +11,8 @@
 #include "tiffmeta/CZrImageIfd.h"
 #include "tiffmeta/CZrInteropIfd.h"
 #include "tiffmeta/ZrTiffCodes.h"
+#include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrErrorCodes.h"
 
 using namespace tifftest;
 
@@ -60,7 +62,7 @@ TEST_P(ImageIfd, StripsTextsAndUnknownTags) {
   EXPECT_EQ(40u, r.record.stripByteCounts[0]);
   EXPECT_EQ(40u, r.record.stripByteCounts[1]);
   EXPECT_EQ(48u, r.record.stripByteCounts[2]);
-  EXPECT_EQ(0x08020001u, r.record.colorSpace);
+  EXPECT_EQ(plavex::kCsGrey8, r.record.colorSpace);
   EXPECT_NEAR(300.5686, r.record.resolution, 1e-4);
   EXPECT_EQ(90.0, r.record.rotation);
   EXPECT_EQ("ZERIN R7S", Text(r.store.info, 272));
@@ -91,7 +93,7 @@ TEST_P(ImageIfd, CfaPatternGivesTheMosaicCode) {
     b.Bytes(d, 33422, kByte, {first, 1, 1, 2});
     ImageRead r(b);
     ASSERT_EQ(nullptr, r.ifd.Read(&r.record, 8));
-    EXPECT_EQ(first == 5 ? 0x10020403u : 0x10020401u, r.record.colorSpace);
+    EXPECT_EQ(first == 5 ? plavex::kCsCompactMosaic : plavex::kCsBodyMosaic1, r.record.colorSpace);
     std::vector<uint8_t> cfa = Bytes(r.store.info, 41730);
     ASSERT_EQ(8u, cfa.size());
     EXPECT_EQ(first, cfa[4]);
@@ -499,7 +501,7 @@ TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
     CZrTiffImageRecord record;
     ifd.Init(0, s.info, &f.stream, 0);
     ifd.directoryOffset = 4;
-    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read(&record, 1)));
+    EXPECT_EQ(zrerr::kBadDirectoryData, CodeOf(ifd.Read(&record, 1)));
   }
   {
     MemFile f(bytes);
@@ -508,7 +510,7 @@ TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
     CZrTiffImageRecord record;
     ifd.Init(0, s.info, &f.stream, 0);
     ifd.directoryOffset = 4;
-    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read(&record)));
+    EXPECT_EQ(zrerr::kBadDirectoryData, CodeOf(ifd.Read(&record)));
   }
   {
     MemFile f(bytes);
@@ -516,7 +518,7 @@ TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
     CZrGpsIfd ifd;
     ifd.Init(s.info, &f.stream, 0);
     ifd.directoryOffset = 4;
-    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read()));
+    EXPECT_EQ(zrerr::kBadDirectoryData, CodeOf(ifd.Read()));
   }
   {
     MemFile f(bytes);
@@ -524,7 +526,7 @@ TEST(DirectoryBounds, EntriesPastTheStreamAreRefused) {
     CZrInteropIfd ifd;
     ifd.Init(0, s.info, &f.stream, 0);
     ifd.directoryOffset = 4;
-    EXPECT_EQ(zrtiff::kErrBadData, CodeOf(ifd.Read()));
+    EXPECT_EQ(zrerr::kBadDirectoryData, CodeOf(ifd.Read()));
   }
 }
 

@@ -3,6 +3,7 @@
 // (response 8) and for the output buffer (response 7) as it goes. libjpeg's
 // fatal errors return here by longjmp; nothing is thrown through its frames.
 #include "pictools/Pegasus.h"
+#include "pictools/PegasusYcc.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -267,10 +268,10 @@ int32_t Run(uint8_t* b, State* st) {
           const uint8_t* src = st->row.data();
           if (st->convertYcc) {
             for (uint32_t x = 0; x < st->cinfo.output_width; ++x, src += 3, dst += 3) {
-              const int y = src[0] * 256, cb = src[1] - 128, cr = src[2] - 128;
-              dst[0] = Clamp((y + 359 * cr + 128) >> 8);
-              dst[1] = Clamp((y - 88 * cb - 183 * cr + 128) >> 8);
-              dst[2] = Clamp((y + 454 * cb + 128) >> 8);
+              const int y = src[0] << kYccFracBits, cb = src[1] - 128, cr = src[2] - 128;
+              dst[0] = Clamp((y + kCrToR * cr + kYccHalf) >> kYccFracBits);
+              dst[1] = Clamp((y - kCbToG * cb - kCrToG * cr + kYccHalf) >> kYccFracBits);
+              dst[2] = Clamp((y + kCbToB * cb + kYccHalf) >> kYccFracBits);
             }
           } else {
             std::memcpy(dst, src, st->stride);
@@ -309,7 +310,7 @@ extern "C" ZR_EXPORT int32_t ZR_STDCALL Pegasus(void* block, int32_t request) {
     case kRequestExecute:
     case kRequestContinue:
       if (!st) return kResultFailed;
-      if (GetWord(b, kOffStatus) != 0) return Fail(b, st);
+      if (GetWord(b, kOffStatus) != static_cast<uint32_t>(kStatusOk)) return Fail(b, st);
       return Run(b, st);
     case kRequestTerminate:
       if (st) Destroy(st);

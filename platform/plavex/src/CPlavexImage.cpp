@@ -110,7 +110,7 @@ PlavexRect CPlavexImage::TileRect(long column, long row) const {
 }
 
 CPlavexTile* CPlavexImage::FindTile(long column, long row) const {
-  auto it = m_tiles.find(std::make_pair(column, row));
+  auto it = m_tiles.find(std::make_pair(row, column));
   return it == m_tiles.end() ? nullptr : it->second;
 }
 
@@ -121,14 +121,14 @@ CPlavexTile* CPlavexImage::Tile(long column, long row, IPlavexError** err) const
   }
   if (CPlavexTile* t = FindTile(column, row)) return t;
   CPlavexTile* t = new (std::nothrow)
-      CPlavexTile(const_cast<CPlavexImage*>(this), column, row, m_tileSize);
+      CPlavexTile(const_cast<CPlavexImage*>(this), m_manager->Counters(), column, row, m_tileSize);
   if (!t) {
     *err = IMG_ERR(kPlavexErrNoMemory);
     return nullptr;
   }
   t->Reshape(TileRect(column, row), m_colorSpace);
   try {
-    m_tiles[std::make_pair(column, row)] = t;
+    m_tiles[std::make_pair(row, column)] = t;
   } catch (...) {
     delete t;
     *err = IMG_ERR(kPlavexErrNoMemory);
@@ -172,6 +172,20 @@ IPlavexError* CPlavexImage::TileExists(const IPlavexTileID& id, bool* exists) co
 IPlavexError* CPlavexImage::TileExists(long column, long row, bool* exists) const {
   if (!exists) return IMG_ERR(kPlavexErrParameter);
   *exists = InRange(column, row);
+  return nullptr;
+}
+
+IPlavexError* CPlavexImage::ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const {
+  if (!visit) return IMG_ERR(kPlavexErrParameter);
+  const CPlavexRect area = rect ? CPlavexRect(*rect).Intersect(CPlavexRect(0, 0, m_width, m_height))
+                                : CPlavexRect(0, 0, m_width, m_height);
+  if (area.IsEmpty()) return nullptr;
+  // The objects are few where the cells are many: walk the objects, not the
+  // cells. The visitor may not make or destroy tiles of this image.
+  for (const auto& t : m_tiles) {
+    if (CPlavexRect(t.second->Rect()).Intersect(area).IsEmpty()) continue;
+    if (IPlavexError* e = visit(t.second, context)) return e;
+  }
   return nullptr;
 }
 
@@ -443,19 +457,23 @@ IPlavexError* CPlavexImage::SetUsage(long usage) {
 
 void CPlavexImage::ReshapeTiles() {
   for (auto& t : m_tiles) {
-    long c = t.first.first, r = t.first.second;
+    long r = t.first.first, c = t.first.second;
     PlavexRect rect = InRange(c, r) ? TileRect(c, r) : PlavexRect{0, 0, 0, 0};
     t.second->Reshape(rect, m_colorSpace);
   }
 }
 
-static bool SizeFits(long width, long height, long colorSpace) {
+bool IPlavexImage::CanHold(long width, long height, long colorSpace) {
   if (width < 1 || height < 1 || width > IPlavexImage::kMaxSide ||
       height > IPlavexImage::kMaxSide)
     return false;
   if (colorSpace == 0) return true;
   long long rowBytes = ((long long)width * IPlavexDataSource::GetBitsPerPixel(colorSpace) + 31) / 32 * 4;
   return rowBytes * height <= (long long)INT32_MAX;
+}
+
+static bool SizeFits(long width, long height, long colorSpace) {
+  return IPlavexImage::CanHold(width, height, colorSpace);
 }
 
 IPlavexError* CPlavexImage::SetSize(long width, long height) {

@@ -1,5 +1,6 @@
-// A tiled framework image. Tile objects are made when first asked for and
-// kept for the image's life; tile buffers are allocated on first use.
+// A tiled framework image. Tile objects are made when first asked for (a
+// lock, a write or a request for the object) and kept for the image's life,
+// in a sparse map; tile buffers are allocated on first use.
 #pragma once
 #include <map>
 #include <utility>
@@ -36,6 +37,7 @@ class CPlavexImage final : public IPlavexImage {
   IPlavexError* UnlockTile(long column, long row) const override;
   IPlavexError* GetPixel(long x, long y, PlavexPixel* pixel) const override;
   IPlavexError* MapRect(IPlavexTileGrid** grid, const PlavexRect& rect) const override;
+  IPlavexError* ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const override;
 
   void Destroy() override;
   IPlavexManager* GetManager() const override;
@@ -86,5 +88,6 @@ class CPlavexImage final : public IPlavexImage {
   bool m_flip = false;
   double m_rotation = 0.0;
   PlavexPalette m_palette;
+  // Keyed by (row, column), so that walks go row by row.
   mutable std::map<std::pair<long, long>, CPlavexTile*> m_tiles;
 };

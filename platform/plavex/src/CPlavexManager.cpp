@@ -68,6 +68,18 @@ void CPlavexManager::RemoveChild() {
   if (gone) delete this;
 }
 
+IPlavexManager::TileStatistics IPlavexManager::GetTileStatisticsForTest(IPlavexManager* manager, bool resetPeak) {
+  TileStatistics s = {0, 0, 0};
+  CPlavexManager* m = dynamic_cast<CPlavexManager*>(manager);
+  if (!m) return s;
+  CPlavexTileCounters* c = m->Counters();
+  s.tiles = c->tiles.load();
+  s.bufferBytes = c->bytes.load();
+  s.peakBufferBytes = c->peakBytes.load();
+  if (resetPeak) c->peakBytes = s.bufferBytes;
+  return s;
+}
+
 long CPlavexManager::NextId() {
   std::lock_guard<std::mutex> g(m_mutex);
   return m_nextId++;

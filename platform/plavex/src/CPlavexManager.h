@@ -2,8 +2,22 @@
 // images and filter containers and lives until it is released and the last
 // of them is gone.
 #pragma once
+#include <atomic>
 #include <mutex>
 #include "plavex/IPlavexManager.h"
+
+// The tile objects and tile-buffer bytes of a manager's images.
+struct CPlavexTileCounters {
+  std::atomic<long> tiles{0};
+  std::atomic<long long> bytes{0};
+  std::atomic<long long> peakBytes{0};
+  void AddBytes(long long n) {
+    const long long now = bytes += n;
+    long long peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+  }
+};
 
 class CPlavexManager final : public IPlavexManager {
  public:
@@ -21,6 +35,7 @@ class CPlavexManager final : public IPlavexManager {
   void AddChild();
   void RemoveChild();
   long NextId();
+  CPlavexTileCounters* Counters() { return &m_counters; }
 
  private:
   ~CPlavexManager() override {}
@@ -34,4 +49,5 @@ class CPlavexManager final : public IPlavexManager {
   long m_children = 0;
   long m_nextId = 1;
   bool m_released = false;
+  CPlavexTileCounters m_counters;
 };

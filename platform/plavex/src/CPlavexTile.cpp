@@ -3,32 +3,44 @@
 #include <cstring>
 #include <new>
 
+#include "CPlavexManager.h"
+
 #define TILE_ERR(code) IPlavexError::Add(nullptr, PLAVEX_SOURCE_FRAMEWORK, __LINE__, 0, (code))
 
-CPlavexTile::CPlavexTile(IPlavexImage* image, long column, long row, long tileSize)
-    : m_image(image), m_column(column), m_row(row), m_tileSize(tileSize) {
+CPlavexTile::CPlavexTile(IPlavexImage* image, CPlavexTileCounters* counters, long column, long row,
+                         long tileSize)
+    : m_image(image), m_counters(counters), m_column(column), m_row(row), m_tileSize(tileSize) {
   std::memset(&m_header, 0, sizeof m_header);
+  ++m_counters->tiles;
 }
 
 CPlavexTile::~CPlavexTile() {
-  delete[] m_data;
-  for (uint8_t* p : m_pinned) delete[] p;
+  FreeBuffer(m_data, m_dataBytes);
+  for (auto& p : m_pinned) FreeBuffer(p.first, p.second);
+  --m_counters->tiles;
+}
+
+void CPlavexTile::FreeBuffer(uint8_t* data, size_t bytes) {
+  if (!data) return;
+  delete[] data;
+  m_counters->AddBytes(-static_cast<long long>(bytes));
 }
 
 void CPlavexTile::DropBuffer() {
   if (!m_data) return;
   if (m_locks > 0) {
     try {
-      m_pinned.push_back(m_data);
+      m_pinned.emplace_back(m_data, m_dataBytes);
     } catch (...) {
       // Cannot keep it for the holders: keep it as the buffer instead, so
       // that no pointer handed out dangles.
       return;
     }
   } else {
-    delete[] m_data;
+    FreeBuffer(m_data, m_dataBytes);
   }
   m_data = nullptr;
+  m_dataBytes = 0;
 }
 
 void CPlavexTile::Reshape(const PlavexRect& rect, long colorSpace) {
@@ -52,6 +64,8 @@ uint8_t* CPlavexTile::Buffer(IPlavexError** err) {
     *err = TILE_ERR(kPlavexErrTileMemory);
     return nullptr;
   }
+  m_dataBytes = bytes;
+  m_counters->AddBytes(static_cast<long long>(bytes));
   std::memset(m_data, 0, bytes);
   return m_data;
 }
@@ -178,7 +192,7 @@ IPlavexError* CPlavexTile::Lock(void** data, BITMAPINFOHEADER** header) {
 IPlavexError* CPlavexTile::Unlock() {
   if (m_locks <= 0) return TILE_ERR(kPlavexErrParameter);
   if (--m_locks == 0) {
-    for (uint8_t* p : m_pinned) delete[] p;
+    for (auto& p : m_pinned) FreeBuffer(p.first, p.second);
     m_pinned.clear();
   }
   return nullptr;

@@ -1,13 +1,17 @@
 // One square tile of a CPlavexImage: its rectangle, its invalid part and its
 // buffer (tile size rows of row bytes each, allocated on first use).
 #pragma once
+#include <cstddef>
+#include <utility>
 #include <vector>
 #include "plavex/IPlavexImage.h"
 #include "plavex/IPlavexTile.h"
 
+struct CPlavexTileCounters;
+
 class CPlavexTile final : public IPlavexTile {
  public:
-  CPlavexTile(IPlavexImage* image, long column, long row, long tileSize);
+  CPlavexTile(IPlavexImage* image, CPlavexTileCounters* counters, long column, long row, long tileSize);
   ~CPlavexTile() override;
 
   // New geometry (rect clipped to the image, empty when the tile lies
@@ -52,7 +56,10 @@ class CPlavexTile final : public IPlavexTile {
   void Subtract(const PlavexRect& rect);
   void DropBuffer();
 
+  void FreeBuffer(uint8_t* data, size_t bytes);
+
   IPlavexImage* m_image;
+  CPlavexTileCounters* m_counters;
   long m_column;
   long m_row;
   long m_tileSize;
@@ -60,8 +67,9 @@ class CPlavexTile final : public IPlavexTile {
   long m_colorSpace = 0;
   long m_rowBytes = 0;
   uint8_t* m_data = nullptr;
-  // Buffers replaced while locked, freed at the last unlock.
-  std::vector<uint8_t*> m_pinned;
+  size_t m_dataBytes = 0;
+  // Buffers replaced while locked (with their sizes), freed at the last unlock.
+  std::vector<std::pair<uint8_t*, size_t>> m_pinned;
   long m_locks = 0;
   // Disjoint rectangles (image coordinates) that are invalid.
   std::vector<CPlavexRect> m_invalid;

@@ -1,5 +1,6 @@
 // Framework defaults and helpers of IPlavexDataSource.
 #include "plavex/IPlavexDataSource.h"
+#include "plavex/PlavexColorSpace.h"
 
 #include <climits>
 #include <cstring>
@@ -86,10 +87,8 @@ IPlavexError* IPlavexDataSource::GetTransform(bool* flip, double* rotation) cons
 }
 
 long IPlavexDataSource::GetBitsPerPixel(long colorSpace) {
-  uint32_t cs = (uint32_t)colorSpace;
-  long bits = (long)(cs >> 24);
-  long channels = (long)((cs >> 16) & 0xFF) / 2;
-  return bits * channels;
+  const uint32_t cs = (uint32_t)colorSpace;
+  return (long)plavex::ColorSpaceBits(cs) * (long)plavex::ColorSpaceChannels(cs);
 }
 
 long IPlavexDataSource::GetAlignedRowBytes(long width, long colorSpace) {

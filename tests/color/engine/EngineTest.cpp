@@ -10,8 +10,8 @@
 #include "color/engine/CZrcmMmxGrid.h"
 #include "color/engine/CZrcmSharedTable.h"
 #include "color/engine/CZrcmTransform.h"
-#include "color/engine/ZrcmCpu.h"
 #include "color/engine/ZrcmKernels.h"
+#include "zrwin/windows.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class EngineTest : public ::testing::Test {
   }
   void TearDown() override {
     ZrcmDestroy(engine);
-    zrcm::SetMmxOverride(-1);
+    zrwin::SetPlainFormsForTest(false);
   }
   void Setup(const std::string& src, const std::string& dst, long inBits, long outBits,
              long intent = 0) {
@@ -181,7 +181,7 @@ TEST_F(EngineTest, GreyPathsAndPacking) {
 }
 
 TEST_F(EngineTest, GridClassFollowsTheProcessorSwitch) {
-  zrcm::SetMmxOverride(0);
+  zrwin::SetPlainFormsForTest(true);
   Setup(srgbTable, cmyk, 8, 8);
   ASSERT_EQ(ZrcmProcess(engine, 0, 0, nullptr, nullptr, 0, 0), 0);
   EXPECT_NE(dynamic_cast<const CZrcmInterpGrid3x4*>(T().Grid()), nullptr);
@@ -190,7 +190,7 @@ TEST_F(EngineTest, GridClassFollowsTheProcessorSwitch) {
   std::vector<uint8_t> in(px.begin(), px.end()), plain(in.size() / 3 * 4), mmx(plain.size());
   const long n = static_cast<long>(in.size() / 3);
   ASSERT_EQ(ZrcmProcess(engine, n, 1, in.data(), plain.data(), 0, 0), 0);
-  zrcm::SetMmxOverride(1);
+  zrwin::SetPlainFormsForTest(false);
   ASSERT_EQ(ZrcmSetRenderingIntent(engine, 0), 0);  // rebuild
   ASSERT_EQ(ZrcmProcess(engine, n, 1, in.data(), mmx.data(), 0, 0), 0);
   EXPECT_NE(dynamic_cast<const CZrcmMmxGrid*>(T().Grid()), nullptr);

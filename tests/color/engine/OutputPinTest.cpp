@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "EngineTestSupport.h"
-#include "color/engine/ZrcmCpu.h"
+#include "zrwin/windows.h"
 
 namespace {
 
@@ -56,11 +56,12 @@ class OutputPinTest : public ::testing::TestWithParam<PinCase> {
       if (p.first == key) return p.second;
     return key;
   }
-  void TearDown() override { zrcm::SetMmxOverride(-1); }
+  void TearDown() override { zrwin::SetPlainFormsForTest(false); }
 
-  // Converts the fixed buffer with the given form; returns the checksum.
+  // Converts the fixed buffer with the MMX form (1) or the plain form (0);
+  // returns the checksum.
   uint64_t Run(const PinCase& c, int form) {
-    zrcm::SetMmxOverride(form);
+    zrwin::SetPlainFormsForTest(form == 0);
     const long bytes = c.bits / 8;
     const long srcRow = kWidth * c.inChannels * bytes + 6;  // padded stride
     const long dstRow = kWidth * c.outChannels * bytes;

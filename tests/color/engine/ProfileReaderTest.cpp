@@ -263,18 +263,24 @@ TEST(ZrcmProfileModel, IntentsAndFallbacks) {
   struct Case {
     const char* tags[3];
     const char* deviceClass;
+    const char* space;
     long intent;
     int32_t result;
     uint32_t kind;
   } cases[] = {
-      {{"A2B1", nullptr, nullptr}, "mntr", 2, 0, CZrcmProfileModel::kLut},
-      {{"A2B0", nullptr, nullptr}, "mntr", 4, 0, CZrcmProfileModel::kLut},
-      {{"A2B0", nullptr, nullptr}, "prtr", 4, 10, 0},
-      {{"A2B2", nullptr, nullptr}, "mntr", 0, 10, 0},  // falls back to matrix/TRC, which is absent
+      {{"A2B1", nullptr, nullptr}, "mntr", "RGB ", 2, 0, CZrcmProfileModel::kLut},
+      {{"A2B0", nullptr, nullptr}, "mntr", "RGB ", 4, 0, CZrcmProfileModel::kLut},
+      {{"A2B0", nullptr, nullptr}, "prtr", "RGB ", 4, 10, 0},
+      {{"A2B2", nullptr, nullptr}, "mntr", "RGB ", 0, 10, 0},  // falls back to matrix/TRC, which is absent
+      // A printer profile without the intent's table: the matrix/TRC model it
+      // falls back to lacks its tags (a four-channel space could not use it
+      // either).
+      {{"A2B0", "A2B1", nullptr}, "prtr", "CMYK", 3, 10, 0},
+      {{"A2B0", nullptr, nullptr}, "prtr", "CMYK", 4, 10, 0},
   };
   for (auto& c : cases) {
-    IccProfileBuilder p(IccSig(reinterpret_cast<const char(&)[5]>(*c.deviceClass)), IccSig("RGB "),
-                        IccSig("Lab "));
+    IccProfileBuilder p(IccSig(reinterpret_cast<const char(&)[5]>(*c.deviceClass)),
+                        IccSig(reinterpret_cast<const char(&)[5]>(*c.space)), IccSig("Lab "));
     for (const char* t : c.tags)
       if (t) p.AddTag(IccSig(reinterpret_cast<const char(&)[5]>(*t)), zrtest::IccMft2(Identity3(2)));
     Parsed parsed(p.Build());

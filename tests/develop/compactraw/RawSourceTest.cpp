@@ -342,6 +342,14 @@ TEST_F(RawSource, DataRequestsConvertAStaleImage) {
   ASSERT_EQ(0, ErrorCode(s->GetData(second.data(), rowBytes, whole)));
   EXPECT_NE(first, second);
   EXPECT_FALSE(s->IsDirty());
+  // The tiles held are the converted image's, walked without converting.
+  long visited = 0;
+  auto count = [](IPlavexTile*, void* n) -> IPlavexError* {
+    ++*static_cast<long*>(n);
+    return nullptr;
+  };
+  ASSERT_EQ(0, ErrorCode(s->ForEachTile(nullptr, count, &visited)));
+  EXPECT_GT(visited, 0);
   // Without a source there is nothing to give.
   CProcessRawVendor1 empty(m.manager);
   EXPECT_EQ(0, ErrorCode(empty.GetDataSize(whole, &rowBytes, &size)));
@@ -349,6 +357,9 @@ TEST_F(RawSource, DataRequestsConvertAStaleImage) {
   EXPECT_EQ(1007, ErrorCode(empty.GetData(first.data(), rowBytes, whole)));
   long tile = 0;
   EXPECT_EQ(1007, ErrorCode(empty.GetTileSize(&tile)));
+  visited = 0;
+  EXPECT_EQ(0, ErrorCode(empty.ForEachTile(nullptr, count, &visited)));
+  EXPECT_EQ(0, visited);
 }
 
 class ProgressLog : public CProcessRawVendor1::IProgress {

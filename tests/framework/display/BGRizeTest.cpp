@@ -3,6 +3,7 @@
 
 #include "framework/display/CBGRizeFilter.h"
 #include "support/display/DisplayFixture.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 
@@ -23,10 +24,10 @@ TEST_P(BGRizePixels, Conversions) {
     uint8_t in[6];
     uint8_t out[3];
   } cases[] = {
-      {0x08020001, {0x7B}, {0x7B, 0x7B, 0x7B}},
-      {0x10020001, {0xFF, 0x12}, {0x12, 0x12, 0x12}},  // 0x12FF in host order
-      {0x08060201, {10, 20, 30}, {30, 20, 10}},
-      {0x10060201, {0xFF, 0x01, 0x80, 0x02, 0x7F, 0x03}, {0x03, 0x02, 0x01}},
+      {plavex::kCsGrey8, {0x7B}, {0x7B, 0x7B, 0x7B}},
+      {plavex::kCsGrey16, {0xFF, 0x12}, {0x12, 0x12, 0x12}},  // 0x12FF in host order
+      {plavex::kCsRgb8, {10, 20, 30}, {30, 20, 10}},
+      {plavex::kCsRgb16, {0xFF, 0x01, 0x80, 0x02, 0x7F, 0x03}, {0x03, 0x02, 0x01}},
   };
   for (const auto& c : cases) {
     const long bytes = IPlavexDataSource::GetBitsPerPixel(c.cs) / 8;
@@ -42,7 +43,7 @@ TEST_P(BGRizePixels, Conversions) {
     PlavexDataConnect(src, Dest(&f));
     long cs = 0;
     ASSERT_FALSE(Failed(Src(&f)->GetColorSpace(&cs)));
-    EXPECT_EQ(cs, 0x08060206);
+    EXPECT_EQ(cs, plavex::kCsBgr8);
     long rb = 0;
     std::vector<uint8_t> out = zrtest::ReadImageShuffled(Src(&f), 3, &rb);
     ASSERT_FALSE(out.empty());
@@ -58,7 +59,8 @@ TEST_P(BGRizePixels, Conversions) {
 }
 
 TEST_P(BGRizePixels, TileHeaderDescribesTheTile) {
-  IPlavexImage* src = Image(300, 40, 0x08060201, [](long x, long, uint8_t* px) { px[0] = static_cast<uint8_t>(x); });
+  IPlavexImage* src =
+      Image(300, 40, plavex::kCsRgb8, [](long x, long, uint8_t* px) { px[0] = static_cast<uint8_t>(x); });
   CBGRizeFilter f(manager);
   PlavexDataConnect(src, Dest(&f));
   void* data = nullptr;
@@ -82,7 +84,7 @@ TEST_P(BGRizePixels, TileHeaderDescribesTheTile) {
 }
 
 TEST_P(BGRizePixels, OtherSourcesAreRefused) {
-  for (long cs : {0x08080202L, 0x10060204L, 0x01020001L}) {
+  for (long cs : {plavex::kCsCmyk8, plavex::kCsLab16, plavex::kCsBilevel}) {
     IPlavexImage* src = Image(20, 20, cs, nullptr);
     ASSERT_NE(src, nullptr);
     CBGRizeFilter f(manager);

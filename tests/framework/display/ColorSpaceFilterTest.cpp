@@ -10,14 +10,13 @@
 #include "framework/display/CPlavexFilterColorSpace.h"
 #include "support/display/DisplayFilterFixture.h"
 #include "support/framework/NotifyRecorder.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
 typedef CPlavexFilterColorSpace CS;
 
 namespace {
-
-const long kGrey8 = 0x08020001, kGrey16 = 0x10020001, kRGB8 = 0x08060201, kRGB16 = 0x10060201;
 
 IPlavexDataSource* Src(CS& f) { return static_cast<IPlavexDataSource*>(&f); }
 IPlavexDataDestination* Dst(CS& f) { return static_cast<IPlavexDataDestination*>(&f); }
@@ -44,20 +43,20 @@ TEST_P(ColorSpaceFilterTest, ConversionsOfOnePixel) {
     long out;
     std::vector<unsigned> expected;
   } cases[] = {
-      {kRGB16, {1000, 2000, 3000}, CS::kSpaceGrey, CS::kDepthAsSource, kGrey16, {1875}},
-      {kRGB16, {1000, 2000, 3000}, CS::kSpaceGrey, CS::kDepth8, kGrey8, {7}},            // 15000 >> 11
-      {kRGB16, {1000, 2000, 3000}, CS::kSpaceAsSource, CS::kDepth8, kRGB8, {3, 7, 11}},  // high bytes
-      {kRGB8, {255, 255, 255}, CS::kSpaceGrey, CS::kDepth8, kGrey8, {255}},
-      {kRGB8, {255, 255, 255}, CS::kSpaceGrey, CS::kDepth16, kGrey16, {65535}},
-      {kRGB8, {10, 20, 30}, CS::kSpaceGrey, CS::kDepth8, kGrey8, {18}},        // (20 + 100 + 30) >> 3
-      {kRGB8, {10, 20, 30}, CS::kSpaceGrey, CS::kDepth16, kGrey16, {4818}},    // 38550 >> 3
-      {kRGB8, {10, 20, 30}, CS::kSpaceAsSource, CS::kDepth16, kRGB16, {2570, 5140, 7710}},
-      {kGrey8, {128}, CS::kSpaceAsSource, CS::kDepth16, kGrey16, {32896}},
-      {kGrey8, {128}, CS::kSpaceRGB, CS::kDepth8, kRGB8, {128, 128, 128}},
-      {kGrey8, {128}, CS::kSpaceRGB, CS::kDepth16, kRGB16, {32896, 32896, 32896}},
-      {kGrey16, {0xAB12}, CS::kSpaceGrey, CS::kDepth8, kGrey8, {0xAB}},
-      {kGrey16, {0xAB12}, CS::kSpaceRGB, CS::kDepth8, kRGB8, {0xAB, 0xAB, 0xAB}},
-      {kGrey16, {0xAB12}, CS::kSpaceRGB, CS::kDepthAsSource, kRGB16, {0xAB12, 0xAB12, 0xAB12}},
+      {plavex::kCsRgb16, {1000, 2000, 3000}, CS::kSpaceGrey, CS::kDepthAsSource, plavex::kCsGrey16, {1875}},
+      {plavex::kCsRgb16, {1000, 2000, 3000}, CS::kSpaceGrey, CS::kDepth8, plavex::kCsGrey8, {7}},            // 15000 >> 11
+      {plavex::kCsRgb16, {1000, 2000, 3000}, CS::kSpaceAsSource, CS::kDepth8, plavex::kCsRgb8, {3, 7, 11}},  // high bytes
+      {plavex::kCsRgb8, {255, 255, 255}, CS::kSpaceGrey, CS::kDepth8, plavex::kCsGrey8, {255}},
+      {plavex::kCsRgb8, {255, 255, 255}, CS::kSpaceGrey, CS::kDepth16, plavex::kCsGrey16, {65535}},
+      {plavex::kCsRgb8, {10, 20, 30}, CS::kSpaceGrey, CS::kDepth8, plavex::kCsGrey8, {18}},        // (20 + 100 + 30) >> 3
+      {plavex::kCsRgb8, {10, 20, 30}, CS::kSpaceGrey, CS::kDepth16, plavex::kCsGrey16, {4818}},    // 38550 >> 3
+      {plavex::kCsRgb8, {10, 20, 30}, CS::kSpaceAsSource, CS::kDepth16, plavex::kCsRgb16, {2570, 5140, 7710}},
+      {plavex::kCsGrey8, {128}, CS::kSpaceAsSource, CS::kDepth16, plavex::kCsGrey16, {32896}},
+      {plavex::kCsGrey8, {128}, CS::kSpaceRGB, CS::kDepth8, plavex::kCsRgb8, {128, 128, 128}},
+      {plavex::kCsGrey8, {128}, CS::kSpaceRGB, CS::kDepth16, plavex::kCsRgb16, {32896, 32896, 32896}},
+      {plavex::kCsGrey16, {0xAB12}, CS::kSpaceGrey, CS::kDepth8, plavex::kCsGrey8, {0xAB}},
+      {plavex::kCsGrey16, {0xAB12}, CS::kSpaceRGB, CS::kDepth8, plavex::kCsRgb8, {0xAB, 0xAB, 0xAB}},
+      {plavex::kCsGrey16, {0xAB12}, CS::kSpaceRGB, CS::kDepthAsSource, plavex::kCsRgb16, {0xAB12, 0xAB12, 0xAB12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.in << " -> " << c.out);
@@ -90,7 +89,7 @@ TEST_P(ColorSpaceFilterTest, ConversionsOfOnePixel) {
 }
 
 TEST_P(ColorSpaceFilterTest, NewFilterPassesThroughAndNeverProcesses) {
-  IPlavexImage* image = Image(30, 30, kRGB8, [](long x, long, uint8_t* px) { px[0] = static_cast<uint8_t>(x); });
+  IPlavexImage* image = Image(30, 30, plavex::kCsRgb8, [](long x, long, uint8_t* px) { px[0] = static_cast<uint8_t>(x); });
   CS filter(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(filter))));
   EXPECT_TRUE(filter.IsPassThrough());
@@ -106,7 +105,7 @@ TEST_P(ColorSpaceFilterTest, NewFilterPassesThroughAndNeverProcesses) {
 // Forcing only the depth on a source that has it already: pass-through once
 // the source's colour space has been read by the first data-source call.
 TEST_P(ColorSpaceFilterTest, MatchingSourcePassesThroughAfterTheFirstCall) {
-  IPlavexImage* image = Image(12, 12, kGrey8, nullptr);
+  IPlavexImage* image = Image(12, 12, plavex::kCsGrey8, nullptr);
   CS filter(manager);
   ASSERT_FALSE(Failed(filter.SetOutputColorSpace(CS::kSpaceAsSource, CS::kDepth8, false)));
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(filter))));
@@ -118,7 +117,7 @@ TEST_P(ColorSpaceFilterTest, MatchingSourcePassesThroughAfterTheFirstCall) {
 }
 
 TEST_P(ColorSpaceFilterTest, UnsupportedSourceFailsEveryTile) {
-  IPlavexImage* lab = Image(20, 20, 0x10060204, nullptr);
+  IPlavexImage* lab = Image(20, 20, plavex::kCsLab16, nullptr);
   void* data = nullptr;
   {
     CS filter(manager);
@@ -138,7 +137,7 @@ TEST_P(ColorSpaceFilterTest, UnsupportedSourceFailsEveryTile) {
 }
 
 TEST_P(ColorSpaceFilterTest, SettingsChangeNotifiesOldAndNewColourSpace) {
-  IPlavexImage* image = Image(10, 8, kRGB8, nullptr);
+  IPlavexImage* image = Image(10, 8, plavex::kCsRgb8, nullptr);
   CS filter(manager);
   zrtest::NotifyRecorder rec;
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(filter))));
@@ -156,20 +155,20 @@ TEST_P(ColorSpaceFilterTest, SettingsChangeNotifiesOldAndNewColourSpace) {
 // A source going from RGB 8 to RGB 16 under (as source, 8 bits): the output
 // stays RGB 8, so the filter reports changed pixels, not a new colour space.
 TEST_P(ColorSpaceFilterTest, SourceDepthChangeKeepsForcedOutput) {
-  IPlavexImage* image = Image(10, 8, kRGB8, nullptr);
+  IPlavexImage* image = Image(10, 8, plavex::kCsRgb8, nullptr);
   CS filter(manager);
   zrtest::NotifyRecorder rec;
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(filter))));
   ASSERT_FALSE(Failed(filter.SetOutputColorSpace(CS::kSpaceAsSource, CS::kDepth8, false)));
   ASSERT_FALSE(Failed(PlavexDataConnect(Src(filter), &rec)));
-  ASSERT_FALSE(Failed(image->SetColorSpace(kRGB16)));
-  IPlavexDataDestination::ChangeColorSpace change = {kRGB8, kRGB16};
+  ASSERT_FALSE(Failed(image->SetColorSpace(plavex::kCsRgb16)));
+  IPlavexDataDestination::ChangeColorSpace change = {plavex::kCsRgb8, plavex::kCsRgb16};
   ASSERT_FALSE(Failed(PlavexSendDataNotification(image, 2, &change)));
   ASSERT_EQ(rec.entries.size(), 1u);
   EXPECT_EQ(rec.entries[0].code, 0);
   EXPECT_EQ(CPlavexRect(rec.entries[0].rect), CPlavexRect(0, 0, 10, 8));
   long cs = 0;
   ASSERT_FALSE(Failed(Src(filter)->GetColorSpace(&cs)));
-  EXPECT_EQ(cs, kRGB8);
+  EXPECT_EQ(cs, plavex::kCsRgb8);
   EXPECT_FALSE(filter.IsPassThrough());
 }

@@ -3,12 +3,11 @@
 
 #include "framework/display/CCropFilter.h"
 #include "support/display/DisplayFixture.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 
 namespace {
-
-const long kRGB8 = 0x08060201;
 
 IPlavexDataDestination* Dest(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Src(CPlavexFilterBase* f) { return f; }
@@ -24,7 +23,7 @@ void Pattern(long x, long y, uint8_t* px) {
 class CropPixels : public DisplayTest {};
 
 TEST_P(CropPixels, GeometryAndMapping) {
-  IPlavexImage* src = Image(640, 480, kRGB8, Pattern);
+  IPlavexImage* src = Image(640, 480, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   CCropFilter f(manager);
   PlavexDataConnect(src, Dest(&f));
@@ -69,7 +68,7 @@ TEST_P(CropPixels, GeometryAndMapping) {
 // where the cache tile held other pixels before.
 TEST_P(CropPixels, PixelsOfCrops) {
   const long w = 70, h = 45;
-  IPlavexImage* src = Image(w, h, kRGB8, Pattern);
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   CCropFilter f(manager);
   PlavexDataConnect(src, Dest(&f));
@@ -98,7 +97,7 @@ TEST_P(CropPixels, PixelsOfCrops) {
 }
 
 TEST_P(CropPixels, SourceShrinksUnderTheCrop) {
-  IPlavexImage* src = Image(640, 480, kRGB8, Pattern);
+  IPlavexImage* src = Image(640, 480, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   CCropFilter f(manager);
   zrtest::ChangeRecorder rec;
@@ -131,7 +130,7 @@ TEST_P(CropPixels, SourceShrinksUnderTheCrop) {
 // byte-aligned output rows; a 4-bit crop beyond the source fills with 0.
 TEST_P(CropPixels, PackedPixels) {
   const long w = 53, h = 9;
-  for (long cs : {0x01020001L, 0x04020100L}) {
+  for (long cs : {plavex::kCsBilevel, plavex::kCsPacked4}) {
     const long bits = IPlavexDataSource::GetBitsPerPixel(cs);
     auto value = [bits](long x, long y) { return static_cast<uint8_t>(((x * 5 + y * 3) % 7 + 1) % (1 << bits)); };
     IPlavexImage* src = Image(w, h, cs, [&](long x, long y, uint8_t* px) { px[0] = value(x, y); });

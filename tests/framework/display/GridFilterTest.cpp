@@ -10,6 +10,7 @@
 #include "framework/display/CPlavexFilterGrid.h"
 #include "support/display/DisplayFilterFixture.h"
 #include "support/framework/NotifyRecorder.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 
@@ -40,14 +41,14 @@ INSTANTIATE_TEST_SUITE_P(Tiles, GridFilterTest, ZR_DISPLAY_TILE_SIZES);
 // 600 x 400: 60-pixel interval, centre lines at column 300 and row 200,
 // dotted subdivisions 20 and 40 pixels after each line.
 TEST_P(GridFilterTest, PrintGridOnAPreview) {
-  IPlavexImage* image = Image(600, 400, 0x08020001, [](long, long, uint8_t* px) { px[0] = 100; });
+  IPlavexImage* image = Image(600, 400, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 100; });
   CPlavexFilterGrid grid(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(grid))));
   ASSERT_FALSE(Failed(grid.SetGridColor(255, 0, 0, false)));
   ASSERT_FALSE(Failed(grid.SetAssumedImageSize(3000, 2000, 300.0, false)));
   long cs = 0;
   ASSERT_FALSE(Failed(Src(grid)->GetColorSpace(&cs)));
-  EXPECT_EQ(cs, 0x08060201);
+  EXPECT_EQ(cs, plavex::kCsRgb8);
   long rb = 0;
   std::vector<uint8_t> out = zrtest::ReadImage(Src(grid), &rb);
   ASSERT_FALSE(out.empty());
@@ -80,7 +81,7 @@ TEST_P(GridFilterTest, PrintGridOnAPreview) {
 // An interval of 1.5 pixels is doubled twice to 6; 6 x 0.1 gives a single
 // part, so there are no subdivisions.
 TEST_P(GridFilterTest, SmallIntervalIsDoubled) {
-  IPlavexImage* image = Image(64, 40, 0x08060201, [](long, long, uint8_t* px) { px[0] = px[1] = px[2] = 9; });
+  IPlavexImage* image = Image(64, 40, plavex::kCsRgb8, [](long, long, uint8_t* px) { px[0] = px[1] = px[2] = 9; });
   CPlavexFilterGrid grid(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(grid))));
   ASSERT_FALSE(Failed(grid.SetGridColor(255, 0, 0, false)));
@@ -96,10 +97,10 @@ TEST_P(GridFilterTest, SmallIntervalIsDoubled) {
 
 TEST_P(GridFilterTest, SourceFormatsShowAsRGB) {
   struct Case { long space; std::vector<uint8_t> bytes; std::vector<uint8_t> shown; } cases[] = {
-      {0x10020001, {0x34, 171}, {171, 171, 171}},   // 16-bit grey: its high byte
-      {0x08020001, {77}, {77, 77, 77}},
-      {0x08060201, {1, 2, 3}, {1, 2, 3}},
-      {0x10060201, {0, 10, 0xFF, 20, 1, 30}, {10, 20, 30}},
+      {plavex::kCsGrey16, {0x34, 171}, {171, 171, 171}},   // 16-bit grey: its high byte
+      {plavex::kCsGrey8, {77}, {77, 77, 77}},
+      {plavex::kCsRgb8, {1, 2, 3}, {1, 2, 3}},
+      {plavex::kCsRgb16, {0, 10, 0xFF, 20, 1, 30}, {10, 20, 30}},
   };
   for (const Case& c : cases) {
     IPlavexImage* image = Image(21, 19, c.space, [&](long, long, uint8_t* px) {
@@ -114,7 +115,7 @@ TEST_P(GridFilterTest, SourceFormatsShowAsRGB) {
       for (long x = 0; x < 21; ++x)
         ASSERT_TRUE(std::memcmp(out.data() + y * rb + 3 * x, c.shown.data(), 3) == 0) << x << "," << y;
   }
-  IPlavexImage* lab = Image(8, 8, 0x08060204, nullptr);
+  IPlavexImage* lab = Image(8, 8, plavex::kCsLab8, nullptr);
   CPlavexFilterGrid grid(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(lab, Dst(grid))));
   void* data = nullptr;
@@ -137,7 +138,7 @@ TEST_P(GridFilterTest, SettingsWithoutFiniteStepDrawNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.interval << " " << c.width << " " << c.resolution);
-    IPlavexImage* image = Image(50, 30, 0x08020001, [](long, long, uint8_t* px) { px[0] = 5; });
+    IPlavexImage* image = Image(50, 30, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 5; });
     CPlavexFilterGrid grid(manager);
     ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(grid))));
     ASSERT_FALSE(Failed(grid.SetGridColor(255, 0, 0, false)));
@@ -153,7 +154,7 @@ TEST_P(GridFilterTest, SettingsWithoutFiniteStepDrawNothing) {
 }
 
 TEST_P(GridFilterTest, EqualSettingsSendNothing) {
-  IPlavexImage* image = Image(10, 10, 0x08020001, nullptr);
+  IPlavexImage* image = Image(10, 10, plavex::kCsGrey8, nullptr);
   CPlavexFilterGrid grid(manager);
   zrtest::NotifyRecorder rec;
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(grid))));
@@ -174,7 +175,7 @@ TEST_P(GridFilterTest, EqualSettingsSendNothing) {
   EXPECT_EQ(unit, 1);
   EXPECT_EQ(parts, 3);
   // A source colour-space change is reported as changed pixels.
-  IPlavexDataDestination::ChangeColorSpace change = {0x08020001, 0x08060201};
+  IPlavexDataDestination::ChangeColorSpace change = {plavex::kCsGrey8, plavex::kCsRgb8};
   ASSERT_FALSE(Failed(PlavexSendDataNotification(image, 2, &change)));
   ASSERT_EQ(rec.entries.size(), 2u);
   EXPECT_EQ(rec.entries[1].code, 0);

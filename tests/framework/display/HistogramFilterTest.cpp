@@ -10,6 +10,7 @@
 #include "support/display/DisplayFilterFixture.h"
 #include "support/framework/NotifyRecorder.h"
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
@@ -57,15 +58,15 @@ TEST_P(HistogramFilterTest, CountsPerColourSpace) {
     long channels;
     std::vector<long> entries;   // the counted entry of each channel from first
   } cases[] = {
-      {0x08060201, {10, 20, 60}, 8, 0, 4, {30, 10, 20, 60}},
-      {0x08060206, {10, 20, 61}, 8, 0, 4, {30, 10, 20, 61}},
-      {0x10060201, {0x10, 0x27, 0x20, 0x4E, 0x31, 0x75}, 16, 0, 4, {20000, 10000, 20000, 30001}},
-      {0x08080202, {10, 20, 30, 40}, 8, 0, 5, {22, 10, 20, 30, 40}},  // (10 + 20 + 60) / 4
-      {0x08020001, {77}, 8, 0, 1, {77}},
-      {0x08020100, {5}, 8, 0, 1, {5}},
-      {0x10020401, {0x34, 0x12}, 16, 0, 1, {0x1234}},
-      {0x08060203, {1, 2, 3}, 8, 1, 3, {1, 2, 3}},
-      {0x10060204, {1, 0, 2, 0, 3, 0}, 16, 1, 3, {1, 2, 3}},
+      {plavex::kCsRgb8, {10, 20, 60}, 8, 0, 4, {30, 10, 20, 60}},
+      {plavex::kCsBgr8, {10, 20, 61}, 8, 0, 4, {30, 10, 20, 61}},
+      {plavex::kCsRgb16, {0x10, 0x27, 0x20, 0x4E, 0x31, 0x75}, 16, 0, 4, {20000, 10000, 20000, 30001}},
+      {plavex::kCsCmyk8, {10, 20, 30, 40}, 8, 0, 5, {22, 10, 20, 30, 40}},  // (10 + 20 + 60) / 4
+      {plavex::kCsGrey8, {77}, 8, 0, 1, {77}},
+      {plavex::kCsIndexed8, {5}, 8, 0, 1, {5}},
+      {plavex::kCsBodyMosaic1, {0x34, 0x12}, 16, 0, 1, {0x1234}},
+      {plavex::kCsLch8, {1, 2, 3}, 8, 1, 3, {1, 2, 3}},
+      {plavex::kCsLab16, {1, 0, 2, 0, 3, 0}, 16, 1, 3, {1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.space);
@@ -91,7 +92,7 @@ TEST_P(HistogramFilterTest, CountsPerColourSpace) {
     }
   }
   // Lab 8-bit is accepted and counts nothing.
-  IPlavexImage* lab = Image(10, 10, 0x08060204, [](long, long, uint8_t* px) { px[0] = 9; });
+  IPlavexImage* lab = Image(10, 10, plavex::kCsLab8, [](long, long, uint8_t* px) { px[0] = 9; });
   Histo h(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(lab, Dst(h))));
   ASSERT_FALSE(Failed(h.ForceCompletion()));
@@ -99,7 +100,8 @@ TEST_P(HistogramFilterTest, CountsPerColourSpace) {
 }
 
 TEST_P(HistogramFilterTest, FewerBinsSumNeighbours) {
-  IPlavexImage* image = Image(16, 16, 0x08020001, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(y * 16 + x); });
+  IPlavexImage* image =
+      Image(16, 16, plavex::kCsGrey8, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(y * 16 + x); });
   Histo h(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(h))));
   ASSERT_FALSE(Failed(h.ForceCompletion()));
@@ -115,7 +117,7 @@ TEST_P(HistogramFilterTest, FewerBinsSumNeighbours) {
 }
 
 TEST_P(HistogramFilterTest, CropIsNormalisedAndClamped) {
-  IPlavexImage* image = Image(130, 70, 0x08020001, [](long, long, uint8_t* px) { px[0] = 1; });
+  IPlavexImage* image = Image(130, 70, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 1; });
   struct Case { PlavexRect crop; unsigned long count; } cases[] = {
       {{100, 50, 20, 10}, 80u * 40u},
       {{-5, -5, 500, 500}, 130u * 70u},
@@ -136,7 +138,7 @@ TEST_P(HistogramFilterTest, CropIsNormalisedAndClamped) {
 // An empty counted area has no tiles: it is complete at once and nothing is
 // counted; no call loops over it.
 TEST_P(HistogramFilterTest, EmptyAreaCompletes) {
-  IPlavexImage* image = Image(64, 40, 0x08020001, [](long, long, uint8_t* px) { px[0] = 1; });
+  IPlavexImage* image = Image(64, 40, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 1; });
   for (PlavexRect crop : {PlavexRect{32, 0, 32, 40}, PlavexRect{20, 10, 20, 30}, PlavexRect{0, 40, 64, 40}}) {
     Histo h(manager);
     ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(h))));
@@ -149,7 +151,7 @@ TEST_P(HistogramFilterTest, EmptyAreaCompletes) {
 }
 
 TEST_P(HistogramFilterTest, EachTileCountsOnce) {
-  IPlavexImage* image = Image(40, 40, 0x08020001, [](long, long, uint8_t* px) { px[0] = 3; });
+  IPlavexImage* image = Image(40, 40, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 3; });
   Histo h(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(h))));
   void* data = nullptr;
@@ -175,7 +177,7 @@ TEST_P(HistogramFilterTest, EachTileCountsOnce) {
 }
 
 TEST_P(HistogramFilterTest, TimeBudgets) {
-  IPlavexImage* image = Image(70, 50, 0x08020001, [](long, long, uint8_t* px) { px[0] = 2; });
+  IPlavexImage* image = Image(70, 50, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 2; });
   Histo h(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(h))));
   ASSERT_FALSE(Failed(h.SpendTime(0)));
@@ -191,7 +193,7 @@ TEST_P(HistogramFilterTest, TimeBudgets) {
 // A disabled histogram counts nothing and has nothing to spend its budget
 // on: it returns at once instead of busy-waiting.
 TEST_P(HistogramFilterTest, DisabledCountsNothingAndReturns) {
-  IPlavexImage* image = Image(70, 50, 0x08020001, [](long, long, uint8_t* px) { px[0] = 2; });
+  IPlavexImage* image = Image(70, 50, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 2; });
   Histo h(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(h))));
   ASSERT_FALSE(Failed(h.Enable(false, true)));
@@ -207,7 +209,7 @@ TEST_P(HistogramFilterTest, DisabledCountsNothingAndReturns) {
 }
 
 TEST_P(HistogramFilterTest, WatchersAndDestinationsHearProgress) {
-  IPlavexImage* image = Image(40, 20, 0x08020001, nullptr);
+  IPlavexImage* image = Image(40, 20, plavex::kCsGrey8, nullptr);
   Histo h(manager);
   Watcher w;
   zrtest::NotifyRecorder rec;
@@ -229,7 +231,7 @@ TEST_P(HistogramFilterTest, WatchersAndDestinationsHearProgress) {
 }
 
 TEST_P(HistogramFilterTest, SourceNotificationsRestartOrKeepCounts) {
-  IPlavexImage* image = Image(30, 30, 0x08020001, [](long, long, uint8_t* px) { px[0] = 4; });
+  IPlavexImage* image = Image(30, 30, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 4; });
   Histo h(manager);
   zrtest::NotifyRecorder rec;
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(h))));
@@ -263,8 +265,8 @@ TEST_P(HistogramFilterTest, WithoutASingleSourceEverythingReports1003) {
   EXPECT_EQ(ErrorCode(h.SpendTime(10)), kPlavexErrNoSource);
   EXPECT_EQ(ErrorCode(h.ForceCompletion()), kPlavexErrNoSource);
   EXPECT_FALSE(h.IsComplete());
-  IPlavexImage* a = Image(8, 8, 0x08020001, nullptr);
-  IPlavexImage* b = Image(8, 8, 0x08020001, nullptr);
+  IPlavexImage* a = Image(8, 8, plavex::kCsGrey8, nullptr);
+  IPlavexImage* b = Image(8, 8, plavex::kCsGrey8, nullptr);
   ASSERT_FALSE(Failed(PlavexDataConnect(a, Dst(h))));
   ASSERT_FALSE(Failed(PlavexDataConnect(b, Dst(h))));
   EXPECT_EQ(ErrorCode(Src(h)->GetWidth(&w)), kPlavexErrNoSource);
@@ -276,7 +278,7 @@ TEST_P(HistogramFilterTest, WithoutASingleSourceEverythingReports1003) {
 }
 
 TEST_P(HistogramFilterTest, EagerProcessCopiesAndCounts) {
-  IPlavexImage* image = Image(45, 37, 0x08060201, [](long x, long y, uint8_t* px) {
+  IPlavexImage* image = Image(45, 37, plavex::kCsRgb8, [](long x, long y, uint8_t* px) {
     px[0] = static_cast<uint8_t>(x);
     px[1] = static_cast<uint8_t>(y);
     px[2] = 9;

@@ -10,6 +10,7 @@
 #include "framework/display/CPlavexFilterLut.h"
 #include "support/display/DisplayFilterFixture.h"
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-const long kRGB8 = 0x08060201, kRGB16 = 0x10060201;
-
 IPlavexDataSource* Src(CPlavexFilterLut& f) { return static_cast<IPlavexDataSource*>(&f); }
 IPlavexDataDestination* Dst(CPlavexFilterLut& f) { return static_cast<IPlavexDataDestination*>(&f); }
 
@@ -48,10 +47,10 @@ TEST(LutAllocation, FailedRebuildKeepsTheOldDepthWhole) {
   // (256 entries, 512 bytes), so only the table allocations are hit.
   IPlavexManager* manager = zrtest::MakeManager(16);
   ASSERT_NE(manager, nullptr);
-  IPlavexImage* wide = zrtest::MakeImage(manager, 20, 7, kRGB16, [](long x, long y, uint8_t* px) {
+  IPlavexImage* wide = zrtest::MakeImage(manager, 20, 7, plavex::kCsRgb16, [](long x, long y, uint8_t* px) {
     for (int c = 0; c < 3; ++c) zrtest::Put16(px, c, static_cast<uint16_t>(x * 3000 + y * 700 + c * 9000));
   });
-  IPlavexImage* narrow = zrtest::MakeImage(manager, 20, 7, kRGB8, [](long x, long y, uint8_t* px) {
+  IPlavexImage* narrow = zrtest::MakeImage(manager, 20, 7, plavex::kCsRgb8, [](long x, long y, uint8_t* px) {
     for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(x * 11 + y * 5 + c * 40);
   });
   ASSERT_NE(wide, nullptr);

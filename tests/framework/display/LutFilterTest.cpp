@@ -8,13 +8,12 @@
 #include "framework/display/CPlavexFilterLut.h"
 #include "support/display/DisplayFilterFixture.h"
 #include "support/framework/NotifyRecorder.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
 
 namespace {
-
-const long kGrey8 = 0x08020001, kGrey16 = 0x10020001, kRGB8 = 0x08060201, kCMYK8 = 0x08080202;
 
 IPlavexDataSource* Src(CPlavexFilterLut& f) { return static_cast<IPlavexDataSource*>(&f); }
 IPlavexDataDestination* Dst(CPlavexFilterLut& f) { return static_cast<IPlavexDataDestination*>(&f); }
@@ -26,8 +25,9 @@ INSTANTIATE_TEST_SUITE_P(Tiles, LutFilterTest, ZR_DISPLAY_TILE_SIZES);
 
 // Identity tables of several depths leave 8-bit and 16-bit data unchanged.
 TEST_P(LutFilterTest, IdentityTablesOfAnyDepthKeepTheImage) {
-  struct Case { long space; long bits; } cases[] = {
-      {kRGB8, 1}, {kRGB8, 8}, {kRGB8, 10}, {kRGB8, 16}, {kGrey16, 1}, {kGrey16, 8}, {kGrey16, 16}, {kGrey16, 0}};
+  struct Case { long space; long bits;
+  } cases[] = {{plavex::kCsRgb8, 1},   {plavex::kCsRgb8, 8},   {plavex::kCsRgb8, 10},   {plavex::kCsRgb8, 16},
+               {plavex::kCsGrey16, 1}, {plavex::kCsGrey16, 8}, {plavex::kCsGrey16, 16}, {plavex::kCsGrey16, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.space << std::dec << " bits " << c.bits);
     IPlavexImage* image = Image(37, 23, c.space, [](long x, long y, uint8_t* px) {
@@ -58,7 +58,7 @@ TEST_P(LutFilterTest, FourTablesMapEachComponentOfRGB) {
     t3[v] = 7;
   }
   const unsigned short* tables[4] = {t0.data(), t1.data(), t2.data(), t3.data()};
-  IPlavexImage* image = Image(33, 18, kRGB8, [](long x, long y, uint8_t* px) {
+  IPlavexImage* image = Image(33, 18, plavex::kCsRgb8, [](long x, long y, uint8_t* px) {
     px[0] = static_cast<uint8_t>(x * 5);
     px[1] = static_cast<uint8_t>(y * 11 + x);
     px[2] = static_cast<uint8_t>(200 - x - y);
@@ -89,7 +89,8 @@ TEST_P(LutFilterTest, EightBitTableInterpolatesOn16BitGrey) {
     steps[v] = static_cast<unsigned short>((v % 2) ? 255 : 0);
   }
   const uint16_t samples[] = {0, 1, 128, 256, 257, 514, 1000, 32896, 65534, 65535};
-  IPlavexImage* image = Image(10, 1, kGrey16, [&](long x, long, uint8_t* px) { zrtest::Put16(px, 0, samples[x]); });
+  IPlavexImage* image =
+      Image(10, 1, plavex::kCsGrey16, [&](long x, long, uint8_t* px) { zrtest::Put16(px, 0, samples[x]); });
   {
     const unsigned short* t[1] = {falling.data()};
     CPlavexFilterLut lut(manager);
@@ -143,8 +144,8 @@ TEST(LutValueTest, LargerTableIsSampledForSmallerData) {
 }
 
 TEST_P(LutFilterTest, ErrorsForMissingTablesAndUnsupportedData) {
-  IPlavexImage* cmyk = Image(20, 20, kCMYK8, nullptr);
-  IPlavexImage* lab = Image(20, 20, 0x08060204, nullptr);
+  IPlavexImage* cmyk = Image(20, 20, plavex::kCsCmyk8, nullptr);
+  IPlavexImage* lab = Image(20, 20, plavex::kCsLab8, nullptr);
   std::vector<unsigned short> ramp(256);
   for (int v = 0; v < 256; ++v) ramp[v] = static_cast<unsigned short>(v);
   const unsigned short* three[3] = {ramp.data(), ramp.data(), ramp.data()};
@@ -180,7 +181,8 @@ TEST_P(LutFilterTest, RefusedSettingsKeepTheTables) {
   EXPECT_EQ(in, 8);
   EXPECT_EQ(out, 8);
   EXPECT_EQ(count, 1);
-  IPlavexImage* image = Image(5, 5, kGrey8, [](long x, long, uint8_t* px) { px[0] = static_cast<uint8_t>(x * 40); });
+  IPlavexImage* image =
+      Image(5, 5, plavex::kCsGrey8, [](long x, long, uint8_t* px) { px[0] = static_cast<uint8_t>(x * 40); });
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(lut))));
   long rb = 0;
   std::vector<uint8_t> pixels = zrtest::ReadImage(Src(lut), &rb);
@@ -211,7 +213,8 @@ TEST_P(LutFilterTest, InfoAndCopiesOfTheTables) {
 }
 
 TEST_P(LutFilterTest, EqualTablesSendNothingAndKeepTheCache) {
-  IPlavexImage* image = Image(40, 30, kGrey8, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(x + y); });
+  IPlavexImage* image =
+      Image(40, 30, plavex::kCsGrey8, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(x + y); });
   std::vector<unsigned short> inv(256);
   for (int v = 0; v < 256; ++v) inv[v] = static_cast<unsigned short>(255 - v);
   const unsigned short* t[1] = {inv.data()};

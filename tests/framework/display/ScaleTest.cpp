@@ -5,14 +5,13 @@
 
 #include "framework/display/CPlavexFilterScale.h"
 #include "support/display/DisplayFixture.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 using S = CPlavexFilterScale;
 using R = CScaleResampler;
 
 namespace {
-
-const long kGrey8 = 0x08020001, kGrey16 = 0x10020001, kRGB8 = 0x08060201, kRGB16 = 0x10060201;
 
 IPlavexDataDestination* Dest(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Src(CPlavexFilterBase* f) { return f; }
@@ -175,7 +174,7 @@ class ScaleLines : public DisplayTest {
     const long n = static_cast<long>(values.size());
     IPlavexImage* src = Image(vertical ? 1 : n, vertical ? n : 1, cs, [&](long x, long y, uint8_t* px) {
       uint16_t v = static_cast<uint16_t>(values[vertical ? y : x]);
-      if (cs == kGrey16)
+      if (cs == plavex::kCsGrey16)
         std::memcpy(px, &v, 2);
       else
         px[0] = static_cast<uint8_t>(v);
@@ -202,9 +201,9 @@ TEST_P(ScaleLines, ReduceEnlargeAndNearest) {
       {{10, 20, 30}, 3, 1, {10, 20, 30}},          {{7}, 3, 2, {6, 7, 6}},
   };
   for (bool vertical : {false, true}) {
-    for (long cs : {kGrey8, kGrey16}) {
+    for (long cs : {plavex::kCsGrey8, plavex::kCsGrey16}) {
       for (const auto& c : cases) {
-        const uint32_t k = cs == kGrey16 ? 100 : 1;
+        const uint32_t k = cs == plavex::kCsGrey16 ? 100 : 1;
         std::vector<uint32_t> in = c.in, expect = c.out;
         for (auto& v : in) v *= k;
         std::vector<uint32_t> got = Run(in, vertical, c.d, c.method, cs);
@@ -225,11 +224,11 @@ TEST_P(ScaleLines, ReduceEnlargeAndNearest) {
 // may move by up to value * 2 / 16384 plus the truncation per axis.
 TEST_P(ScaleLines, CubicKeepsConstantsWithinOneUnitPerAxis) {
   const long shapes[][5] = {{10, 1, 23, 1, 1}, {1, 9, 1, 17, 1}, {10, 9, 23, 17, 2}};
-  for (long cs : {kGrey8, kGrey16}) {
-    const uint16_t value = cs == kGrey16 ? 40000 : 100;
+  for (long cs : {plavex::kCsGrey8, plavex::kCsGrey16}) {
+    const uint16_t value = cs == plavex::kCsGrey16 ? 40000 : 100;
     for (const auto& sh : shapes) {
       IPlavexImage* src = Image(sh[0], sh[1], cs, [&](long, long, uint8_t* px) {
-        if (cs == kGrey16)
+        if (cs == plavex::kCsGrey16)
           std::memcpy(px, &value, 2);
         else
           px[0] = static_cast<uint8_t>(value);
@@ -239,7 +238,7 @@ TEST_P(ScaleLines, CubicKeepsConstantsWithinOneUnitPerAxis) {
       f.SetSize(sh[2], sh[3], false);
       std::vector<uint32_t> out = Samples(zrtest::ReadImageShuffled(Src(&f), 3, nullptr), sh[2], sh[3], cs);
       ASSERT_EQ(out.size(), size_t(sh[2] * sh[3]));
-      const long perAxis = cs == kGrey16 ? value * 2 / 16384 + 1 : 1;
+      const long perAxis = cs == plavex::kCsGrey16 ? value * 2 / 16384 + 1 : 1;
       for (uint32_t v : out) EXPECT_LE(std::abs(long(v) - long(value)), sh[4] * perAxis) << sh[0] << "x" << sh[1];
       PlavexDataDisconnect(src, Dest(&f));
     }
@@ -258,14 +257,14 @@ TEST_P(ScaleImages, EveryMethodReducingEnlargingAndMixed) {
   struct {
     long cs;
     zrtest::PixelFill fill;
-  } sources[] = {{kRGB8, Pattern8}, {kRGB16, Pattern16}};
+  } sources[] = {{plavex::kCsRgb8, Pattern8}, {plavex::kCsRgb16, Pattern16}};
   const long sizes[][2] = {{53, 31}, {19, 11}, {53, 11}, {19, 31}, {37, 40}, {80, 23}};
   unsigned seed = 1;
   for (const auto& src : sources) {
     IPlavexImage* image = Image(w, h, src.cs, src.fill);
     ASSERT_NE(image, nullptr);
     std::vector<uint32_t> in = Samples(zrtest::ReadImageShuffled(image, 0, nullptr), w, h, src.cs);
-    const uint32_t maxValue = src.cs == kRGB16 ? 65535 : 255;
+    const uint32_t maxValue = src.cs == plavex::kCsRgb16 ? 65535 : 255;
     for (long method = 0; method <= 2; ++method) {
       for (const auto& size : sizes) {
         S f(manager, method);
@@ -287,7 +286,7 @@ TEST_P(ScaleImages, EveryMethodReducingEnlargingAndMixed) {
 
 // Packed pixels are scaled by nearest neighbour only.
 TEST_P(ScaleImages, PackedPixelsNearestOnly) {
-  for (long cs : {0x04020100L, 0x01020001L}) {
+  for (long cs : {plavex::kCsPacked4, plavex::kCsBilevel}) {
     const long bits = IPlavexDataSource::GetBitsPerPixel(cs);
     const long w = 29, h = 7;
     IPlavexImage* image = Image(w, h, cs, [bits](long x, long y, uint8_t* px) {
@@ -328,8 +327,8 @@ TEST_P(ScaleImages, PackedPixelsNearestOnly) {
 // Eager processing with a larger source than the filter's own: the tables
 // follow the sizes of the job.
 TEST_P(ScaleImages, EagerProcessingWithAnotherSource) {
-  IPlavexImage* small = Image(20, 20, kRGB8, Pattern8);
-  IPlavexImage* large = Image(60, 44, kRGB8, Pattern8);
+  IPlavexImage* small = Image(20, 20, plavex::kCsRgb8, Pattern8);
+  IPlavexImage* large = Image(60, 44, plavex::kCsRgb8, Pattern8);
   S f(manager, 2);
   PlavexDataConnect(small, Dest(&f));
   f.SetScale(0.5, false);
@@ -344,8 +343,8 @@ TEST_P(ScaleImages, EagerProcessingWithAnotherSource) {
   dst->GetSize(&dw, &dh);
   EXPECT_EQ(dw, 30);
   EXPECT_EQ(dh, 22);
-  std::vector<uint32_t> in = Samples(zrtest::ReadImageShuffled(large, 0, nullptr), 60, 44, kRGB8);
-  EXPECT_EQ(Samples(zrtest::ReadImageShuffled(dst, 0, nullptr), 30, 22, kRGB8),
+  std::vector<uint32_t> in = Samples(zrtest::ReadImageShuffled(large, 0, nullptr), 60, 44, plavex::kCsRgb8);
+  EXPECT_EQ(Samples(zrtest::ReadImageShuffled(dst, 0, nullptr), 30, 22, plavex::kCsRgb8),
             Resample(in, 60, 44, 3, 30, 22, 2, 255));
   PlavexDataDisconnect(small, Dest(&f));
 }
@@ -391,7 +390,7 @@ TEST(ScaleStatics, Mappings) {
 TEST(ScaleSettings, PassThroughSizesAndNotifications) {
   IPlavexManager* manager = zrtest::MakeManager(16);
   ASSERT_NE(manager, nullptr);
-  IPlavexImage* image = zrtest::MakeImage(manager, 101, 40, kRGB8, Pattern8);
+  IPlavexImage* image = zrtest::MakeImage(manager, 101, 40, plavex::kCsRgb8, Pattern8);
   ASSERT_NE(image, nullptr);
   {
     S f(manager, 1);
@@ -468,25 +467,25 @@ TEST(ScaleSettings, PassThroughSizesAndNotifications) {
     std::vector<uint8_t> before = zrtest::ReadImageShuffled(Src(&f), 0, nullptr);
     rec.entries.clear();
     image->SetSize(60, 40);
-    IPlavexImage* fresh = zrtest::MakeImage(manager, 60, 40, kRGB8, [](long x, long y, uint8_t* px) {
+    IPlavexImage* fresh = zrtest::MakeImage(manager, 60, 40, plavex::kCsRgb8, [](long x, long y, uint8_t* px) {
       px[0] = px[1] = px[2] = static_cast<uint8_t>(x + y);
     });
     std::vector<uint8_t> pixels = zrtest::ReadImageShuffled(fresh, 0, nullptr);
     PlavexRect all = {0, 0, 60, 40};
-    image->SetData(pixels.data(), IPlavexDataSource::GetAlignedRowBytes(60, kRGB8), all);
+    image->SetData(pixels.data(), IPlavexDataSource::GetAlignedRowBytes(60, plavex::kCsRgb8), all);
     IPlavexDataDestination::ChangeSize change = {101, 40, 60, 40};
     ASSERT_FALSE(Failed(PlavexSendDataNotification(image, 1, &change)));
     ASSERT_EQ(rec.entries.size(), 1u);
     EXPECT_EQ(rec.entries[0].code, 0);
     EXPECT_EQ(CPlavexRect(rec.entries[0].rect), CPlavexRect(0, 0, 30, 20));
-    std::vector<uint32_t> in = Samples(pixels, 60, 40, kRGB8);
-    EXPECT_EQ(Samples(zrtest::ReadImageShuffled(Src(&f), 7, nullptr), 30, 20, kRGB8),
+    std::vector<uint32_t> in = Samples(pixels, 60, 40, plavex::kCsRgb8);
+    EXPECT_EQ(Samples(zrtest::ReadImageShuffled(Src(&f), 7, nullptr), 30, 20, plavex::kCsRgb8),
               Resample(in, 60, 40, 3, 30, 20, 2, 255));
     fresh->Destroy();
 
     // A colour space the filter cannot take fails every tile.
-    image->SetColorSpace(0x10080202);
-    IPlavexDataDestination::ChangeColorSpace cc = {kRGB8, 0x10080202};
+    image->SetColorSpace(plavex::kCsCmyk16);
+    IPlavexDataDestination::ChangeColorSpace cc = {plavex::kCsRgb8, plavex::kCsCmyk16};
     PlavexSendDataNotification(image, 2, &cc);
     void* data = nullptr;
     IPlavexError* err = Src(&f)->LockTile(&data, 0L, 0L, nullptr);

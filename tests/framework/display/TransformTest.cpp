@@ -4,13 +4,12 @@
 
 #include "framework/display/CPlavexFilterTransform.h"
 #include "support/display/DisplayFixture.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 using T = CPlavexFilterTransform;
 
 namespace {
-
-const long kRGB = 0x08060201;
 
 IPlavexDataDestination* Dest(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Src(CPlavexFilterBase* f) { return f; }
@@ -207,7 +206,7 @@ TEST(TransformSettings, SettersAndPassThrough) {
   ASSERT_NE(manager, nullptr);
   {
     T f(manager);
-    IPlavexImage* image = zrtest::MakeImage(manager, 9, 7, kRGB, Pattern);
+    IPlavexImage* image = zrtest::MakeImage(manager, 9, 7, plavex::kCsRgb8, Pattern);
     ASSERT_FALSE(Failed(PlavexDataConnect(image, Dest(&f))));
     // A new filter shows its source's own tiles.
     void* a = nullptr;
@@ -280,7 +279,7 @@ TEST(TransformSettings, NotificationsCarryOldAndNewOrientation) {
     EXPECT_TRUE(rec.entries.empty());
     f.SetTransform(false, 0, true, false);
 
-    IPlavexImage* image = zrtest::MakeImage(manager, 30, 20, kRGB, Pattern);
+    IPlavexImage* image = zrtest::MakeImage(manager, 30, 20, plavex::kCsRgb8, Pattern);
     ASSERT_FALSE(Failed(PlavexDataConnect(image, Dest(&f))));
     ASSERT_FALSE(Failed(f.SetTransform(true, 90, true, true)));
     ASSERT_EQ(rec.entries.size(), 1u);
@@ -335,7 +334,7 @@ class TransformPixels : public DisplayTest {
   // Output of the filter in the given state, read in shuffled tile order,
   // against the reference of the state.
   void CheckState(IPlavexImage* src, long w, long h, const State& s, bool anyAngle, unsigned seed,
-                  long colorSpace = kRGB) {
+                  long colorSpace = plavex::kCsRgb8) {
     const long bytes = IPlavexDataSource::GetBitsPerPixel(colorSpace) / 8;
     T f(manager);
     ASSERT_FALSE(Failed(PlavexDataConnect(src, Dest(&f))));
@@ -375,7 +374,7 @@ class TransformPixels : public DisplayTest {
 
 TEST_P(TransformPixels, EightRightAngleStates) {
   const long w = 37, h = 23;
-  IPlavexImage* src = Image(w, h, kRGB, Pattern);
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   unsigned seed = 3;
   for (const State& s : kRightAngles) CheckState(src, w, h, s, false, seed++);
@@ -383,25 +382,25 @@ TEST_P(TransformPixels, EightRightAngleStates) {
 
 TEST_P(TransformPixels, AnyAngleSamplesNearestAndZeroesOutside) {
   const long w = 37, h = 23;
-  IPlavexImage* src = Image(w, h, kRGB, Pattern);
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   const State states[] = {{false, 30}, {true, 30}, {false, 123}, {false, 200}, {true, 300.5}};
   unsigned seed = 11;
   for (const State& s : states) CheckState(src, w, h, s, true, seed++);
   // Six-byte pixels: every byte of an outside pixel is zero.
-  IPlavexImage* wide = Image(w, h, 0x10060201, [](long x, long y, uint8_t* px) {
+  IPlavexImage* wide = Image(w, h, plavex::kCsRgb16, [](long x, long y, uint8_t* px) {
     Pattern(x, y, px);
     Pattern(y, x, px + 3);
   });
   ASSERT_NE(wide, nullptr);
-  CheckState(wide, w, h, {false, 30}, true, 21, 0x10060201);
-  CheckState(wide, w, h, {true, 270}, false, 22, 0x10060201);
+  CheckState(wide, w, h, {false, 30}, true, 21, plavex::kCsRgb16);
+  CheckState(wide, w, h, {true, 270}, false, 22, plavex::kCsRgb16);
 }
 
 // Packed pixels (1 and 4 bits) turn like whole ones.
 TEST_P(TransformPixels, PackedPixels) {
   const long w = 29, h = 17;
-  for (long cs : {0x01020001L, 0x04020100L}) {
+  for (long cs : {plavex::kCsBilevel, plavex::kCsPacked4}) {
     const long bits = IPlavexDataSource::GetBitsPerPixel(cs);
     auto value = [bits](long x, long y) { return long(1 + (x * 5 + y * 3) % 7) % (1L << bits) | 1; };
     IPlavexImage* src = Image(w, h, cs, [&](long x, long y, uint8_t* px) { px[0] = uint8_t(value(x, y)); });
@@ -440,7 +439,7 @@ TEST_P(TransformPixels, PackedPixels) {
 // settings are their composition, and report that orientation.
 TEST_P(TransformPixels, ChainComposesThroughDoStateTransform) {
   const long w = 19, h = 11;
-  IPlavexImage* src = Image(w, h, kRGB, Pattern);
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   for (const State& a : kRightAngles) {
     for (const State& b : kRightAngles) {
@@ -470,7 +469,7 @@ TEST_P(TransformPixels, ChainComposesThroughDoStateTransform) {
 // what separates the source's orientation from it.
 TEST_P(TransformPixels, AbsoluteFilterTurnsByTheDifference) {
   const long w = 21, h = 13;
-  IPlavexImage* src = Image(w, h, kRGB, Pattern);
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   ASSERT_FALSE(Failed(src->SetTransform(false, 90, false)));
   T f(manager);
@@ -483,7 +482,7 @@ TEST_P(TransformPixels, AbsoluteFilterTurnsByTheDifference) {
   EXPECT_EQ(rot, 90.0);
   // The relative turn is (true, 180).
   T g(manager);
-  IPlavexImage* plain = Image(w, h, kRGB, Pattern);
+  IPlavexImage* plain = Image(w, h, plavex::kCsRgb8, Pattern);
   PlavexDataConnect(plain, Dest(&g));
   g.SetTransform(true, 180, true, false);
   EXPECT_EQ(zrtest::ReadImageShuffled(Src(&f), 2, nullptr), zrtest::ReadImageShuffled(Src(&g), 3, nullptr));
@@ -495,7 +494,7 @@ TEST_P(TransformPixels, AbsoluteFilterTurnsByTheDifference) {
 // source in state (true, 90) turns the pixels by (true, 180).
 TEST_P(TransformPixels, AbsoluteFilterOnAMirroredSource) {
   const long w = 21, h = 13;
-  IPlavexImage* src = Image(w, h, kRGB, Pattern);
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   ASSERT_FALSE(Failed(src->SetTransform(true, 90, false)));
   T f(manager);
@@ -510,7 +509,7 @@ TEST_P(TransformPixels, AbsoluteFilterOnAMirroredSource) {
   EXPECT_FALSE(flip);
   EXPECT_EQ(rot, 90.0);
   T g(manager);
-  IPlavexImage* plain = Image(w, h, kRGB, Pattern);
+  IPlavexImage* plain = Image(w, h, plavex::kCsRgb8, Pattern);
   PlavexDataConnect(plain, Dest(&g));
   g.SetTransform(true, 180, true, false);
   EXPECT_EQ(zrtest::ReadImageShuffled(Src(&f), 2, nullptr), zrtest::ReadImageShuffled(Src(&g), 3, nullptr));
@@ -520,7 +519,7 @@ TEST_P(TransformPixels, AbsoluteFilterOnAMirroredSource) {
 
 // Eager processing gives the same pixels as tiles pulled on demand.
 TEST_P(TransformPixels, EagerProcessingMatchesOnDemandTiles) {
-  IPlavexImage* src = Image(45, 30, kRGB, Pattern);
+  IPlavexImage* src = Image(45, 30, plavex::kCsRgb8, Pattern);
   ASSERT_NE(src, nullptr);
   T f(manager);
   PlavexDataConnect(src, Dest(&f));

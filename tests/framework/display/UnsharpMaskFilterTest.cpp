@@ -15,24 +15,16 @@
 #include "framework/display/CUnsharpMaskRange.h"
 #include "support/display/DisplayFilterFixture.h"
 #include "support/framework/NotifyRecorder.h"
+#include "plavex/PlavexColorSpace.h"
+#include "support/platform/PlainForms.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
 
 namespace {
 
-const long kGrey8 = 0x08020001, kGrey16 = 0x10020001, kRGB8 = 0x08060201, kRGB16 = 0x10060201;
-const long kLab8 = 0x08060204, kLab16 = 0x10060204, kYCC16 = 0x10060205, kLCh8 = 0x08060203,
-           kLCh16 = 0x10060203, kCMYK8 = 0x08080202;
-
 IPlavexDataSource* Src(CUnsharpMaskFilter& f) { return static_cast<IPlavexDataSource*>(&f); }
 IPlavexDataDestination* Dst(CUnsharpMaskFilter& f) { return static_cast<IPlavexDataDestination*>(&f); }
-
-// Restores the processor's arithmetic form after a test switched it.
-struct FormGuard {
-  bool saved = CUnsharpMaskFilter::IsMmxEnabled();
-  ~FormGuard() { CUnsharpMaskFilter::SetMmxEnabled(saved); }
-};
 
 long Channels(long cs) { return ((cs >> 16) & 0xFF) / 2; }
 bool Wide(long cs) { return (cs >> 24) == 16; }
@@ -111,10 +103,11 @@ TEST(UnsharpMaskKernelTest, ShapesSizesAndBox) {
 // Isolated 200 on 100, box of 3 x 3, power 1: the peak clamps to 255, its
 // eight neighbours see one 200 in their window: 2 x 25700 - 1000 x 257 / 9.
 TEST_P(UnsharpMaskFilterTest, BoxSharpensAnIsolatedPixel) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   for (bool mmx : {true, false}) {
-    CUnsharpMaskFilter::SetMmxEnabled(mmx);
-    IPlavexImage* image = Image(23, 21, kGrey8, [](long x, long y, uint8_t* px) { px[0] = (x == 10 && y == 10) ? 200 : 100; });
+    guard.Set(!mmx);
+    IPlavexImage* image =
+        Image(23, 21, plavex::kCsGrey8, [](long x, long y, uint8_t* px) { px[0] = (x == 10 && y == 10) ? 200 : 100; });
     CUnsharpMaskFilter usm(manager);
     ASSERT_FALSE(Failed(usm.SetMaskMethod(1, false)));
     long rb = 0;
@@ -133,7 +126,7 @@ TEST_P(UnsharpMaskFilterTest, BoxSharpensAnIsolatedPixel) {
 
 // 16-bit results clamp at both ends.
 TEST_P(UnsharpMaskFilterTest, SixteenBitResultsClamp) {
-  IPlavexImage* image = Image(9, 9, kGrey16, [](long x, long y, uint8_t* px) {
+  IPlavexImage* image = Image(9, 9, plavex::kCsGrey16, [](long x, long y, uint8_t* px) {
     zrtest::Put16(px, 0, (x == 4 && y == 4) ? 60000 : 30000);
   });
   CUnsharpMaskFilter usm(manager);
@@ -150,10 +143,11 @@ TEST_P(UnsharpMaskFilterTest, SixteenBitResultsClamp) {
 // form exactly; the lane form halves samples, so odd 16-bit values may move
 // by one).
 TEST_P(UnsharpMaskFilterTest, FlatImagesStayFlat) {
-  FormGuard guard;
-  const long spaces[] = {kGrey8, kGrey16, kRGB8, kRGB16, kLab8, kLab16, kYCC16, kLCh8, kLCh16, kCMYK8};
+  zrtest::PlainForms guard(false);
+  const long spaces[] = {plavex::kCsGrey8, plavex::kCsGrey16, plavex::kCsRgb8, plavex::kCsRgb16, plavex::kCsLab8,
+                         plavex::kCsLab16, plavex::kCsYcc16,  plavex::kCsLch8, plavex::kCsLch16, plavex::kCsCmyk8};
   for (bool mmx : {false, true}) {
-    CUnsharpMaskFilter::SetMmxEnabled(mmx);
+    guard.Set(!mmx);
     for (long cs : spaces) {
       SCOPED_TRACE(testing::Message() << std::hex << cs << (mmx ? " mmx" : " plain"));
       IPlavexImage* image = Image(19, 18, cs, [](long, long, uint8_t* px) {
@@ -183,7 +177,7 @@ TEST_P(UnsharpMaskFilterTest, PlaneMaskChoosesChannels) {
     px[2] = static_cast<uint8_t>(v - 20);
   };
   {
-    IPlavexImage* image = Image(20, 20, kRGB8, fill);
+    IPlavexImage* image = Image(20, 20, plavex::kCsRgb8, fill);
     CUnsharpMaskFilter usm(manager);
     ASSERT_FALSE(Failed(usm.SetPlaneMask(2, false)));
     long rb = 0, rbIn = 0;
@@ -192,13 +186,13 @@ TEST_P(UnsharpMaskFilterTest, PlaneMaskChoosesChannels) {
     long changedGreen = 0;
     for (long y = 0; y < 20; ++y)
       for (long x = 0; x < 20; ++x) {
-        ASSERT_EQ(At(out, rb, kRGB8, x, y, 0), At(in, rbIn, kRGB8, x, y, 0));
-        ASSERT_EQ(At(out, rb, kRGB8, x, y, 2), At(in, rbIn, kRGB8, x, y, 2));
-        changedGreen += At(out, rb, kRGB8, x, y, 1) != At(in, rbIn, kRGB8, x, y, 1);
+        ASSERT_EQ(At(out, rb, plavex::kCsRgb8, x, y, 0), At(in, rbIn, plavex::kCsRgb8, x, y, 0));
+        ASSERT_EQ(At(out, rb, plavex::kCsRgb8, x, y, 2), At(in, rbIn, plavex::kCsRgb8, x, y, 2));
+        changedGreen += At(out, rb, plavex::kCsRgb8, x, y, 1) != At(in, rbIn, plavex::kCsRgb8, x, y, 1);
       }
     EXPECT_GT(changedGreen, 50);
   }
-  for (long cs : {kLab8, kLab16, kYCC16, kLCh16}) {
+  for (long cs : {plavex::kCsLab8, plavex::kCsLab16, plavex::kCsYcc16, plavex::kCsLch16}) {
     // Only bit 0 counts for these spaces: mask 6 copies the image.
     IPlavexImage* image = Image(20, 20, cs, fill);
     CUnsharpMaskFilter usm(manager);
@@ -211,7 +205,7 @@ TEST_P(UnsharpMaskFilterTest, PlaneMaskChoosesChannels) {
 // Pixel 11446 among 10000 (16-bit grey, box 3 x 3): blur 91446 / 9, so the
 // difference is 1285.33 against a threshold of 10 x 257 = 2570.
 TEST_P(UnsharpMaskFilterTest, ThresholdModes) {
-  IPlavexImage* image = Image(9, 9, kGrey16, [](long x, long y, uint8_t* px) {
+  IPlavexImage* image = Image(9, 9, plavex::kCsGrey16, [](long x, long y, uint8_t* px) {
     zrtest::Put16(px, 0, (x == 4 && y == 4) ? 11446 : 10000);
   });
   const double blur = 91446.0 / 9.0, d = 11446.0 - blur;
@@ -232,7 +226,7 @@ TEST_P(UnsharpMaskFilterTest, ThresholdModes) {
     EXPECT_EQ(zrtest::Sample16(out, rb, 4, 4, 1, 0), c.expected) << c.affectNoise << " " << c.power;
   }
   // Above the threshold the difference is shrunk by it, at full power.
-  IPlavexImage* strong = Image(9, 9, kGrey16, [](long x, long y, uint8_t* px) {
+  IPlavexImage* strong = Image(9, 9, plavex::kCsGrey16, [](long x, long y, uint8_t* px) {
     zrtest::Put16(px, 0, (x == 4 && y == 4) ? 19000 : 10000);
   });
   CUnsharpMaskFilter usm(manager);
@@ -271,9 +265,10 @@ bool HueRef(double hue, double chroma, double* w) {
 }  // namespace
 
 TEST_P(UnsharpMaskFilterTest, EveryColourSpaceFollowsTheReference) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   std::mt19937 rng(7);
-  const long spaces[] = {kGrey8, kGrey16, kRGB8, kRGB16, kLab8, kLab16, kYCC16, kLCh8, kLCh16, kCMYK8};
+  const long spaces[] = {plavex::kCsGrey8, plavex::kCsGrey16, plavex::kCsRgb8, plavex::kCsRgb16, plavex::kCsLab8,
+                         plavex::kCsLab16, plavex::kCsYcc16,  plavex::kCsLch8, plavex::kCsLch16, plavex::kCsCmyk8};
   const double power = 1.8, t = 3.0 * 257.0;
   for (long cs : spaces) {
     std::vector<uint8_t> noise(37 * 29 * 8);
@@ -283,13 +278,13 @@ TEST_P(UnsharpMaskFilterTest, EveryColourSpaceFollowsTheReference) {
     });
     long rbIn = 0;
     std::vector<uint8_t> in = zrtest::ReadImage(image, &rbIn);
-    const bool hue = cs == kLCh8 || cs == kLCh16;
-    const bool lightOnly = hue || cs == kLab8 || cs == kLab16 || cs == kYCC16;
-    const long widen = Wide(cs) ? 1 : ((cs == kLab8 || cs == kLCh8) ? 256 : 257);
+    const bool hue = cs == plavex::kCsLch8 || cs == plavex::kCsLch16;
+    const bool lightOnly = hue || cs == plavex::kCsLab8 || cs == plavex::kCsLab16 || cs == plavex::kCsYcc16;
+    const long widen = Wide(cs) ? 1 : ((cs == plavex::kCsLab8 || cs == plavex::kCsLch8) ? 256 : 257);
     for (long method : {0L, 1L, 2L}) {
       for (bool mmx : {false, true}) {
         SCOPED_TRACE(testing::Message() << std::hex << cs << std::dec << " method " << method << (mmx ? " mmx" : ""));
-        CUnsharpMaskFilter::SetMmxEnabled(mmx);
+        guard.Set(!mmx);
         CUnsharpMaskKernel k;
         ASSERT_FALSE(Failed(k.Generate(method, 1.4, 0.8, 2.0, mmx, 1)));
         CUnsharpMaskFilter usm(manager);
@@ -346,15 +341,15 @@ TEST_P(UnsharpMaskFilterTest, EveryColourSpaceFollowsTheReference) {
 // The box method gives the same bits in both forms; the weighted forms
 // differ by little.
 TEST_P(UnsharpMaskFilterTest, BoxIsBitIdenticalInBothForms) {
-  FormGuard guard;
+  zrtest::PlainForms guard(false);
   std::mt19937 rng(3);
-  for (long cs : {kGrey8, kRGB16, kCMYK8, kLCh8}) {
+  for (long cs : {plavex::kCsGrey8, plavex::kCsRgb16, plavex::kCsCmyk8, plavex::kCsLch8}) {
     std::vector<uint8_t> noise(40 * 33 * 8);
     for (auto& b : noise) b = static_cast<uint8_t>(rng());
     IPlavexImage* image = Image(40, 33, cs, [&](long x, long y, uint8_t* px) { std::memcpy(px, &noise[(y * 40 + x) * 8], 8); });
     std::vector<uint8_t> results[2];
     for (int form = 0; form < 2; ++form) {
-      CUnsharpMaskFilter::SetMmxEnabled(form == 1);
+      guard.Set(form != 1);
       CUnsharpMaskFilter usm(manager);
       ASSERT_FALSE(Failed(usm.SetMaskMethod(1, false)));
       ASSERT_FALSE(Failed(usm.SetRadii(2.0, 1.0, false)));
@@ -373,7 +368,7 @@ TEST_P(UnsharpMaskFilterTest, SameOutputForAnyTileSizeAndOrder) {
   std::vector<uint8_t> noise(53 * 45 * 6);
   for (auto& b : noise) b = static_cast<uint8_t>(rng());
   auto fill = [&](long x, long y, uint8_t* px) { std::memcpy(px, &noise[(y * 53 + x) * 6], 6); };
-  for (long cs : {kRGB8, kRGB16}) {
+  for (long cs : {plavex::kCsRgb8, plavex::kCsRgb16}) {
     std::vector<uint8_t> reference;
     {
       IPlavexManager* big = zrtest::MakeManager(256);
@@ -463,7 +458,7 @@ TEST(UnsharpMaskRangeTest, HueArcs) {
 // A tone range on a 16-bit image: pixels outside the band keep their value;
 // an LCh hue range touches only coloured pixels in the arc.
 TEST_P(UnsharpMaskFilterTest, RangesLimitTheEffect) {
-  IPlavexImage* grey = Image(24, 12, kGrey16, [](long x, long y, uint8_t* px) {
+  IPlavexImage* grey = Image(24, 12, plavex::kCsGrey16, [](long x, long y, uint8_t* px) {
     uint16_t base = x < 12 ? 8000 : 50000;
     zrtest::Put16(px, 0, static_cast<uint16_t>(base + (((x + y) % 2) ? 1500 : 0)));
   });
@@ -476,7 +471,7 @@ TEST_P(UnsharpMaskFilterTest, RangesLimitTheEffect) {
     EXPECT_NE(zrtest::Sample16(out, rb, 5, y, 1, 0), zrtest::Sample16(in, rbIn, 5, y, 1, 0));
     EXPECT_EQ(zrtest::Sample16(out, rb, 18, y, 1, 0), zrtest::Sample16(in, rbIn, 18, y, 1, 0));
   }
-  IPlavexImage* lch = Image(24, 12, kLCh16, [](long x, long y, uint8_t* px) {
+  IPlavexImage* lch = Image(24, 12, plavex::kCsLch16, [](long x, long y, uint8_t* px) {
     zrtest::Put16(px, 0, static_cast<uint16_t>(((x + y) % 2) ? 30000 : 20000));
     zrtest::Put16(px, 1, 16384);
     zrtest::Put16(px, 2, static_cast<uint16_t>(x < 12 ? 1000 : 33000));  // hue
@@ -491,7 +486,8 @@ TEST_P(UnsharpMaskFilterTest, RangesLimitTheEffect) {
 }
 
 TEST_P(UnsharpMaskFilterTest, PassThroughWithoutStrengthOrChannels) {
-  IPlavexImage* image = Image(30, 20, kRGB8, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(x * y); });
+  IPlavexImage* image =
+      Image(30, 20, plavex::kCsRgb8, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(x * y); });
   struct Case { double power; long mask; bool through; } cases[] = {
       {0.0, -1, true}, {1e-11, -1, true}, {-1e-10, -1, true}, {2e-10, -1, false}, {1.0, 0, true}, {1.0, 1, false}};
   for (const Case& c : cases) {
@@ -528,10 +524,11 @@ TEST_P(UnsharpMaskFilterTest, RadiiOutsideTheUsableRangeAreRefused) {
 // image is unchanged in both forms (the lane form's multiplier exceeds 32
 // bits there).
 TEST_P(UnsharpMaskFilterTest, SingleWeightKernelLeavesTheImage) {
-  FormGuard guard;
-  IPlavexImage* image = Image(20, 20, kGrey8, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(x * 12 + y); });
+  zrtest::PlainForms guard(false);
+  IPlavexImage* image =
+      Image(20, 20, plavex::kCsGrey8, [](long x, long y, uint8_t* px) { px[0] = static_cast<uint8_t>(x * 12 + y); });
   for (bool mmx : {true, false}) {
-    CUnsharpMaskFilter::SetMmxEnabled(mmx);
+    guard.Set(!mmx);
     CUnsharpMaskFilter usm(manager);
     ASSERT_FALSE(Failed(usm.SetRadius(0.1, false)));
     long rb = 0, rbIn = 0;
@@ -540,7 +537,7 @@ TEST_P(UnsharpMaskFilterTest, SingleWeightKernelLeavesTheImage) {
 }
 
 TEST_P(UnsharpMaskFilterTest, SettersNotifyOnlyOnChange) {
-  IPlavexImage* image = Image(30, 20, kGrey8, nullptr);
+  IPlavexImage* image = Image(30, 20, plavex::kCsGrey8, nullptr);
   CUnsharpMaskFilter usm(manager);
   zrtest::NotifyRecorder rec;
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(usm))));
@@ -573,7 +570,7 @@ TEST_P(UnsharpMaskFilterTest, SettersNotifyOnlyOnChange) {
 // Changes from the source grow by the kernel's reach (Gaussian radius 1:
 // ceil(2 x 3) = 6), clipped to the image.
 TEST_P(UnsharpMaskFilterTest, ChangedRectanglesGrowByTheKernel) {
-  IPlavexImage* image = Image(40, 30, kGrey8, nullptr);
+  IPlavexImage* image = Image(40, 30, plavex::kCsGrey8, nullptr);
   CUnsharpMaskFilter usm(manager);
   zrtest::NotifyRecorder rec;
   ASSERT_FALSE(Failed(PlavexDataConnect(image, Dst(usm))));
@@ -593,7 +590,7 @@ TEST_P(UnsharpMaskFilterTest, ChangedRectanglesGrowByTheKernel) {
 }
 
 TEST_P(UnsharpMaskFilterTest, UnsupportedColourSpaceFails) {
-  IPlavexImage* bgr = Image(10, 10, 0x08060206, nullptr);
+  IPlavexImage* bgr = Image(10, 10, plavex::kCsBgr8, nullptr);
   CUnsharpMaskFilter usm(manager);
   ASSERT_FALSE(Failed(PlavexDataConnect(bgr, Dst(usm))));
   void* data = nullptr;
@@ -683,7 +680,8 @@ TEST_P(UnsharpMaskFilterTest, EagerProcessMatchesLazyTiles) {
   std::mt19937 rng(2);
   std::vector<uint8_t> noise(41 * 35 * 3);
   for (auto& b : noise) b = static_cast<uint8_t>(rng());
-  IPlavexImage* image = Image(41, 35, kRGB8, [&](long x, long y, uint8_t* px) { std::memcpy(px, &noise[(y * 41 + x) * 3], 3); });
+  IPlavexImage* image = Image(41, 35, plavex::kCsRgb8,
+                              [&](long x, long y, uint8_t* px) { std::memcpy(px, &noise[(y * 41 + x) * 3], 3); });
   IPlavexImage* dest = Blank();
   CUnsharpMaskFilter eager(manager);
   ASSERT_FALSE(Failed(eager.SetRadius(1.5, false)));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PlavexTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using plavextest::Fails;
 using plavextest::Ok;
@@ -17,7 +18,7 @@ class BadInput : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Ok(IPlavexManager::CreateManagerWithTileSize(&m_manager, PlavexFile(), 0, 16)));
     ASSERT_TRUE(Ok(m_manager->CreateImage(&m_image, 0)));
-    ASSERT_TRUE(Ok(m_image->SetColorSpace(0x08060201)));
+    ASSERT_TRUE(Ok(m_image->SetColorSpace(plavex::kCsRgb8)));
     ASSERT_TRUE(Ok(m_image->SetSize(37, 23)));
   }
   void TearDown() override {
@@ -108,12 +109,12 @@ TEST_F(BadInput, ZeroAndAbsurdSizesAreRefusedAndTheImageKeepsItsSize) {
   EXPECT_EQ(w, 37);
   EXPECT_EQ(h, 23);
   // A colour space that would make the image too large is refused too.
-  ASSERT_TRUE(Ok(m_image->SetColorSpace(0x01020001)));
+  ASSERT_TRUE(Ok(m_image->SetColorSpace(plavex::kCsBilevel)));
   ASSERT_TRUE(Ok(m_image->SetSize(1 << 20, 1 << 13)));  // 1 GiB at 1 bit, 24 GiB at 24
-  EXPECT_TRUE(Fails(m_image->SetColorSpace(0x08060201), 1014));
+  EXPECT_TRUE(Fails(m_image->SetColorSpace(plavex::kCsRgb8), 1014));
   long cs = 0;
   ASSERT_TRUE(Ok(m_image->GetColorSpace(&cs)));
-  EXPECT_EQ(cs, 0x01020001);
+  EXPECT_EQ(cs, plavex::kCsBilevel);
 }
 
 TEST_F(BadInput, UnsupportedColourSpacesAndSettingsAreRefused) {
@@ -128,7 +129,7 @@ TEST_F(BadInput, UnsupportedColourSpacesAndSettingsAreRefused) {
   pal.count = 257;
   EXPECT_TRUE(Fails(m_image->SetPalette(&pal), 1014));
   PlavexPixel px = {};
-  px.colorSpace = 0x10060201;  // 48 bits into a 24-bit image
+  px.colorSpace = plavex::kCsRgb16;  // 48 bits into a 24-bit image
   EXPECT_TRUE(Fails(m_image->SetPixel(0, 0, px), 1010));
 
   // An image without colour space has no tile data to hand out.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "PlavexTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using plavextest::Fails;
 using plavextest::Ok;
@@ -23,7 +24,7 @@ class ContainerTest : public ::testing::Test {
     ASSERT_TRUE(Ok(IPlavexManager::CreateManagerWithTileSize(&m_manager, PlavexFile(), 0, 16)));
     ASSERT_TRUE(Ok(m_manager->CreateContainer(&m_container)));
     ASSERT_TRUE(Ok(m_manager->CreateImage(&m_image, 0)));
-    ASSERT_TRUE(Ok(m_image->SetColorSpace(0x08020001)));
+    ASSERT_TRUE(Ok(m_image->SetColorSpace(plavex::kCsGrey8)));
     ASSERT_TRUE(Ok(m_image->SetSize(37, 23)));
   }
   void TearDown() override {
@@ -121,7 +122,7 @@ TEST_F(ContainerTest, SetInputReplacesTheInput) {
   EXPECT_EQ(Width(), 38);
   IPlavexImage* other = nullptr;
   ASSERT_TRUE(Ok(m_manager->CreateImage(&other, 0)));
-  ASSERT_TRUE(Ok(other->SetColorSpace(0x08020001)));
+  ASSERT_TRUE(Ok(other->SetColorSpace(plavex::kCsGrey8)));
   ASSERT_TRUE(Ok(other->SetSize(50, 5)));
   ASSERT_TRUE(Ok(m_container->SetInput(0, other)));
   EXPECT_EQ(m_container->GetInput(), other);

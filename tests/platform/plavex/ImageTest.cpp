@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlavexTestUtil.h"
+#include "plavex/PlavexColorSpace.h"
 
 using plavextest::Fails;
 using plavextest::Ok;
@@ -15,8 +16,6 @@ namespace {
 
 constexpr long kWidth = 37;
 constexpr long kHeight = 23;
-constexpr long kGrey1 = 0x01020001;
-constexpr long kRgb8 = 0x08060201;
 
 struct Geometry {
   long tileSize;
@@ -329,7 +328,7 @@ TEST_P(ImageTest, NestedLocksPinTheTileData) {
   // Another colour space needs another buffer: the locked one stays usable
   // for its holders until the last unlock.
   long rowBytes = (Ts() * Bpp() + 31) / 32 * 4;
-  ASSERT_TRUE(Ok(m_image->SetColorSpace(Bpp() == 1 ? 0x10060201 : kGrey1)));
+  ASSERT_TRUE(Ok(m_image->SetColorSpace(Bpp() == 1 ? plavex::kCsRgb16 : plavex::kCsBilevel)));
   std::memset(first, 0x77, (size_t)(rowBytes * Ts()));
   void* third = nullptr;
   ASSERT_TRUE(Ok(m_image->LockTile(&third, 0, 0, nullptr)));
@@ -487,8 +486,8 @@ TEST_P(ImageTest, ARegionPulledThroughTheGridMatchesGetData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, ImageTest,
-                         ::testing::Values(Geometry{16, kGrey1, 1}, Geometry{16, kRgb8, 24},
-                                           Geometry{256, kGrey1, 1}, Geometry{256, kRgb8, 24}),
+                         ::testing::Values(Geometry{16, plavex::kCsBilevel, 1}, Geometry{16, plavex::kCsRgb8, 24},
+                                           Geometry{256, plavex::kCsBilevel, 1}, Geometry{256, plavex::kCsRgb8, 24}),
                          GeometryName);
 
 TEST(Image, NewImageIsEmptyAndSettingsReadBack) {
@@ -560,7 +559,7 @@ TEST(Image, SixteenBitSamplesAreKeptInHostOrder) {
   ASSERT_TRUE(Ok(IPlavexManager::CreateManagerWithTileSize(&manager, PlavexFile(), 0, 16)));
   IPlavexImage* image = nullptr;
   ASSERT_TRUE(Ok(manager->CreateImage(&image, 0)));
-  ASSERT_TRUE(Ok(image->SetColorSpace(0x10020001)));
+  ASSERT_TRUE(Ok(image->SetColorSpace(plavex::kCsGrey16)));
   ASSERT_TRUE(Ok(image->SetSize(20, 3)));
   uint16_t row[20];
   for (int i = 0; i < 20; ++i) row[i] = (uint16_t)(0x1234 + i * 0x0101);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plavex/Plavex.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace plavextest {
 
@@ -58,7 +59,7 @@ class TestSource : public IPlavexDataSource {
   }
   IPlavexError* GetWidth(long* w) const override { return Put(w, m_width); }
   IPlavexError* GetHeight(long* h) const override { return Put(h, m_height); }
-  IPlavexError* GetColorSpace(long* cs) const override { return Put(cs, 0x08020001L); }
+  IPlavexError* GetColorSpace(long* cs) const override { return Put(cs, plavex::kCsGrey8); }
   IPlavexError* GetResolution(double* r) const override {
     *r = 72.0;
     return nullptr;

@@ -222,6 +222,17 @@ std::vector<uint8_t> StripApp0(const std::vector<uint8_t>& jpeg) {
   return out;
 }
 
+std::vector<uint8_t> WithJfifDensity(std::vector<uint8_t> jpeg, int unit, uint16_t x, uint16_t y) {
+  // SOI, APP0 marker and length, "JFIF" NUL, version; then unit and densities.
+  if (jpeg.size() < 18 || jpeg[2] != 0xFF || jpeg[3] != 0xE0 || std::memcmp(&jpeg[6], "JFIF", 5) != 0) return jpeg;
+  jpeg[13] = static_cast<uint8_t>(unit);
+  jpeg[14] = static_cast<uint8_t>(x >> 8);
+  jpeg[15] = static_cast<uint8_t>(x);
+  jpeg[16] = static_cast<uint8_t>(y >> 8);
+  jpeg[17] = static_cast<uint8_t>(y);
+  return jpeg;
+}
+
 int MaxDiff(const uint8_t* a, long aRow, const uint8_t* b, long bRow, int w, int h, int channels) {
   int m = 0;
   for (int y = 0; y < h; ++y) {

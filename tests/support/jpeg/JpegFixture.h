@@ -56,6 +56,10 @@ std::vector<uint8_t> InsertAfterSoi(const std::vector<uint8_t>& jpeg, const std:
 long FindMarker(const std::vector<uint8_t>& jpeg, uint8_t marker);
 // The JPEG without its JFIF APP0 segment (if it has one).
 std::vector<uint8_t> StripApp0(const std::vector<uint8_t>& jpeg);
+// The JPEG with the density of its leading JFIF APP0 segment set (unit 1
+// dots per inch, 2 per centimetre, 0 an aspect ratio only); unchanged
+// without one.
+std::vector<uint8_t> WithJfifDensity(std::vector<uint8_t> jpeg, int unit, uint16_t x, uint16_t y);
 
 std::vector<uint8_t> Bytes(const std::string& text, bool withNul = true);
 void PutU16(std::vector<uint8_t>* v, uint32_t x);

@@ -220,4 +220,13 @@ std::vector<uint8_t> MakerNoteWithHeader(TiffBuilder& note) {
   return out;
 }
 
+std::vector<uint8_t> ExifSegment(TiffBuilder& tiff) {
+  const std::vector<uint8_t> block = tiff.Build();
+  const size_t length = 2 + 6 + block.size();
+  std::vector<uint8_t> out = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                              'E', 'x', 'i', 'f', 0, 0};
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
 }  // namespace tifftest

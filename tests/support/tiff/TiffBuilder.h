@@ -88,4 +88,8 @@ class TiffBuilder {
 // structure (its first directory) whose offsets count from byte 10.
 std::vector<uint8_t> MakerNoteWithHeader(TiffBuilder& note);
 
+// A JPEG APP1 segment (marker, length, "Exif", two NULs) carrying the TIFF
+// structure, whose offsets count from its own header.
+std::vector<uint8_t> ExifSegment(TiffBuilder& tiff);
+
 }  // namespace tifftest

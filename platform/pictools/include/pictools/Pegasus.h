@@ -13,6 +13,16 @@
 namespace pictools {
 enum : int32_t { kRequestInit = 1, kRequestExecute = 2, kRequestContinue = 3, kRequestTerminate = 4 };
 enum : int32_t { kResultDone = 1, kResultFailed = 2, kResponseOutput = 7, kResponseInput = 8 };
+// Status a caller writes at kOffStatus when it cannot answer a response; any
+// of them makes the library fail.
+enum : int32_t {
+  kStatusOk = 0,
+  kStatusReadFailed = -1006,    // the input could not be read
+  kStatusNoMemory = -1007,      // the output buffer could not be made
+  kStatusOutputTwice = -1021,   // an output buffer was asked for again
+  kStatusNoInput = -1025,       // input asked for after the last byte
+  kStatusBadResponse = -1505,   // a response the caller does not know
+};
 enum : uint32_t {
   kBlockSize = 2108,
   kOpDecodeJpeg = 11010,

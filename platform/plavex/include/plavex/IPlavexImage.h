@@ -57,6 +57,19 @@ class PLAVEX_API IPlavexImage : public IPlavexDataSource {
   virtual IPlavexError* SetData(const void* data, long rowBytes, bool flip, double rotation,
                                 const PlavexRect& rect) = 0;
 
+  // Calls visit for every tile object the image holds whose rectangle meets
+  // rect (null: the whole image), row by row. Cells whose tile was never
+  // locked, written or asked for hold no object and are not visited, so the
+  // walk costs what the image holds, not what it measures. The walk stops at
+  // the first error visit returns, which is returned. visit may not make or
+  // destroy tiles of the image.
+  typedef IPlavexError* (*TileVisitor)(IPlavexTile* tile, void* context);
+  virtual IPlavexError* ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const = 0;
+
   // Largest side and largest whole-image buffer SetSize accepts.
   enum { kMaxSide = 1 << 20 };
+  // True when an image of this size and colour space (0: any) can be held:
+  // both sides 1 to kMaxSide and a whole-image buffer (4-byte-aligned rows
+  // times height) below 2^31 bytes.
+  static bool CanHold(long width, long height, long colorSpace);
 };

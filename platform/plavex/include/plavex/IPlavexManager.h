@@ -35,6 +35,16 @@ class PLAVEX_API IPlavexManager {
   virtual unsigned long GetMemoryBudget() const = 0;
   virtual const PlavexFile& GetCacheFile() const = 0;
 
+  // Tests only: the tile objects and tile-buffer bytes that the manager's
+  // images hold now, and the most buffer bytes held since the last reset
+  // (resetPeak starts the next span at the current bytes).
+  struct TileStatistics {
+    long tiles;
+    long long bufferBytes;
+    long long peakBufferBytes;
+  };
+  static TileStatistics GetTileStatisticsForTest(IPlavexManager* manager, bool resetPeak);
+
  protected:
   virtual ~IPlavexManager() {}
 };

@@ -22,6 +22,9 @@ enum : uint32_t {
 
 // Mosaic bit (bit 10 of the code): the image is raw sensor data.
 constexpr uint32_t kColorSpaceMosaicBit = kLayoutMosaic << 8;
+// Bit 28 of the code, the 16 of a 16-bit code's bits field: it alone tells the
+// 16-bit codes from their 8-bit siblings.
+constexpr uint32_t kColorSpace16BitBit = 16u << 24;
 
 enum : uint32_t {
   kCsGrey8 = ColorSpaceCode(8, 1, kLayoutPlain, 1),            // 0x08020001
@@ -35,6 +38,7 @@ enum : uint32_t {
   kCsLab16 = ColorSpaceCode(16, 3, kLayoutColor, 4),           // 0x10060204
   kCsYcc16 = ColorSpaceCode(16, 3, kLayoutColor, 5),           // 0x10060205
   kCsCmyk8 = ColorSpaceCode(8, 4, kLayoutColor, 2),            // 0x08080202
+  kCsCmyk16 = ColorSpaceCode(16, 4, kLayoutColor, 2),          // 0x10080202
   // Palette and packed pixels.
   kCsIndexed8 = ColorSpaceCode(8, 1, kLayoutIndexed, 0),       // 0x08020100
   kCsPacked1 = ColorSpaceCode(1, 1, kLayoutIndexed, 0),        // 0x01020100
@@ -49,12 +53,21 @@ enum : uint32_t {
 };
 
 static_assert(kCsRgb8 == 0x08060201u && kCsLab16 == 0x10060204u && kCsCmyk8 == 0x08080202u &&
-                  kCsIndexed8 == 0x08020100u && kCsYcc16 == 0x10060205u && kCsCompactMosaic == 0x10020403u,
+                  kCsCmyk16 == 0x10080202u && kCsIndexed8 == 0x08020100u && kCsYcc16 == 0x10060205u &&
+                  kCsCompactMosaic == 0x10020403u,
               "colour-space codes");
 
 // Fields of a code.
 constexpr uint32_t ColorSpaceBits(uint32_t code) { return code >> 24; }
 constexpr uint32_t ColorSpaceChannels(uint32_t code) { return ((code >> 16) & 0xFFu) / 2u; }
+// Layout and model of a code, its low 17 bits (bit 16, the low bit of twice the
+// channel count, is always clear): grey, RGB and CMYK at any depth.
+constexpr uint32_t ColorSpaceKind(uint32_t code) { return code & 0x1FFFFu; }
+enum : uint32_t {
+  kKindGrey = (kLayoutPlain << 8) | 1,
+  kKindRgb = (kLayoutColor << 8) | 1,
+  kKindCmyk = (kLayoutColor << 8) | 2,
+};
 constexpr bool IsMosaic(uint32_t code) { return (code & kColorSpaceMosaicBit) != 0; }
 // The camera bodies' mosaic kinds (developed through the De-Bayer filters).
 constexpr bool IsBodyMosaic(uint32_t code) { return code == kCsBodyMosaic1 || code == kCsBodyMosaic2; }

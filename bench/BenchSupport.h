@@ -1,0 +1,44 @@
+// Helpers shared by the filter benchmarks: pulling every tile of a filter's
+// output, the MP/s counter, and the memory copy that bounds every pass.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "plavex/Plavex.h"
+#include "support/framework/PlavexTestImage.h"
+
+namespace zrbench {
+
+// Locks and unlocks every tile of a width x height source once (tiles of
+// tileSize); false on an error.
+inline bool PullAllTiles(const IPlavexDataSource* source, long width, long height, long tileSize) {
+  for (long row = 0; row * tileSize < height; ++row)
+    for (long column = 0; column * tileSize < width; ++column) {
+      void* data = nullptr;
+      if (zrtest::Failed(source->LockTile(&data, column, row, nullptr))) return false;
+      benchmark::DoNotOptimize(data);
+      if (zrtest::Failed(source->UnlockTile(column, row))) return false;
+    }
+  return true;
+}
+
+// Sets the MP/s counter for width x height pixels per iteration.
+inline void ReportPixels(benchmark::State& state, long width, long height) {
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(width) * height * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The bound: one copy of width x height pixels of pixelBytes per iteration.
+inline void CopyPixels(benchmark::State& state, long width, long height, long pixelBytes) {
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(pixelBytes);
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  ReportPixels(state, width, height);
+}
+
+}  // namespace zrbench
