@@ -41,8 +41,12 @@ CZrflSession::~CZrflSession() {
   // The output filters and the processed image go before the head image
   // they are connected to.
   m_decoder.ReleaseOutputFilters();
+  // A compact raw source in the head image reads the saved mosaic: it goes
+  // first.
   if (m_head) m_head->Destroy();
   m_head = nullptr;
+  if (m_savedHead) m_savedHead->Destroy();
+  m_savedHead = nullptr;
   if (m_store) m_store->Release();
   m_store = nullptr;
   if (m_frontEnd) {
@@ -70,6 +74,8 @@ ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
   v.frontEnd = m_frontEnd;
   v.store = m_store;
   v.head = &m_head;
+  v.savedHead = &m_savedHead;
+  v.hostProgress = this;
   v.decodePending = &m_decodePending;
   v.debayerMethod = &m_debayerMethod;
   v.handle = m_handle;

@@ -1,0 +1,200 @@
+// The decode step for the compact cameras' raw files, through the session:
+// the raw source bound to the front end, developed with the parameters the
+// file gives, standing in as the head image; the progress relayed with
+// divisor 3, a stop by the host, the store read once, the mosaic kept.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "filelib/CZrflCommandTable.h"
+#include "filelib/CZrflLibrary.h"
+#include "filelib/CZrflSession.h"
+#include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/CZrMemoryStream.h"
+#include "filelib/front/CZrImageFile.h"
+#include "plavex/PlavexColorSpace.h"
+#include "support/filelib/ProgressLog.h"
+#include "support/filelib/ScopedEnv.h"
+#include "support/filelib/StartBlock.h"
+#include "support/filelib/TempFolder.h"
+#include "support/framework/PlavexTestImage.h"
+#include "support/raw/CompactMosaic.h"
+#include "support/raw/RawFileBuilder.h"
+#include "tests/develop/rawfacade/FacadeFixture.h"
+#include "zrwin/zrabi.h"
+
+using zrtest::Failed;
+
+namespace {
+
+using Progress = zrtest::ProgressLog;
+
+const long kWidth = 60, kHeight = 4 + 2 * 64 + 6;
+
+std::vector<uint16_t> Mosaic() {
+  return compacttest::MosaicFromField(kWidth, kHeight, [](long x, long y) {
+    return std::array<uint16_t, 3>{static_cast<uint16_t>(100 + 25 * x), static_cast<uint16_t>(1500 - 5 * y),
+                                   static_cast<uint16_t>((x / 8 + y / 8) % 2 ? 1800 : 300)};
+  });
+}
+
+// Exposure and white balance for the linear tone without sharpening.
+std::vector<uint8_t> SettingsRecord(double ev, double red, double blue) {
+  CZrExposureAdjustment exposure;
+  exposure.m_exposureCompensation = ev;
+  exposure.m_sharpening = 0;        // "none": code 1
+  exposure.m_toneCompensation = 1;  // code 0, the linear tone
+  CZrWBAdjustment wb;
+  wb.m_mode = 1;
+  wb.m_red = red;
+  wb.m_blue = blue;
+  return compacttest::SettingsRecord(&exposure, &wb);
+}
+
+class SessionCompactRaw : public testing::Test {
+ protected:
+  SessionCompactRaw() : tmpEnv("TMPDIR", tmp.Path().c_str()) {}
+  void SetUp() override {
+    manager = zrtest::MakeManager(32);
+    ASSERT_NE(manager, nullptr);
+    void* slot = manager;
+    zrtest::StartBlock start(zrtest::StartBlock::kVersion, 64u << 20, &slot);
+    ASSERT_EQ(CZrflCommandTable::Dispatch(lib, 1, start.Data()), 0);
+  }
+  ~SessionCompactRaw() override {
+    while (lib.IsStarted()) lib.Stop();
+    if (manager) manager->Release();
+  }
+  CZrflSession* Open(const rawtest::RawFileSpec& spec) {
+    file = rawtest::BuildRawFile(spec);
+    uint32_t block[5] = {20, 0, 4, ZrPtrToWord(file.data()), static_cast<uint32_t>(file.size())};
+    if (CZrflCommandTable::Dispatch(lib, 3, block) != 0) return nullptr;
+    return lib.GetSessions().Find(static_cast<int32_t>(block[1]));
+  }
+  rawtest::RawFileSpec Spec() { return rawtest::CompactRawSpec(kWidth, kHeight, Mosaic(), compacttest::ProcessingRecord()); }
+  int32_t Develop(CZrflSession* s, Progress* progress = nullptr) {
+    return s->PrepareMainImage(lib.GetManager(), progress ? Progress::Record : nullptr, ZrPtrToWord(progress));
+  }
+  // The stand-in's conversion of the mosaic, widened.
+  std::vector<uint16_t> Reference(const uint32_t p[6], const std::vector<uint8_t>& record) {
+    return compacttest::Widened(compacttest::ConvertWithModule(Mosaic(), kWidth, kHeight, p, record));
+  }
+
+  zrtest::TempFolder tmp;
+  zrtest::ScopedEnv tmpEnv;
+  CZrflLibrary lib;
+  IPlavexManager* manager = nullptr;
+  std::vector<uint8_t> file;
+};
+
+TEST_F(SessionCompactRaw, TheRawSourceBecomesTheHeadImage) {
+  CZrflSession* s = Open(Spec());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(static_cast<uint32_t>(plavex::kCsCompactMosaic), s->GetColourSpace());
+  const uint32_t keys = s->GetStore()->GetCount(0);
+  ASSERT_EQ(0, Develop(s));
+  EXPECT_FALSE(s->IsDecodePending());
+  const IPlavexImage* head = s->GetHeadImage();
+  long w = 0, h = 0, cs = 0;
+  ASSERT_FALSE(Failed(head->GetSize(&w, &h)));
+  EXPECT_EQ(kWidth - 16, w);
+  EXPECT_EQ(kHeight - 4, h);
+  ASSERT_FALSE(Failed(head->GetColorSpace(&cs)));
+  EXPECT_EQ(static_cast<long>(plavex::kCsRgb16), cs);
+  // Without settings: the camera's multipliers (the record's entries of
+  // 127, 127/128 each) and the codes of no exposure record.
+  const uint32_t p[6] = {127, 127, 4, 0, 256, 256};
+  EXPECT_EQ(Reference(p, compacttest::ProcessingRecord()), compacttest::ReadRgb16(head));
+  // Binding made the reader ready again without reading the file twice.
+  EXPECT_EQ(keys, s->GetStore()->GetCount(0));
+}
+
+TEST_F(SessionCompactRaw, TheStoredSettingsDevelopIt) {
+  rawtest::RawFileSpec spec = Spec();
+  spec.developmentSettings = SettingsRecord(1.0, 1.5, 0.75);
+  spec.saturation = {1};
+  CZrflSession* s = Open(spec);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(0, Develop(s));
+  // Gains 192 and 96 in mode 2: every entry gain - 1.
+  std::vector<uint8_t> record = compacttest::ProcessingRecord(360, 95, 191);
+  const uint32_t p[6] = {192, 96, 1, 0, 512, 288};
+  EXPECT_EQ(Reference(p, record), compacttest::ReadRgb16(s->GetHeadImage()));
+}
+
+TEST_F(SessionCompactRaw, ProgressGoesToTheHostWithDivisorThree) {
+  CZrflSession* s = Open(Spec());
+  ASSERT_NE(s, nullptr);
+  Progress progress;
+  ASSERT_EQ(0, Develop(s, &progress));
+  const uint32_t rows = kHeight - 4;
+  const std::vector<std::pair<uint32_t, uint32_t>> want = {{64 / 3, rows}, {128 / 3, rows}, {rows / 3, rows}};
+  EXPECT_EQ(want, progress.calls);
+}
+
+TEST_F(SessionCompactRaw, AStopReturnsTheHostsAnswer) {
+  CZrflSession* s = Open(Spec());
+  ASSERT_NE(s, nullptr);
+  const IPlavexImage* mosaic = s->GetHeadImage();
+  Progress progress;
+  progress.stopAt = 1;
+  progress.answer = 7;
+  EXPECT_EQ(7, Develop(s, &progress));
+  EXPECT_EQ(2u, progress.calls.size());
+  // Nothing replaced; the next decode runs again.
+  EXPECT_EQ(mosaic, s->GetHeadImage());
+  EXPECT_TRUE(s->IsDecodePending());
+  ASSERT_EQ(0, Develop(s));
+  long cs = 0;
+  ASSERT_FALSE(Failed(s->GetHeadImage()->GetColorSpace(&cs)));
+  EXPECT_EQ(static_cast<long>(plavex::kCsRgb16), cs);
+}
+
+TEST_F(SessionCompactRaw, OtherModelsMosaicsAreNotDeveloped) {
+  rawtest::RawFileSpec spec = Spec();
+  spec.model = "ZERIN R7 ";
+  CZrflSession* s = Open(spec);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(3, Develop(s));
+  // A compact model without a processing record: its raw source refuses.
+  spec = Spec();
+  spec.processingRecord.clear();
+  s = Open(spec);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(8, Develop(s));
+  EXPECT_TRUE(s->IsDecodePending());
+}
+
+// The front end makes its reader ready once: a second Parse reads nothing
+// into the store again.
+TEST(CompactRawFrontEnd, ParseDoesNotFillTheStoreTwice) {
+  std::vector<uint8_t> bytes = rawtest::BuildRawFile(rawtest::CompactRawSpec(
+      kWidth, 12, compacttest::MosaicFromField(kWidth, 12, [](long, long) { return std::array<uint16_t, 3>{1, 2, 3}; }),
+      compacttest::ProcessingRecord()));
+  CZrMemoryStream* stream = nullptr;
+  CZrImageInfo* store = nullptr;
+  CZrImageFile* front = nullptr;
+  ASSERT_FALSE(Failed(CZrMemoryStream::Create(&stream)));
+  ASSERT_FALSE(Failed(stream->SetBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()))));
+  ASSERT_FALSE(Failed(CZrImageInfo::Create(&store)));
+  ASSERT_FALSE(Failed(CZrImageFile::Create(&front)));
+  ASSERT_FALSE(Failed(front->Open(stream, store, 0, 0)));
+  ASSERT_FALSE(Failed(front->Parse()));
+  const uint32_t keys = store->GetCount(0);
+  // What a second read would add to: a value changed since.
+  const int32_t width = 7;
+  ASSERT_FALSE(Failed(store->SetValue(kZrKeyWidth, kZrTypeInts, 4, &width, 0)));
+  IZrEmbeddedImageFile* asDevelopmentSees = front;
+  ASSERT_FALSE(Failed(asDevelopmentSees->Parse()));
+  EXPECT_EQ(keys, store->GetCount(0));
+  int32_t now = 0;
+  ASSERT_FALSE(Failed(store->GetValue(kZrKeyWidth, kZrTypeInts, 4, &now, 0)));
+  EXPECT_EQ(7, now);
+  ASSERT_FALSE(Failed(front->Close()));
+  front->Release();
+  store->Release();
+  stream->Release();
+}
+
+}  // namespace
