@@ -12,7 +12,6 @@
 #include "filelib/core/IZrImageInfo.h"
 #include "filelib/core/ZrInfoTypes.h"
 #include "framework/base/ZrErrorCodes.h"
-#include "zrwin/zrabi.h"
 
 #define FERR(code) PLAVEX_NEW(CProcessRawVendor1::kErrorSource, 0, (code))
 #define FADD(err) PLAVEX_ADD(CProcessRawVendor1::kErrorSource, (err))
@@ -26,6 +25,13 @@ const unsigned long kDefaultParameters[CProcessRawVendor1::kParameterCount] = {1
 const uint32_t kKindPipelineFirst = 1, kKindPipelineLast = 4;
 
 uint16_t Kelvin16(uint32_t kelvin) { return static_cast<uint16_t>(kelvin > 0xFFFFu ? 0xFFFFu : kelvin); }
+
+// A 32-bit field of a request's data block.
+uint32_t Word(const void* data, size_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, static_cast<const uint8_t*>(data) + offset, 4);
+  return v;
+}
 
 }  // namespace
 
@@ -155,31 +161,28 @@ IPlavexError* CZrnProcessRawVendor1::Develop() {
   return nullptr;
 }
 
-IPlavexError* CZrnProcessRawVendor1::CheckRequest(const uint32_t* request, bool needData, uint32_t* kind,
-                                                  uint32_t** data) {
-  if (!request || request[0] != kRequestBytes) return FERR(zrerr::kBadArgument);
-  *data = ZrWordToPtr<uint32_t>(request[2]);
-  if (needData && !*data) return FERR(zrerr::kBadArgument);
-  *kind = request[1];
-  if (*kind == kKindPipelineFirst || *kind == kKindPipelineLast) return FERR(zrerr::kUnsupported);
-  if (*kind != kKindWhiteBalance && *kind != kKindExposure) return FERR(zrerr::kBadArgument);
+IPlavexError* CZrnProcessRawVendor1::CheckRequest(const ZrnAdjustmentRequest* r, bool needData) {
+  if (!r || r->size != ZrnAdjustmentRequest::kSize || (needData && !r->data)) return FERR(zrerr::kBadArgument);
+  if (r->kind == kKindPipelineFirst || r->kind == kKindPipelineLast) return FERR(zrerr::kUnsupported);
+  if (r->kind != kKindWhiteBalance && r->kind != kKindExposure) return FERR(zrerr::kBadArgument);
   if (!needData) return nullptr;
-  const uint32_t want = *kind == kKindWhiteBalance ? kWhiteBalanceDataBytes : kExposureDataBytes;
-  return (*data)[0] == want ? nullptr : FERR(zrerr::kBadArgument);
+  const uint32_t want = r->kind == kKindWhiteBalance ? kWhiteBalanceDataBytes : kExposureDataBytes;
+  return Word(r->data, 0) == want ? nullptr : FERR(zrerr::kBadArgument);
 }
 
-IPlavexError* CZrnProcessRawVendor1::SetAdjustment(const uint32_t* request) {
-  uint32_t kind = 0, *data = nullptr;
-  if (IPlavexError* err = CheckRequest(request, true, &kind, &data)) return err;
-  if (kind == kKindWhiteBalance) {
-    if (m_whiteBalanceOverride && m_overridePreset == data[1] && m_overrideKelvin == data[2]) return nullptr;
+IPlavexError* CZrnProcessRawVendor1::SetAdjustment(const ZrnAdjustmentRequest* r) {
+  if (IPlavexError* err = CheckRequest(r, true)) return err;
+  if (r->kind == kKindWhiteBalance) {
+    const uint32_t preset = Word(r->data, 4), kelvin = Word(r->data, 8);
+    if (m_whiteBalanceOverride && m_overridePreset == preset && m_overrideKelvin == kelvin) return nullptr;
     m_whiteBalanceOverride = true;
-    m_overridePreset = data[1];
-    m_overrideKelvin = data[2];
+    m_overridePreset = preset;
+    m_overrideKelvin = kelvin;
     if (m_developed) ApplyWhiteBalanceOverride();
     return nullptr;
   }
-  const double ev = ZrWordsToDouble(data + 2);
+  double ev = 0.0;
+  std::memcpy(&ev, static_cast<const uint8_t*>(r->data) + 8, 8);
   if (m_exposureOverride && m_overrideExposure == ev) return nullptr;
   m_exposureOverride = true;
   m_overrideExposure = ev;
@@ -187,22 +190,24 @@ IPlavexError* CZrnProcessRawVendor1::SetAdjustment(const uint32_t* request) {
   return nullptr;
 }
 
-IPlavexError* CZrnProcessRawVendor1::GetAdjustment(const uint32_t* request) {
-  uint32_t kind = 0, *data = nullptr;
-  if (IPlavexError* err = CheckRequest(request, true, &kind, &data)) return err;
-  if (kind == kKindWhiteBalance) {
-    data[1] = m_whiteBalanceOverride ? m_overridePreset : 0;
-    data[2] = m_whiteBalanceOverride ? m_overrideKelvin : 0;
+IPlavexError* CZrnProcessRawVendor1::GetAdjustment(ZrnAdjustmentRequest* r) {
+  if (IPlavexError* err = CheckRequest(r, true)) return err;
+  uint8_t* data = static_cast<uint8_t*>(r->data);
+  if (r->kind == kKindWhiteBalance) {
+    const uint32_t preset = m_whiteBalanceOverride ? m_overridePreset : 0;
+    const uint32_t kelvin = m_whiteBalanceOverride ? m_overrideKelvin : 0;
+    std::memcpy(data + 4, &preset, 4);
+    std::memcpy(data + 8, &kelvin, 4);
   } else {
-    ZrDoubleToWords(m_exposureOverride ? m_overrideExposure : 0.0, data + 2);
+    const double ev = m_exposureOverride ? m_overrideExposure : 0.0;
+    std::memcpy(data + 8, &ev, 8);
   }
   return nullptr;
 }
 
-IPlavexError* CZrnProcessRawVendor1::ResetAdjustment(const uint32_t* request) {
-  uint32_t kind = 0, *data = nullptr;
-  if (IPlavexError* err = CheckRequest(request, false, &kind, &data)) return err;
-  if (kind == kKindWhiteBalance) {
+IPlavexError* CZrnProcessRawVendor1::ResetAdjustment(const ZrnAdjustmentRequest* r) {
+  if (IPlavexError* err = CheckRequest(r, false)) return err;
+  if (r->kind == kKindWhiteBalance) {
     m_whiteBalanceOverride = false;
     m_overridePreset = m_overrideKelvin = 0;
   } else {

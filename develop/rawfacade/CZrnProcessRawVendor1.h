@@ -31,9 +31,9 @@ class CZrnProcessRawVendor1 : public IZrnProcessRawVendor1, public CProcessRawVe
   void SetProgress(IZrnHostProgress* progress) override;
   IZrnHostProgress* GetProgress() const override { return m_host; }
   IPlavexError* Develop() override;
-  IPlavexError* SetAdjustment(const uint32_t* request) override;
-  IPlavexError* GetAdjustment(const uint32_t* request) override;
-  IPlavexError* ResetAdjustment(const uint32_t* request) override;
+  IPlavexError* SetAdjustment(const ZrnAdjustmentRequest* request) override;
+  IPlavexError* GetAdjustment(ZrnAdjustmentRequest* request) override;
+  IPlavexError* ResetAdjustment(const ZrnAdjustmentRequest* request) override;
 
   // CProcessRawVendor1::IProgress: notices go on; a report goes to the host,
   // whose non-zero answer stops the conversion.
@@ -88,7 +88,7 @@ class CZrnProcessRawVendor1 : public IZrnProcessRawVendor1, public CProcessRawVe
  private:
   // The checks every adjustment request goes through: the request's
   // kind and data (1014, 1013 for the pipeline's own kinds).
-  static IPlavexError* CheckRequest(const uint32_t* request, bool needData, uint32_t* kind, uint32_t** data);
+  static IPlavexError* CheckRequest(const ZrnAdjustmentRequest* request, bool needData);
   // The first Develop: the stored records from the file, the working copies.
   IPlavexError* ReadStoredSettings();
   void ApplyWhiteBalanceOverride();

@@ -4,14 +4,15 @@
 // the settings stored in the file, and lets the host override white
 // balance and exposure.
 //
-// Adjustment requests are three words {12, kind, pointer to data}: kind 2
-// (white balance) points at {12, preset code, colour temperature in
-// kelvin}, kind 3 (exposure) at {16, unused, exposure compensation in EV as
-// a double in two words}. Kinds 1 and 4 belong to the development
-// pipeline's requests and are refused here (1013).
+// Adjustment requests are the pipeline's records: kind 2 (white balance)
+// points at {u32 12, u32 preset code, u32 colour temperature in kelvin},
+// kind 3 (exposure) at {u32 16, u32 unused, double exposure compensation in
+// EV}. Kinds 1 and 4 belong to the development pipeline alone and are
+// refused here (1013).
 #pragma once
 #include <cstdint>
 
+#include "develop/pipeline/IZrnFilterChain.h"
 #include "plavex/Plavex.h"
 
 class IZrEmbeddedImageFile;
@@ -21,8 +22,6 @@ class IZrnHostProgress;
 class IZrnProcessRawVendor1 : public IPlavexImage {
  public:
   enum : uint32_t {
-    kRequestWords = 3,
-    kRequestBytes = 12,
     kKindWhiteBalance = 2,
     kKindExposure = 3,
     kWhiteBalanceDataBytes = 12,
@@ -38,9 +37,9 @@ class IZrnProcessRawVendor1 : public IPlavexImage {
   // Applies the file's stored exposure and white balance, or the host's
   // overrides, to the conversion, and converts when they changed it.
   virtual IPlavexError* Develop() = 0;                                // 43
-  virtual IPlavexError* SetAdjustment(const uint32_t* request) = 0;   // 44
-  virtual IPlavexError* GetAdjustment(const uint32_t* request) = 0;   // 45
-  virtual IPlavexError* ResetAdjustment(const uint32_t* request) = 0;  // 46
+  virtual IPlavexError* SetAdjustment(const ZrnAdjustmentRequest* request) = 0;   // 44
+  virtual IPlavexError* GetAdjustment(ZrnAdjustmentRequest* request) = 0;         // 45
+  virtual IPlavexError* ResetAdjustment(const ZrnAdjustmentRequest* request) = 0;  // 46
 };
 
 // A new raw source on the manager (both arguments required, 1014; 1005

@@ -30,6 +30,12 @@ struct CompactImage {
     EXPECT_FALSE(zrtest::Failed(store->DeclareKey(272)));
     EXPECT_FALSE(zrtest::Failed(store->SetValue(272, kZrTypeText, static_cast<uint32_t>(model.size() + 1),
                                                 model.c_str(), 0)));
+    // The main image's size, as the reader records the mosaic's.
+    const int32_t size[2] = {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FALSE(zrtest::Failed(store->DeclareKey(0x10000 + i)));
+      EXPECT_FALSE(zrtest::Failed(store->SetValue(0x10000 + i, kZrTypeInts, 4, &size[i], 0)));
+    }
     const double levels[4] = {cameraRed, cameraBlue, 0.0, 0.0};
     EXPECT_FALSE(zrtest::Failed(store->DeclareKey(0x8000C)));
     EXPECT_FALSE(zrtest::Failed(store->SetValue(0x8000C, kZrTypeDoubles, 32, levels, 0)));
@@ -64,23 +70,19 @@ inline std::vector<uint8_t> SettingsRecord(const CZrExposureAdjustment* exposure
   return out;
 }
 
-// Adjustment requests.
+// Adjustment requests and their data blocks.
 struct WhiteBalanceRequest {
   uint32_t data[3] = {12, 0, 0};
-  uint32_t request[3] = {12, 2, 0};
+  ZrnAdjustmentRequest request = {12, 2, data};
   WhiteBalanceRequest(uint32_t preset = 0, uint32_t kelvin = 0) {
     data[1] = preset;
     data[2] = kelvin;
-    request[2] = ZrPtrToWord(data);
   }
 };
 struct ExposureRequest {
   uint32_t data[4] = {16, 0, 0, 0};
-  uint32_t request[3] = {12, 3, 0};
-  explicit ExposureRequest(double ev = 0.0) {
-    ZrDoubleToWords(ev, data + 2);
-    request[2] = ZrPtrToWord(data);
-  }
+  ZrnAdjustmentRequest request = {12, 3, data};
+  explicit ExposureRequest(double ev = 0.0) { ZrDoubleToWords(ev, data + 2); }
   double Ev() const { return ZrWordsToDouble(data + 2); }
 };
 

@@ -8,6 +8,7 @@
 
 #include "develop/rawfacade/IZrnHostProgress.h"
 #include "develop/rawfacade/ZrCompactRawSetup.h"
+#include "develop/pipeline/IZrnFilterChain.h"
 #include "framework/display/CPlavexFilterScale.h"
 #include "support/framework/NotifyRecorder.h"
 #include "tests/develop/rawfacade/FacadeFixture.h"
@@ -205,41 +206,41 @@ TEST_F(Facade, DevelopTakesTheStoredExposureAndWhiteBalance) {
 TEST_F(Facade, AdjustmentsBeforeAndAfterDevelop) {
   Open();
   WhiteBalanceRequest get;
-  ASSERT_EQ(0, ErrorCode(facade->GetAdjustment(get.request)));
+  ASSERT_EQ(0, ErrorCode(facade->GetAdjustment(&get.request)));
   EXPECT_EQ(0u, get.data[1]);
   EXPECT_EQ(0u, get.data[2]);
   ExposureRequest getEv(5.0);
-  ASSERT_EQ(0, ErrorCode(facade->GetAdjustment(getEv.request)));
+  ASSERT_EQ(0, ErrorCode(facade->GetAdjustment(&getEv.request)));
   EXPECT_EQ(0.0, getEv.Ev());
 
   // Before the first Develop: kept, applied when it runs.
   ExposureRequest ev(1.0);
-  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(ev.request)));
+  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(&ev.request)));
   ASSERT_EQ(0, ErrorCode(facade->Develop()));
   EXPECT_EQ(512u, Parameters()[4]);
 
   // After it: preset 4098 is kept in the request but the working white
   // balance takes preset 0, class O of the compact models.
   WhiteBalanceRequest wb(4098, 4200);
-  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(wb.request)));
+  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(&wb.request)));
   EXPECT_EQ(512u, Parameters()[4]);  // not converted again until Develop
   ASSERT_EQ(0, ErrorCode(facade->Develop()));
   double red = 0, blue = 0;
   WBKelvinToMultipliers(0, 4200, &red, &blue, 513);
   EXPECT_EQ(static_cast<unsigned long>(red * 128), Parameters()[0]);
   EXPECT_EQ(static_cast<unsigned long>(blue * 128), Parameters()[1]);
-  ASSERT_EQ(0, ErrorCode(facade->GetAdjustment(get.request)));
+  ASSERT_EQ(0, ErrorCode(facade->GetAdjustment(&get.request)));
   EXPECT_EQ(4098u, get.data[1]);
   EXPECT_EQ(4200u, get.data[2]);
 
   // The same exposure again changes nothing; a reset goes back to the file.
   zrtest::NotifyRecorder recorder;
   ASSERT_EQ(0, ErrorCode(PlavexDataConnect(facade.get(), &recorder)));
-  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(ev.request)));
+  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(&ev.request)));
   ASSERT_EQ(0, ErrorCode(facade->Develop()));
   EXPECT_TRUE(recorder.entries.empty());
-  ASSERT_EQ(0, ErrorCode(facade->ResetAdjustment(ev.request)));
-  ASSERT_EQ(0, ErrorCode(facade->GetAdjustment(getEv.request)));
+  ASSERT_EQ(0, ErrorCode(facade->ResetAdjustment(&ev.request)));
+  ASSERT_EQ(0, ErrorCode(facade->GetAdjustment(&getEv.request)));
   EXPECT_EQ(0.0, getEv.Ev());
   ASSERT_EQ(0, ErrorCode(facade->Develop()));
   EXPECT_EQ(256u, Parameters()[4]);
@@ -251,7 +252,7 @@ TEST_F(Facade, ATemperatureBeyondSixteenBitsClamps) {
   Open();
   ASSERT_EQ(0, ErrorCode(facade->Develop()));
   WhiteBalanceRequest wb(512, 70000);
-  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(wb.request)));
+  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(&wb.request)));
   ASSERT_EQ(0, ErrorCode(facade->Develop()));
   double red = 0, blue = 0;
   WBKelvinToMultipliers(512, 65535, &red, &blue, 513);
@@ -262,20 +263,19 @@ TEST_F(Facade, ATemperatureBeyondSixteenBitsClamps) {
 TEST_F(Facade, RefusesMalformedAdjustmentRequests) {
   Open();
   WhiteBalanceRequest wb(256, 5000);
-  ExposureRequest ev(0.5);
-  uint32_t kind1[3] = {12, 1, wb.request[2]}, kind4[3] = {12, 4, wb.request[2]}, kind5[3] = {12, 5, wb.request[2]};
-  uint32_t shortRequest[3] = {8, 2, wb.request[2]}, noData[3] = {12, 2, 0};
   uint32_t wbData[3] = {16, 256, 5000}, evData[4] = {12, 0, 0, 0};
-  uint32_t badWb[3] = {12, 2, ZrPtrToWord(wbData)}, badEv[3] = {12, 3, ZrPtrToWord(evData)};
+  ZrnAdjustmentRequest kind1 = {12, 1, wb.data}, kind4 = {12, 4, wb.data}, kind5 = {12, 5, wb.data};
+  ZrnAdjustmentRequest shortRequest = {8, 2, wb.data}, noData = {12, 2, nullptr};
+  ZrnAdjustmentRequest badWb = {12, 2, wbData}, badEv = {12, 3, evData};
   const struct {
     const char* name;
-    const uint32_t* request;
+    ZrnAdjustmentRequest* request;
     long set, reset;
   } kCases[] = {
-      {"null", nullptr, 1014, 1014},          {"kind 1", kind1, 1013, 1013},
-      {"kind 4", kind4, 1013, 1013},          {"kind 5", kind5, 1014, 1014},
-      {"size 8", shortRequest, 1014, 1014},   {"no data", noData, 1014, 0},
-      {"white balance of 16", badWb, 1014, 0}, {"exposure of 12", badEv, 1014, 0},
+      {"null", nullptr, 1014, 1014},           {"kind 1", &kind1, 1013, 1013},
+      {"kind 4", &kind4, 1013, 1013},          {"kind 5", &kind5, 1014, 1014},
+      {"size 8", &shortRequest, 1014, 1014},   {"no data", &noData, 1014, 0},
+      {"white balance of 16", &badWb, 1014, 0}, {"exposure of 12", &badEv, 1014, 0},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.set, ErrorCode(facade->SetAdjustment(c.request))) << c.name;
@@ -289,18 +289,43 @@ TEST_F(Facade, RefusesMalformedAdjustmentRequests) {
 TEST_F(Facade, ADevelopAfterAnAdjustmentReachesTheFilterDownstream) {
   Open();
   ASSERT_EQ(0, ErrorCode(facade->Develop()));
+  // A scale that keeps its output tiles in its cache.
   CPlavexFilterScale scale(manager.get(), 0);
-  ASSERT_EQ(0, ErrorCode(scale.SetScale(1.0, false)));
+  ASSERT_EQ(0, ErrorCode(scale.SetScale(0.5, false)));
   ASSERT_EQ(0, ErrorCode(PlavexDataConnect(facade.get(), &scale)));
   const std::vector<uint16_t> before = ReadRgb16(&scale);
   ASSERT_FALSE(before.empty());
   WhiteBalanceRequest wb(768, 3000);
-  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(wb.request)));
+  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(&wb.request)));
   ASSERT_EQ(0, ErrorCode(facade->Develop()));
-  const std::vector<uint16_t> after = ReadRgb16(&scale);
-  EXPECT_NE(before, after);
-  EXPECT_EQ(ReadRgb16(facade.get()), after);
+  EXPECT_NE(before, ReadRgb16(&scale));
   PlavexDataDisconnect(facade.get(), &scale);
+}
+
+// The same through the development pipeline built on the facade as its
+// source image.
+TEST_F(Facade, ADevelopAfterAnAdjustmentReachesThePipelinesOutput) {
+  Open();
+  ASSERT_EQ(0, ErrorCode(facade->Develop()));
+  IZrnFilterChain* chain = nullptr;
+  ASSERT_EQ(0, ErrorCode(CreateFilterChain(&chain)));
+  IPlavexDataSource* output = nullptr;
+  ASSERT_EQ(0, ErrorCode(chain->Init(manager.get(), facade.get(), store.get())));
+  ASSERT_EQ(0, ErrorCode(chain->CreatePipeline(&output)));
+  ASSERT_NE(output, nullptr);
+  long w = 0, h = 0;
+  ASSERT_EQ(0, ErrorCode(output->GetSize(&w, &h)));
+  EXPECT_EQ(48 - 16, w);
+  EXPECT_EQ(16 - 4, h);
+  long rowBytes = 0;
+  const std::vector<uint8_t> before = zrtest::ReadImage(output, &rowBytes);
+  ASSERT_FALSE(before.empty());
+  WhiteBalanceRequest wb(768, 3000);
+  ASSERT_EQ(0, ErrorCode(facade->SetAdjustment(&wb.request)));
+  ASSERT_EQ(0, ErrorCode(facade->Develop()));
+  EXPECT_NE(before, zrtest::ReadImage(output, &rowBytes));
+  EXPECT_EQ(0, ErrorCode(chain->Close(false)));
+  chain->Release();
 }
 
 // The converter's parameters from a snapshot.
