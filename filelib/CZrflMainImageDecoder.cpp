@@ -1,14 +1,18 @@
 #include "filelib/CZrflMainImageDecoder.h"
 
+#include <algorithm>
+
 #include "color/CPlavexFilterVRX.h"
 #include "filelib/front/CZrImageFile.h"
 #include "filelib/CZrflCompactRawStep.h"
 #include "filelib/CZrflDeBayerPass.h"
+#include "filelib/CZrflDevelopmentLink.h"
 #include "filelib/CZrflOutputDescription.h"
 #include "filelib/CZrflSessionProfiles.h"
 #include "filelib/core/MapPlavexError.h"
 #include "filelib/ZrflRegionDelivery.h"
 #include "plavex/Plavex.h"
+#include "framework/base/ZrErrorCodes.h"
 #include "plavex/PlavexColorSpace.h"
 
 namespace {
@@ -61,6 +65,8 @@ void CZrflMainImageDecoder::ReleaseOutputFilters() {
 }
 
 void CZrflMainImageDecoder::FreeDecodedImage(const ZrflSessionView& view) {
+  // The development pipeline reads the head image: it goes first.
+  if (view.development) view.development->ClosePipeline();
   if (view.head && *view.head) {
     // The image goes whether or not the chain let go of it cleanly:
     // destroying a source drops it from the graph in any case.
@@ -112,6 +118,10 @@ int32_t CZrflMainImageDecoder::DecodeMainImage(const ZrflSessionView& view) {
     const int32_t result = CZrflCompactRawStep::Run(view, m_callback ? view.hostProgress : nullptr);
     if (result != kZrflOk) return m_stopAnswer != 0 ? m_stopAnswer : result;
   }
+  if (view.development && view.development->Exists()) {
+    r = view.development->LinkChainSource(view);
+    if (r != kZrflOk) return r;
+  }
   *view.decodePending = false;
   return kZrflOk;
 }
@@ -161,12 +171,83 @@ int32_t CZrflMainImageDecoder::ProcessEagerly(const ZrflSessionView& view) {
   return kZrflOk;
 }
 
+int32_t CZrflMainImageDecoder::PullEagerly(const ZrflSessionView& view, const IPlavexDataSource* output) {
+  if (!output || !view.manager) return kZrflFailed;
+  long width = 0, height = 0, code = 0, tileSize = 0;
+  double resolution = 0.0;
+  IPlavexError* err = output->GetSize(&width, &height);
+  if (!err) err = output->GetColorSpace(&code);
+  if (!err) err = output->GetResolution(&resolution);
+  if (!err) err = output->GetTileSize(&tileSize);
+  if (err) return TakeMappedError(&err);
+  if (tileSize <= 0) return kZrflFailed;
+  IPlavexImage* image = nullptr;
+  err = view.manager->CreateImage(&image, IPlavexImage::kUsagePlain);
+  if (err || !image) {
+    ReleaseError(&err);
+    return kZrflOutOfMemory;
+  }
+  if (!(err = image->SetSize(width, height)) && !(err = image->SetColorSpace(code))) err = image->SetResolution(resolution);
+  if (err) {
+    image->Destroy();
+    return TakeMappedError(&err);
+  }
+  if (m_divisor < 2) m_divisor = 2;
+  const long columns = (width + tileSize - 1) / tileSize, rows = (height + tileSize - 1) / tileSize;
+  const uint32_t total = static_cast<uint32_t>(columns * rows);
+  int32_t result = kZrflOk;
+  uint32_t done = 0;
+  for (long r = 0; r < rows && result == kZrflOk; ++r) {
+    for (long c = 0; c < columns && result == kZrflOk; ++c) {
+      void* data = nullptr;
+      PlavexRect tileRect, clip;
+      long rowBytes = 0;
+      IPlavexTileGrid* grid = nullptr;
+      const PlavexRect cell = {c * tileSize, r * tileSize, std::min(width, (c + 1) * tileSize),
+                               std::min(height, (r + 1) * tileSize)};
+      if ((err = output->MapRect(&grid, cell))) {
+        result = TakeMappedError(&err);
+        break;
+      }
+      err = output->LockTile(&data, &tileRect, &clip, &rowBytes, grid, 0, 0, nullptr);
+      if (!err) {
+        const uint8_t* first = static_cast<const uint8_t*>(data) +
+                               static_cast<size_t>(clip.top - tileRect.top) * static_cast<size_t>(rowBytes) +
+                               static_cast<size_t>(clip.left - tileRect.left) *
+                                   static_cast<size_t>(IPlavexDataSource::GetBitsPerPixel(code) / 8);
+        err = image->SetData(first, rowBytes, clip);
+        IPlavexError* unlock = output->UnlockTile(grid, 0, 0);
+        ReleaseError(&unlock);
+      }
+      grid->Release();
+      if (err) {
+        // A tile whose memory cannot be had stops the delivery with 1.
+        result = err->GetCode() == zrerr::kTileMemory ? kZrflOutOfMemory : TakeMappedError(&err);
+        ReleaseError(&err);
+        break;
+      }
+      ++done;
+      const int32_t answer = m_divisor == 2 ? Call(done, 2 * total) : Call(done + total, m_divisor * total);
+      if (answer != 0) result = answer;
+    }
+  }
+  if (result != kZrflOk) {
+    image->Destroy();
+    return result;
+  }
+  m_processed = image;
+  return kZrflOk;
+}
+
 int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t* block,
                                            CZrflSessionProfiles* profiles) {
   if (!block || !view.head || !view.manager || !view.decodePending) return kZrflBadParameter;
-  // Mosaic data and developed files are delivered through the development
-  // chain, which this output chain does not replace.
-  if (view.IsMosaic() || view.settingsPresent) return kZrflUnsupported;
+  CZrflDevelopmentLink* development =
+      view.development && view.development->Exists() ? view.development : nullptr;
+  // The compact cameras' mosaic needs its own raw source; a file the
+  // pipeline was not made for has nothing to deliver it.
+  if (view.IsMosaic() && !view.IsBodyMosaic()) return kZrflUnsupported;
+  if (!development && (view.IsMosaic() || view.settingsPresent)) return kZrflUnsupported;
   uint8_t* buffer = ZrWordToPtr<uint8_t>(block[kWordBuffer]);
   if (!buffer) {
     uint32_t size = 0;
@@ -190,10 +271,13 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
   m_user = block[kWordUser];
 
   int32_t result = kZrflOk;
-  if (!m_chain.IsBuilt()) {
+  if (development ? !development->GetOutput() : !m_chain.IsBuilt()) {
     DestroyProcessed();
     if (view.frontEnd) result = DecodeMainImage(view);
-    if (result == kZrflOk) {
+    if (result == kZrflOk && development) {
+      IPlavexDataSource* output = nullptr;
+      result = development->CreatePipeline(&output);
+    } else if (result == kZrflOk) {
       m_divisor = 2;
       result = m_chain.Build(view);
       if (result != kZrflOk) {
@@ -204,8 +288,13 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
   }
 
   if (result == kZrflOk) {
-    const IPlavexDataSource* source = m_chain.GetOutput();
-    if (view.largeMemory) {
+    const IPlavexDataSource* source = development ? development->GetOutput() : m_chain.GetOutput();
+    if (view.largeMemory && development) {
+      // The pipeline's output is a container: its tiles are pulled into an
+      // image of their own, one per step.
+      if (!m_processed) result = PullEagerly(view, development->GetOutput());
+      if (m_processed) source = m_processed;
+    } else if (view.largeMemory) {
       if (!m_chain.IsColourManaged() || !m_chain.Exists()) {
         if (m_divisor > 1) --m_divisor;
       } else if (!m_processed) {
@@ -245,6 +334,9 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
       }
     }
   }
-  if (view.outputMode == 2) FreeDecodedImage(view);
+  if (view.outputMode == 2) {
+    FreeDecodedImage(view);
+    if (development && view.debayerMethod) *view.debayerMethod = 0;
+  }
   return result;
 }

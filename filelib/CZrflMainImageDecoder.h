@@ -12,6 +12,7 @@
 #include "zrwin/zrabi.h"
 
 class CZrflSessionProfiles;
+class IPlavexDataSource;
 class IPlavexImage;
 
 // The host's progress callback: (step, total, user value); 0 continues.
@@ -61,6 +62,9 @@ class CZrflMainImageDecoder {
   int32_t Call(uint32_t step, uint32_t total);
   // Runs the chain's last filter eagerly into the processed image.
   int32_t ProcessEagerly(const ZrflSessionView& view);
+  // Copies the development pipeline's output into the processed image, one
+  // tile per step with progress.
+  int32_t PullEagerly(const ZrflSessionView& view, const IPlavexDataSource* output);
   void DestroyProcessed();
 
   CZrflOutputChain m_chain;

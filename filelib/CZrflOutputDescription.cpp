@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "filelib/CZrflDevelopmentLink.h"
 #include "filelib/front/CZrImageFile.h"
 #include "filelib/core/CZrImageInfo.h"
 #include "filelib/core/MapPlavexError.h"
@@ -58,7 +59,9 @@ ZrflResult CZrflOutputDescription::EnsureHeadImage(const ZrflSessionView& view) 
     return kZrflOutOfMemory;
   }
   *view.head = image;
-  return BeginMainDecode(view);
+  ZrflResult r = BeginMainDecode(view);
+  if (r == kZrflOk && view.development && view.development->Exists()) r = view.development->LinkChainSource(view);
+  return r;
 }
 
 ZrflResult CZrflOutputDescription::CreateTransformFilter(const ZrflSessionView& view, int32_t code,
@@ -127,6 +130,15 @@ ZrflResult CZrflOutputDescription::PrepareOutputImage(const ZrflSessionView& vie
   if (!block || !view.manager || !view.store || !view.head) return kZrflBadParameter;
   ZrflResult r = EnsureHeadImage(view);
   if (r != kZrflOk) return r;
+  if (view.development && view.development->Exists()) {
+    // The development pipeline reports what it delivers.
+    uint32_t width = 0, height = 0;
+    if ((r = view.development->GetOutputInfo(&width, &height, nullptr)) != kZrflOk) return r;
+    block[3] = width;
+    block[4] = height;
+    block[7] = 1;
+    return DescribeSamples(view, block, true);
+  }
 
   // A container of the requested scale and the output orientation that
   // only measures the delivered size.

@@ -1,5 +1,6 @@
 #include "filelib/CZrflSession.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,7 @@
 #include "filelib/core/CZrMemoryStream.h"
 #include "filelib/core/CameraModelCode.h"
 #include "filelib/core/MapPlavexError.h"
+#include "framework/display/CPlavexFilterTransform.h"
 #include "plavex/IPlavexImage.h"
 #include "plavex/IPlavexManager.h"
 #include "zrwin/windows.h"
@@ -38,8 +40,9 @@ CZrflSession::CZrflSession()
 }
 
 CZrflSession::~CZrflSession() {
-  // The output filters and the processed image go before the head image
-  // they are connected to.
+  // The development pipeline, the output filters and the processed image go
+  // before the head image they read.
+  m_development.Release();
   m_decoder.ReleaseOutputFilters();
   // A compact raw source in the head image reads the saved mosaic: it goes
   // first.
@@ -78,6 +81,7 @@ ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
   v.hostProgress = this;
   v.decodePending = &m_decodePending;
   v.debayerMethod = &m_debayerMethod;
+  v.development = &m_development;
   v.handle = m_handle;
   v.colourSpace = m_colourSpace;
   v.cameraModel = GetCameraModelCode();
@@ -117,6 +121,13 @@ ZrflResult CZrflSession::GetImageInfo(IPlavexManager* manager, uint32_t* block) 
 }
 
 int32_t CZrflSession::DecodeImage(IPlavexManager* manager, uint32_t* block, bool largeMemory) {
+  // A camera body's mosaic is developed with the De-Bayer filter the output
+  // calls for; a change decodes the image again.
+  if (block && block[CZrflMainImageDecoder::kWordBuffer] != 0 && m_development.Exists() &&
+      !m_development.GetOutput() && manager) {
+    const ZrflResult r = ChooseDeBayerMethod(manager);
+    if (r != kZrflOk) return r;
+  }
   ZrflSessionView v = MakeView(manager);
   v.largeMemory = largeMemory;
   return m_decoder.DecodeImage(v, block, &m_profiles);
@@ -190,7 +201,7 @@ ZrflResult CZrflSession::PrepareDecode(IPlavexManager*) {
   if (scale > 1 && (m_colourSpace == plavex::kCsBodyMosaic1 || m_colourSpace == plavex::kCsBodyMosaic2)) scale /= 2;
   IPlavexError* err = m_frontEnd->BeginDecodeScaled(m_head, scale, nullptr);
   m_decodePending = true;
-  if (!err) return kZrflOk;
+  if (!err) return m_development.Exists() ? m_development.LinkChainSource(MakeView(nullptr)) : kZrflOk;
   // A declared image the framework cannot hold still opens for its metadata;
   // the output commands answer the framework's refusal.
   int32_t width = 0, height = 0;
@@ -205,7 +216,7 @@ ZrflResult CZrflSession::PrepareDecode(IPlavexManager*) {
   return TakeMappedError(&err);
 }
 
-ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager*) {
+ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager* manager) {
   long code = 0;
   IPlavexError* err = m_head->GetColorSpace(&code);
   if (err) return TakeMappedError(&err);
@@ -231,9 +242,34 @@ ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager*) {
     if (r != kZrflOk) return r;
     return m_profiles.ChooseInputProfile(MakeView(nullptr));
   }
-  // Mosaic data and developed files need the development chain, which
-  // reports their output size; without it they open for their metadata.
-  return kZrflOk;
+  // The compact cameras' mosaic needs its own raw source: without it such a
+  // file opens for its metadata.
+  if (m_colourSpace == plavex::kCsCompactMosaic) return kZrflOk;
+  return SetupDevelopment(manager);
+}
+
+ZrflResult CZrflSession::SetupDevelopment(IPlavexManager* manager) {
+  if (m_fileMirror || m_fileRotation != 0.0) {
+    bool flip = m_flipState;
+    double rotation = m_rotationState;
+    IPlavexError* err = CPlavexFilterTransform::DoStateTransform(&flip, &rotation, m_fileMirror, m_fileRotation, true);
+    if (err) return TakeMappedError(&err);
+    long whole = std::lround(rotation) % 360;
+    if (whole < 0) whole += 360;
+    m_flipState = flip;
+    m_rotationState = static_cast<int32_t>(whole);
+  }
+  ZrflResult r = m_development.Create(manager, m_head, m_store);
+  if (r != kZrflOk) return r;
+  const ZrflResult options = m_development.SendOutputOptions(MakeView(manager));
+  uint32_t width = 0, height = 0;
+  char profile[kPathBytes];
+  if ((r = m_development.GetOutputInfo(&width, &height, &profile)) != kZrflOk) return r;
+  const bool turned = m_rotationState == 90 || m_rotationState == 270;
+  m_nativeWidth = static_cast<int32_t>(turned ? height : width);
+  m_nativeHeight = static_cast<int32_t>(turned ? width : height);
+  m_profiles.SetImageProfile(profile);
+  return options;
 }
 
 ZrflResult CZrflSession::ReadInt(ZrInfoKey key, int32_t* value) const {

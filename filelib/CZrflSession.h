@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filelib/properties/CZrPropertyTable.h"
+#include "filelib/CZrflDevelopmentLink.h"
 #include "filelib/CZrflEmbeddedImages.h"
 #include "filelib/CZrflMainImageDecoder.h"
 #include "filelib/CZrflSessionProfiles.h"
@@ -154,6 +155,10 @@ class CZrflSession : public IZrnHostProgress {
   const CZrflSessionProfiles& GetProfiles() const { return m_profiles; }
   // What the session's output classes read of it; manager may be null.
   ZrflSessionView MakeView(IPlavexManager* manager);
+  // The development pipeline of a raw file or a file with development
+  // settings (no pipeline object for the other files).
+  CZrflDevelopmentLink& GetDevelopment() { return m_development; }
+  bool HasDevelopment() const { return m_development.Exists(); }
 
  private:
   // Tests set up sessions over a bare store, without a head image.
@@ -162,9 +167,15 @@ class CZrflSession : public IZrnHostProgress {
   ZrflResult OpenStream(IPlavexManager* manager, IZrByteStream* stream);
   ZrflResult PrepareDecode(IPlavexManager* manager);
   ZrflResult SetupAfterOpen(IPlavexManager* manager);
+  // Creates and prepares the development pipeline of a mosaic or a file
+  // with development settings, and takes its output size and profile.
+  ZrflResult SetupDevelopment(IPlavexManager* manager);
   ZrflResult ReadInt(ZrInfoKey key, int32_t* value) const;
   ZrflResult SetDecodeOptions(const uint8_t* record, uint8_t* writable);
   ZrflResult SetColourOptions(const uint8_t* record);
+  // Command 273 with a development pipeline: the requested size and output
+  // orientation go to the pipeline.
+  ZrflResult SendDevelopmentGeometry(const uint32_t* block);
   // The full size the decode scale is measured against: half the crop of
   // cropping development settings, else the native size.
   ZrflResult GetFullSize(int32_t* width, int32_t* height) const;
@@ -182,6 +193,7 @@ class CZrflSession : public IZrnHostProgress {
   CZrflEmbeddedImages m_embedded;
   // The output chain, the processed image and the progress reporting.
   CZrflMainImageDecoder m_decoder;
+  CZrflDevelopmentLink m_development;
   std::unique_ptr<CZrSizeRes> m_sizeSettings;
   int32_t m_outputOrientation = 0;
   int32_t m_debayerQuality = 4;

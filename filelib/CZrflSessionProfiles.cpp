@@ -43,6 +43,8 @@ bool CZrflSessionProfiles::Store(char (&field)[kPathBytes], const char* path) {
 
 bool CZrflSessionProfiles::SetSourceProfile(const char* path) { return path && Store(m_source, path); }
 
+bool CZrflSessionProfiles::SetImageProfile(const char* path) { return path && Store(m_image, path); }
+
 bool CZrflSessionProfiles::JoinProfilePath(char (&out)[kPathBytes], const char* folder, const std::string& name) {
   std::memset(out, 0, kPathBytes);
   size_t f = strnlen(folder, kPathBytes);

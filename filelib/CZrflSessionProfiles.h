@@ -42,6 +42,9 @@ class CZrflSessionProfiles {
   bool IsEmbeddedImageWritten() const { return m_imageWritten; }
   // Sets the source profile; false (unchanged) when the path does not fit.
   bool SetSourceProfile(const char* path);
+  // Sets the image profile likewise (the development pipeline's output
+  // profile for raw files and files with development settings).
+  bool SetImageProfile(const char* path);
 
   // out = folder followed by name; false (out empty) when the result does
   // not fit its 260 bytes.

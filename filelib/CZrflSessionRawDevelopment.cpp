@@ -64,6 +64,7 @@ ZrflResult CZrflSession::ChooseDeBayerMethod(IPlavexManager* manager) {
   }
   if (method == m_debayerMethod) return kZrflOk;
   m_debayerMethod = method;
+  m_development.MarkOptionsPending();
   if (!m_decodePending) {
     // An image developed with another filter is decoded again.
     m_decoder.FreeDecodedImage(MakeView(manager));

@@ -2,6 +2,7 @@
 // the development-settings record a file may carry.
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "develop/CZrExposureAdjustment.h"
@@ -186,6 +187,10 @@ ZrflResult CZrflSession::SetDecodeOptions(const uint8_t* record, uint8_t* writab
     m_outputMode = static_cast<int32_t>(mode);
     if (mode == 2) stale = true;
   }
+  if (m_development.Exists()) {
+    const ZrflResult r = m_development.SendOutputOptions(MakeView(nullptr));
+    if (r != kZrflOk) return r;
+  }
   if (stale) DiscardDecodedImage();
   m_decoder.GetOutputChain().Invalidate();
   return kZrflOk;
@@ -232,6 +237,7 @@ ZrflResult CZrflSession::SetColourOptions(const uint8_t* record) {
   m_cmsMode = static_cast<int32_t>(mode);
   std::memset(m_outputProfile, 0, sizeof m_outputProfile);
   std::memcpy(m_outputProfile, path, length);
+  if (m_development.Exists()) return m_development.SendOutputSettings(MakeView(nullptr), 0, 0);
   m_decoder.GetOutputChain().Invalidate();
   return kZrflOk;
 }
@@ -246,6 +252,7 @@ ZrflResult CZrflSession::SetOutputGeometry(uint32_t* block, IPlavexManager*) {
     return kZrflBadParameter;
   }
   m_bytesOverride = bytes;
+  if (m_development.Exists()) return SendDevelopmentGeometry(block);
 
   int32_t nativeWidth = 0, nativeHeight = 0;
   ZrflResult r = GetNativeSize(&nativeWidth, &nativeHeight);
@@ -362,6 +369,28 @@ ZrflResult CZrflSession::LoadDevelopmentSettings(IPlavexManager*) {
     }
   }
   return kZrflOk;
+}
+
+ZrflResult CZrflSession::SendDevelopmentGeometry(const uint32_t* block) {
+  // The host asks for a size as it is delivered: the size the pipeline is
+  // given is in the frame of the development, before the output
+  // orientation turns it.
+  int32_t angle = 0;
+  bool flip = false;
+  ZrflResult r = ComposeOrientation(nullptr, m_outputOrientation, &angle, &flip, true);
+  if (r != kZrflOk) return r;
+  int32_t width = static_cast<int32_t>(block[3]), height = static_cast<int32_t>(block[4]);
+  if (width == 0 || height == 0) {
+    width = m_nativeWidth;
+    height = m_nativeHeight;
+  } else if (angle == 90 || angle == 270) {
+    std::swap(width, height);
+  }
+  // The De-Bayer method follows the requested size.
+  const bool native = width == m_nativeWidth && height == m_nativeHeight;
+  m_requestWidth = native ? 0 : width;
+  m_requestHeight = native ? 0 : height;
+  return m_development.SendOutputSettings(MakeView(nullptr), width, height);
 }
 
 ZrflResult CZrflSession::ComposeOrientation(IPlavexManager*, int32_t code, int32_t* angle, bool* flip,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include "plavex/PlavexColorSpace.h"
 
+class CZrflDevelopmentLink;
 class CZrImageFile;
 class CZrImageInfo;
 class IPlavexImage;
@@ -33,6 +34,9 @@ struct ZrflSessionView {
   // The session's De-Bayer method (0 none, 3 standard, 4 high quality,
   // 5 half size); a failed De-Bayer pass clears it.
   int32_t* debayerMethod = nullptr;
+  // The session's link to its development pipeline (raw files and files
+  // with development settings); null for the other files.
+  CZrflDevelopmentLink* development = nullptr;
 
   int32_t handle = 0;
   uint32_t colourSpace = 0;   // of the head image, read at open

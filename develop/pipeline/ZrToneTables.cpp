@@ -76,12 +76,20 @@ WarmTables::WarmTables() : tables{red, green, blue} {
   }
 }
 
-// The sRGB encoding of 16-bit linear values.
-void FillSrgbEncoding(uint16_t* e) {
-  for (int32_t i = 0; i < kFull; ++i) {
-    const double v = i < 199 ? i * 12.92 : (1.055 * std::pow(i / 65535.0, 1.0 / 2.4) - 0.055) * 65535.0;
-    e[i] = Saturate16(v);
+// The sRGB encoding of 16-bit linear values, computed once.
+struct SrgbEncoding {
+  uint16_t table[kFull];
+  SrgbEncoding() {
+    for (int32_t i = 0; i < kFull; ++i) {
+      const double v = i < 199 ? i * 12.92 : (1.055 * std::pow(i / 65535.0, 1.0 / 2.4) - 0.055) * 65535.0;
+      table[i] = Saturate16(v);
+    }
   }
+};
+
+const uint16_t* GetSrgbEncoding() {
+  static const SrgbEncoding s_encoding;
+  return s_encoding.table;
 }
 
 // Each channel table rebuilt as curve applied after it.
@@ -202,10 +210,9 @@ IPlavexError* BuildInputToneTables(const ImageProperties* p, CPlavexFilterVRX* c
     }
     if (!ApplyCurve(channels, curve.get(), kEntries, scratch.get())) return NoMemory(__LINE__);
   } else {
-    Table encoding = NewTable(kFull), scratch = NewTable(kEntries);
-    if (!encoding || !scratch) return NoMemory(__LINE__);
-    FillSrgbEncoding(encoding.get());
-    if (!ApplyCurve(channels, encoding.get(), kFull, scratch.get())) return NoMemory(__LINE__);
+    Table scratch = NewTable(kEntries);
+    if (!scratch) return NoMemory(__LINE__);
+    if (!ApplyCurve(channels, GetSrgbEncoding(), kFull, scratch.get())) return NoMemory(__LINE__);
   }
   const unsigned short* const tables[3] = {red.get(), green.get(), blue.get()};
   IPlavexError* err = colour ? colour->SetLUT(false, true, tables, 12, 16, 3, notify) : nullptr;

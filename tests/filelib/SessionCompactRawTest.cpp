@@ -112,7 +112,7 @@ TEST_F(SessionCompactRaw, TheRawSourceBecomesTheHeadImage) {
 
 TEST_F(SessionCompactRaw, TheStoredSettingsDevelopIt) {
   rawtest::RawFileSpec spec = Spec();
-  spec.developmentSettings = SettingsRecord(1.0, 1.5, 0.75);
+  spec.settings = SettingsRecord(1.0, 1.5, 0.75);
   spec.saturation = {1};
   CZrflSession* s = Open(spec);
   ASSERT_NE(s, nullptr);

@@ -277,9 +277,8 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   }
   if (!spec.saturation.empty()) note.Short(nd, 0x94, {static_cast<uint16_t>(spec.saturation[0])}, tifftest::kSShort);
   if (huffman || padded) note.Bytes(nd, 0x96, tifftest::kUndefined, Record96(spec));
-  if (!spec.developmentSettings.empty()) {
-    note.Bytes(nd, 0xE01, tifftest::kUndefined, spec.developmentSettings);
-  }
+  if (spec.colourModeCode) note.Ascii(nd, 0x8D, Padded("MODE" + std::to_string(spec.colourModeCode), 8));
+  if (!spec.settings.empty()) note.Bytes(nd, 0xE01, tifftest::kUndefined, spec.settings);
   b.Bytes(exif, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));
   // The mosaic.
   std::vector<uint8_t> data;
@@ -328,7 +327,7 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   }
   b.Long(raw, 256, {w});
   b.Long(raw, 257, {h});
-  b.Short(raw, 258, {static_cast<uint16_t>(storedBits)});
+  b.Short(raw, 258, {static_cast<uint16_t>(spec.bitsPerSampleTag ? spec.bitsPerSampleTag : storedBits)});
   b.Short(raw, 259, {static_cast<uint16_t>(huffman || padded ? 34713 : 1)});
   b.Short(raw, 262, {32803});
   b.BlobPointers(raw, 273, blobs);

@@ -3,8 +3,7 @@
 // padded 12-bit rows, 16-bit rows, or packed rows in two fields), CFAPattern,
 // Model and a maker note with the raw mode (0x93), the decoding parameters
 // (0x96), ISO, white balance and colour mode, and on request the compact
-// cameras' processing record (0x14), the saturation setting (0x94) and a
-// development-settings record (0xE01).
+// cameras' processing record (0x14) and saturation setting (0x94).
 //
 // Huffman-coded data is encoded from the samples before the curve: the
 // reader's mosaic is then curve[sample] for every sample. The table
@@ -107,8 +106,14 @@ struct RawFileSpec {
   // The saturation setting (maker-note tag 0x94, a signed 16-bit value);
   // none when empty.
   std::vector<int16_t> saturation;
-  // A development-settings record (maker-note tag 0xE01); none when empty.
-  std::vector<uint8_t> developmentSettings;
+  // A development-settings record, stored in the maker note under tag
+  // 0x0E01 when not empty.
+  std::vector<uint8_t> settings;
+  // BitsPerSample of the mosaic's directory when not 0 (12 marks the
+  // camera's own raw data to the development pipeline).
+  uint16_t bitsPerSampleTag = 0;
+  // The maker note's colour mode (tag 0x8D, "MODE1" to "MODE3") when not 0.
+  uint32_t colourModeCode = 0;
 };
 
 // A compact camera's raw file ("P8100"): packed 12-bit complementary rows
