@@ -441,9 +441,13 @@ TEST_F(SettingsFiles, RawFileCarriesItsSettingsInTheMakerNote) {
   EXPECT_EQ(s->GetRotationState(), 270);
   EXPECT_TRUE(s->GetFlipState());
   EXPECT_EQ(FileKind(), 0x100000u);
-  // Developed files are delivered through the development chain only.
+  // Developed files are delivered through the development pipeline: the
+  // buffer it needs is that of the image command 17 describes.
+  uint32_t info[10] = {40, handle};
+  ASSERT_EQ(s->PrepareOutputImage(lib.GetManager(), info), 0);
   uint32_t block[11] = {44, handle};
-  EXPECT_EQ(s->DecodeImage(lib.GetManager(), block, false), 3);
+  EXPECT_EQ(s->DecodeImage(lib.GetManager(), block, false), 0);
+  EXPECT_EQ(block[7], info[3] * info[4] * info[5] * 3);
 }
 
 namespace {

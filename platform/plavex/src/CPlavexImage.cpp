@@ -121,7 +121,7 @@ CPlavexTile* CPlavexImage::Tile(long column, long row, IPlavexError** err) const
   }
   if (CPlavexTile* t = FindTile(column, row)) return t;
   CPlavexTile* t = new (std::nothrow)
-      CPlavexTile(const_cast<CPlavexImage*>(this), m_manager->Counters(), column, row, m_tileSize);
+      CPlavexTile(const_cast<CPlavexImage*>(this), m_manager->Store(), column, row, m_tileSize);
   if (!t) {
     *err = IMG_ERR(kPlavexErrNoMemory);
     return nullptr;
@@ -287,11 +287,13 @@ IPlavexError* CPlavexImage::GetPixel(long x, long y, PlavexPixel* pixel) const {
   std::memset(pixel, 0, sizeof *pixel);
   pixel->colorSpace = m_colorSpace;
   long c = x / m_tileSize, r = y / m_tileSize;
-  const CPlavexTile* t = FindTile(c, r);
-  if (!t || !t->Data()) return nullptr;
-  const uint8_t* line = t->Data() + (size_t)(y - r * m_tileSize) * (size_t)t->RowBytes();
+  CPlavexTile* t = FindTile(c, r);
+  IPlavexError* err = nullptr;
+  const uint8_t* data = t ? t->PinForRead(&err) : nullptr;
+  if (!data) return err;
+  const uint8_t* line = data + (size_t)(y - r * m_tileSize) * (size_t)t->RowBytes();
   CPlavexBits::GetPixel(line, x - c * m_tileSize, bpp, pixel->data);
-  return nullptr;
+  return t->Unlock();
 }
 
 IPlavexError* CPlavexImage::SetPixel(long x, long y, const PlavexPixel& pixel) {
@@ -304,12 +306,12 @@ IPlavexError* CPlavexImage::SetPixel(long x, long y, const PlavexPixel& pixel) {
   IPlavexError* err = nullptr;
   CPlavexTile* t = Tile(c, r, &err);
   if (!t) return err;
-  uint8_t* buf = t->Buffer(&err);
+  uint8_t* buf = t->PinForWrite(&err);
   if (!buf) return err;
   uint8_t* line = buf + (size_t)(y - r * m_tileSize) * (size_t)t->RowBytes();
   CPlavexBits::SetPixel(line, x - c * m_tileSize, bpp, pixel.data);
   t->ValidateRect(CPlavexRect(x, y, x + 1, y + 1));
-  return nullptr;
+  return t->Unlock();
 }
 
 IPlavexError* CPlavexImage::GetDataSize(const PlavexRect& rect, long* rowBytes, long* size) const {
@@ -350,8 +352,10 @@ IPlavexError* CPlavexImage::GetData(void* buffer, long rowBytes, const PlavexRec
   for (long r = r0; r <= r1; ++r) {
     for (long c = c0; c <= c1; ++c) {
       CPlavexRect part = CPlavexRect(TileRect(c, r)).Intersect(area);
-      const CPlavexTile* t = FindTile(c, r);
-      const uint8_t* base = t ? t->Data() : nullptr;
+      CPlavexTile* t = FindTile(c, r);
+      IPlavexError* err = nullptr;
+      const uint8_t* base = t ? t->PinForRead(&err) : nullptr;
+      if (err) return err;
       long tileRowBytes = t ? t->RowBytes() : 0;
       for (long y = part.top; y < part.bottom; ++y) {
         const uint8_t* src = base ? base + (size_t)(y - r * m_tileSize) * (size_t)tileRowBytes
@@ -361,6 +365,7 @@ IPlavexError* CPlavexImage::GetData(void* buffer, long rowBytes, const PlavexRec
                           (long long)(part.left - c * m_tileSize) * bpp,
                           (long long)part.Width() * bpp);
       }
+      if (base && (err = t->Unlock())) return err;
     }
   }
   return nullptr;
@@ -376,7 +381,7 @@ IPlavexError* CPlavexImage::CopyIn(const uint8_t* data, long rowBytes, const Pla
       IPlavexError* err = nullptr;
       CPlavexTile* t = Tile(c, r, &err);
       if (!t) return err;
-      uint8_t* base = t->Buffer(&err);
+      uint8_t* base = t->PinForWrite(&err);
       if (!base) return err;
       CPlavexRect part = CPlavexRect(t->Rect()).Intersect(area);
       for (long y = part.top; y < part.bottom; ++y) {
@@ -386,6 +391,7 @@ IPlavexError* CPlavexImage::CopyIn(const uint8_t* data, long rowBytes, const Pla
                           (long long)(part.left - area.left) * bpp, (long long)part.Width() * bpp);
       }
       t->ValidateRect(part);
+      if ((err = t->Unlock())) return err;
     }
   }
   return nullptr;

@@ -13,7 +13,8 @@ CPlavexManager::CPlavexManager(const PlavexFile& cacheFile, unsigned long memory
       m_memoryBudget(memoryBudget),
       m_blockSize(blockSize),
       m_flags(flags),
-      m_tileSize(tileSize) {}
+      m_tileSize(tileSize),
+      m_store(memoryBudget, cacheFile) {}
 
 static IPlavexError* MakeManager(IPlavexManager** manager, const PlavexFile& cacheFile,
                                  unsigned long memoryBudget, long blockSize, long flags,
@@ -69,14 +70,15 @@ void CPlavexManager::RemoveChild() {
 }
 
 IPlavexManager::TileStatistics IPlavexManager::GetTileStatisticsForTest(IPlavexManager* manager, bool resetPeak) {
-  TileStatistics s = {0, 0, 0};
+  TileStatistics s = {0, 0, 0, 0};
   CPlavexManager* m = dynamic_cast<CPlavexManager*>(manager);
   if (!m) return s;
-  CPlavexTileCounters* c = m->Counters();
-  s.tiles = c->tiles.load();
-  s.bufferBytes = c->bytes.load();
-  s.peakBufferBytes = c->peakBytes.load();
-  if (resetPeak) c->peakBytes = s.bufferBytes;
+  CPlavexTileStore* store = m->Store();
+  s.tiles = store->GetTiles();
+  s.bufferBytes = store->GetBytes();
+  s.peakBufferBytes = store->GetPeakBytes();
+  s.spilledBytes = store->GetSpilledBytes();
+  if (resetPeak) store->ResetPeak();
   return s;
 }
 

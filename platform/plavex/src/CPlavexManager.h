@@ -5,19 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include "plavex/IPlavexManager.h"
-
-// The tile objects and tile-buffer bytes of a manager's images.
-struct CPlavexTileCounters {
-  std::atomic<long> tiles{0};
-  std::atomic<long long> bytes{0};
-  std::atomic<long long> peakBytes{0};
-  void AddBytes(long long n) {
-    const long long now = bytes += n;
-    long long peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-  }
-};
+#include "CPlavexTileStore.h"
 
 class CPlavexManager final : public IPlavexManager {
  public:
@@ -35,7 +23,7 @@ class CPlavexManager final : public IPlavexManager {
   void AddChild();
   void RemoveChild();
   long NextId();
-  CPlavexTileCounters* Counters() { return &m_counters; }
+  CPlavexTileStore* Store() { return &m_store; }
 
  private:
   ~CPlavexManager() override {}
@@ -49,5 +37,5 @@ class CPlavexManager final : public IPlavexManager {
   long m_children = 0;
   long m_nextId = 1;
   bool m_released = false;
-  CPlavexTileCounters m_counters;
+  CPlavexTileStore m_store;
 };

@@ -3,30 +3,43 @@
 #include <cstring>
 #include <new>
 
-#include "CPlavexManager.h"
+#include "CPlavexTileStore.h"
 
 #define TILE_ERR(code) IPlavexError::Add(nullptr, PLAVEX_SOURCE_FRAMEWORK, __LINE__, 0, (code))
 
-CPlavexTile::CPlavexTile(IPlavexImage* image, CPlavexTileCounters* counters, long column, long row,
-                         long tileSize)
-    : m_image(image), m_counters(counters), m_column(column), m_row(row), m_tileSize(tileSize) {
+CPlavexTile::CPlavexTile(IPlavexImage* image, CPlavexTileStore* store, long column, long row, long tileSize)
+    : m_image(image), m_store(store), m_column(column), m_row(row), m_tileSize(tileSize) {
   std::memset(&m_header, 0, sizeof m_header);
-  ++m_counters->tiles;
+  m_store->AddTile();
 }
 
 CPlavexTile::~CPlavexTile() {
-  FreeBuffer(m_data, m_dataBytes);
-  for (auto& p : m_pinned) FreeBuffer(p.first, p.second);
-  --m_counters->tiles;
+  {
+    std::lock_guard<std::mutex> lock(m_store->Mutex());
+    m_store->Delist(&m_position, &m_listed);
+    ForgetSlot();
+    FreeBuffer(m_data, m_dataBytes);
+    for (auto& p : m_pinned) FreeBuffer(p.first, p.second);
+  }
+  m_store->RemoveTile();
 }
 
 void CPlavexTile::FreeBuffer(uint8_t* data, size_t bytes) {
   if (!data) return;
   delete[] data;
-  m_counters->AddBytes(-static_cast<long long>(bytes));
+  m_store->AddBytes(-static_cast<long long>(bytes));
+}
+
+void CPlavexTile::ForgetSlot() {
+  if (m_spillOffset < 0) return;
+  m_store->FreeSlot(m_spillOffset, m_spillBytes);
+  m_store->AddSpilledBytes(-static_cast<long long>(m_spillBytes));
+  m_spillOffset = -1;
+  m_spillBytes = 0;
 }
 
 void CPlavexTile::DropBuffer() {
+  ForgetSlot();
   if (!m_data) return;
   if (m_locks > 0) {
     try {
@@ -37,6 +50,7 @@ void CPlavexTile::DropBuffer() {
       return;
     }
   } else {
+    m_store->Delist(&m_position, &m_listed);
     FreeBuffer(m_data, m_dataBytes);
   }
   m_data = nullptr;
@@ -44,6 +58,7 @@ void CPlavexTile::DropBuffer() {
 }
 
 void CPlavexTile::Reshape(const PlavexRect& rect, long colorSpace) {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
   long rowBytes = IPlavexDataSource::GetAlignedRowBytes(m_tileSize, colorSpace);
   if (rowBytes != m_rowBytes || CPlavexRect(rect).IsEmpty()) DropBuffer();
   m_rect = rect;
@@ -52,22 +67,75 @@ void CPlavexTile::Reshape(const PlavexRect& rect, long colorSpace) {
   Invalidate();
 }
 
-uint8_t* CPlavexTile::Buffer(IPlavexError** err) {
-  if (m_data) return m_data;
-  if (m_rowBytes <= 0 || m_rect.IsEmpty()) {
-    *err = TILE_ERR(m_rowBytes <= 0 ? kPlavexErrColorSpace : kPlavexErrParameter);
-    return nullptr;
+bool CPlavexTile::WriteOut() {
+  if (!m_data || m_locks > 0) return false;
+  const long long offset = m_store->TakeSlot(m_dataBytes);
+  if (offset < 0) return false;
+  if (!m_store->Write(offset, m_data, m_dataBytes)) {
+    m_store->FreeSlot(offset, m_dataBytes);
+    return false;
   }
-  size_t bytes = (size_t)m_rowBytes * (size_t)m_tileSize;
-  m_data = new (std::nothrow) uint8_t[bytes];
-  if (!m_data) {
+  m_store->Delist(&m_position, &m_listed);
+  m_spillOffset = offset;
+  m_spillBytes = m_dataBytes;
+  m_store->AddSpilledBytes(static_cast<long long>(m_spillBytes));
+  FreeBuffer(m_data, m_dataBytes);
+  m_data = nullptr;
+  m_dataBytes = 0;
+  return true;
+}
+
+bool CPlavexTile::ReadBack(IPlavexError** err) {
+  uint8_t* data = new (std::nothrow) uint8_t[m_spillBytes];
+  if (!data) {
     *err = TILE_ERR(kPlavexErrTileMemory);
-    return nullptr;
+    return false;
   }
-  m_dataBytes = bytes;
-  m_counters->AddBytes(static_cast<long long>(bytes));
-  std::memset(m_data, 0, bytes);
+  if (!m_store->Read(m_spillOffset, data, m_spillBytes)) {
+    delete[] data;
+    *err = TILE_ERR(kPlavexErrTileMemory);
+    return false;
+  }
+  m_data = data;
+  m_dataBytes = m_spillBytes;
+  m_store->AddBytes(static_cast<long long>(m_dataBytes));
+  ForgetSlot();
+  return true;
+}
+
+uint8_t* CPlavexTile::Pin(bool create, IPlavexError** err) {
+  if (!m_data && m_spillOffset >= 0 && !ReadBack(err)) return nullptr;
+  if (!m_data) {
+    if (!create) return nullptr;
+    if (m_rowBytes <= 0 || m_rect.IsEmpty()) {
+      *err = TILE_ERR(m_rowBytes <= 0 ? kPlavexErrColorSpace : kPlavexErrParameter);
+      return nullptr;
+    }
+    size_t bytes = (size_t)m_rowBytes * (size_t)m_tileSize;
+    m_data = new (std::nothrow) uint8_t[bytes];
+    if (!m_data) {
+      *err = TILE_ERR(kPlavexErrTileMemory);
+      return nullptr;
+    }
+    m_dataBytes = bytes;
+    m_store->AddBytes(static_cast<long long>(bytes));
+    std::memset(m_data, 0, bytes);
+  }
+  m_store->Delist(&m_position, &m_listed);
+  ++m_locks;
+  // Room for the buffer just brought in: other tiles may go out.
+  m_store->Enforce();
   return m_data;
+}
+
+uint8_t* CPlavexTile::PinForWrite(IPlavexError** err) {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
+  return Pin(true, err);
+}
+
+const uint8_t* CPlavexTile::PinForRead(IPlavexError** err) {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
+  return Pin(false, err);
 }
 
 IPlavexError* CPlavexTile::Invalidate() {
@@ -171,9 +239,8 @@ bool CPlavexTile::IsInvalid() const {
 IPlavexError* CPlavexTile::Lock(void** data, BITMAPINFOHEADER** header) {
   if (!data) return TILE_ERR(kPlavexErrParameter);
   IPlavexError* err = nullptr;
-  uint8_t* p = Buffer(&err);
+  uint8_t* p = PinForWrite(&err);
   if (!p) return err;
-  ++m_locks;
   *data = p;
   if (header) {
     long bpp = IPlavexDataSource::GetBitsPerPixel(m_colorSpace);
@@ -190,10 +257,20 @@ IPlavexError* CPlavexTile::Lock(void** data, BITMAPINFOHEADER** header) {
 }
 
 IPlavexError* CPlavexTile::Unlock() {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
   if (m_locks <= 0) return TILE_ERR(kPlavexErrParameter);
   if (--m_locks == 0) {
     for (auto& p : m_pinned) FreeBuffer(p.first, p.second);
     m_pinned.clear();
+    if (m_data) {
+      try {
+        m_store->Enlist(this, &m_position);
+        m_listed = true;
+      } catch (...) {
+        // Not listed: the buffer stays in memory.
+      }
+    }
+    m_store->Enforce();
   }
   return nullptr;
 }

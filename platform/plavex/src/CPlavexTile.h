@@ -1,17 +1,20 @@
 // One square tile of a CPlavexImage: its rectangle, its invalid part and its
-// buffer (tile size rows of row bytes each, allocated on first use).
+// buffer (tile size rows of row bytes each, allocated on first use). The
+// manager's tile store may move the buffer of an unlocked tile to the cache
+// file; locking the tile brings it back.
 #pragma once
 #include <cstddef>
+#include <list>
 #include <utility>
 #include <vector>
 #include "plavex/IPlavexImage.h"
 #include "plavex/IPlavexTile.h"
 
-struct CPlavexTileCounters;
+class CPlavexTileStore;
 
 class CPlavexTile final : public IPlavexTile {
  public:
-  CPlavexTile(IPlavexImage* image, CPlavexTileCounters* counters, long column, long row, long tileSize);
+  CPlavexTile(IPlavexImage* image, CPlavexTileStore* store, long column, long row, long tileSize);
   ~CPlavexTile() override;
 
   // New geometry (rect clipped to the image, empty when the tile lies
@@ -20,12 +23,16 @@ class CPlavexTile final : public IPlavexTile {
   void Reshape(const PlavexRect& rect, long colorSpace);
   // Marks rect (image coordinates) valid.
   void ValidateRect(const PlavexRect& rect);
-  // The buffer, allocated zero-filled when missing; null when memory runs
-  // out or the tile has no colour space.
-  uint8_t* Buffer(IPlavexError** err);
-  // The buffer if there is one (reads of a tile without one give zeros).
-  const uint8_t* Data() const { return m_data; }
+  // The buffer, locked until Unlock: allocated zero-filled when missing;
+  // null when memory runs out or the tile has no colour space.
+  uint8_t* PinForWrite(IPlavexError** err);
+  // The buffer locked until Unlock when the tile has one; null without a
+  // buffer (its pixels read as zeros, nothing to unlock) or on an error.
+  const uint8_t* PinForRead(IPlavexError** err);
   long RowBytes() const { return m_rowBytes; }
+  // Called by the store, which holds its lock: writes the buffer of this
+  // unlocked tile to the cache file and frees it; false when that fails.
+  bool WriteOut();
   const PlavexRect& Rect() const { return m_rect; }
 
   IPlavexError* Invalidate() override;
@@ -45,7 +52,7 @@ class CPlavexTile final : public IPlavexTile {
   IPlavexError* GetColorSpace(long* colorSpace) const override;
   long GetTileSize() const override { return m_tileSize; }
   long GetLockCount() const override { return m_locks; }
-  bool HasData() const override { return m_data != nullptr; }
+  bool HasData() const override { return m_data != nullptr || m_spillOffset >= 0; }
   bool IsValid() const override { return m_invalid.empty(); }
 
  private:
@@ -54,12 +61,15 @@ class CPlavexTile final : public IPlavexTile {
   enum { kMaxInvalidParts = 32 };
 
   void Subtract(const PlavexRect& rect);
+  // These run with the store's lock held.
   void DropBuffer();
-
+  uint8_t* Pin(bool create, IPlavexError** err);
+  bool ReadBack(IPlavexError** err);
+  void ForgetSlot();
   void FreeBuffer(uint8_t* data, size_t bytes);
 
   IPlavexImage* m_image;
-  CPlavexTileCounters* m_counters;
+  CPlavexTileStore* m_store;
   long m_column;
   long m_row;
   long m_tileSize;
@@ -71,6 +81,12 @@ class CPlavexTile final : public IPlavexTile {
   // Buffers replaced while locked (with their sizes), freed at the last unlock.
   std::vector<std::pair<uint8_t*, size_t>> m_pinned;
   long m_locks = 0;
+  // The place in the store's list while unlocked with a buffer in memory.
+  std::list<CPlavexTile*>::iterator m_position;
+  bool m_listed = false;
+  // Where the buffer stands in the cache file (-1: not there).
+  long long m_spillOffset = -1;
+  size_t m_spillBytes = 0;
   // Disjoint rectangles (image coordinates) that are invalid.
   std::vector<CPlavexRect> m_invalid;
   BITMAPINFOHEADER m_header;

@@ -15,10 +15,11 @@ class PLAVEX_API IPlavexManager {
  public:
   enum { kDefaultTileSize = 256, kMaxTileSize = 4096 };
 
-  // A manager with tiles of 256. cacheFile names the file the framework may
-  // use for tile memory beyond the budget (recorded; tiles stay in memory);
-  // memoryBudget is in bytes (recorded). blockSize and flags are passed as
-  // 65520 and 0 and recorded.
+  // A manager with tiles of 256. memoryBudget is the bytes of tile buffers
+  // the manager keeps in memory (0: no limit); beyond it the least recently
+  // used unlocked tiles are written to cacheFile (a temporary file when it
+  // is empty or cannot be opened) and read back when locked. blockSize and
+  // flags are passed as 65520 and 0 and recorded.
   static IPlavexError* CreateManager(IPlavexManager** manager, const PlavexFile& cacheFile,
                                      unsigned long memoryBudget, long blockSize, long flags);
   // Test form: a manager whose tiles have tileSize pixels a side (even, 2 to
@@ -36,12 +37,14 @@ class PLAVEX_API IPlavexManager {
   virtual const PlavexFile& GetCacheFile() const = 0;
 
   // Tests only: the tile objects and tile-buffer bytes that the manager's
-  // images hold now, and the most buffer bytes held since the last reset
-  // (resetPeak starts the next span at the current bytes).
+  // images hold in memory now, the most buffer bytes held since the last
+  // reset (resetPeak starts the next span at the current bytes), and the
+  // bytes of buffers written to the cache file.
   struct TileStatistics {
     long tiles;
     long long bufferBytes;
     long long peakBufferBytes;
+    long long spilledBytes;  // tile buffers written to the cache file
   };
   static TileStatistics GetTileStatisticsForTest(IPlavexManager* manager, bool resetPeak);
 

@@ -1,0 +1,91 @@
+#include "CPlavexTileStore.h"
+
+#include <unistd.h>
+
+#include "CPlavexTile.h"
+#include "zrwin/zrcrt.h"
+
+CPlavexTileStore::CPlavexTileStore(unsigned long budget, const PlavexFile& cacheFile)
+    : m_budget(budget), m_cacheFile(cacheFile) {}
+
+CPlavexTileStore::~CPlavexTileStore() {
+  if (m_file) std::fclose(m_file);
+}
+
+void CPlavexTileStore::AddBytes(long long n) {
+  const long long now = m_bytes += n;
+  long long peak = m_peakBytes.load();
+  while (now > peak && !m_peakBytes.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void CPlavexTileStore::Enlist(CPlavexTile* tile, Position* position) {
+  m_unlocked.push_front(tile);
+  *position = m_unlocked.begin();
+}
+
+void CPlavexTileStore::Delist(Position* position, bool* listed) {
+  if (!*listed) return;
+  m_unlocked.erase(*position);
+  *listed = false;
+}
+
+void CPlavexTileStore::Enforce() {
+  if (m_budget == 0) return;
+  while (m_bytes.load() > static_cast<long long>(m_budget) && !m_unlocked.empty()) {
+    CPlavexTile* tile = m_unlocked.back();
+    if (!tile->WriteOut()) return;
+  }
+}
+
+bool CPlavexTileStore::OpenFile() {
+  if (m_file) return true;
+  if (m_fileFailed) return false;
+  if (!m_cacheFile.IsEmpty()) m_file = zrwin::fopen(m_cacheFile.GetPath(), "w+b");
+  if (!m_file) m_file = std::tmpfile();
+  if (!m_file) m_fileFailed = true;
+  return m_file != nullptr;
+}
+
+long long CPlavexTileStore::TakeSlot(size_t bytes) {
+  if (!OpenFile()) return -1;
+  auto it = m_freeSlots.find(bytes);
+  if (it != m_freeSlots.end() && !it->second.empty()) {
+    const long long offset = it->second.back();
+    it->second.pop_back();
+    return offset;
+  }
+  const long long offset = m_fileEnd;
+  m_fileEnd += static_cast<long long>(bytes);
+  return offset;
+}
+
+void CPlavexTileStore::FreeSlot(long long offset, size_t bytes) {
+  try {
+    m_freeSlots[bytes].push_back(offset);
+  } catch (...) {
+    // The slot is lost to reuse; the file only grows.
+  }
+}
+
+bool CPlavexTileStore::Write(long long offset, const uint8_t* data, size_t bytes) {
+  const int fd = fileno(m_file);
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = pwrite64(fd, data + done, bytes - done, offset + static_cast<long long>(done));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool CPlavexTileStore::Read(long long offset, uint8_t* data, size_t bytes) {
+  const int fd = fileno(m_file);
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = pread64(fd, data + done, bytes - done, offset + static_cast<long long>(done));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
