@@ -60,7 +60,7 @@ zr_module(compactraw develop/compactraw DEPS zrbase filecore)
 # The development pipeline over the filters, the colour management and the
 # camera-profile builder.
 zr_module(pipeline develop/pipeline DEPS zrbase filecore framework display develop colorengine color rawprofile
-          debayer devsingle vignette noise lens lumevo)
+          debayer devsingle vignette noise lens lumevo compactraw)
 # The facade the file session holds of the compact cameras' raw source, with
 # the set-up of its parameters from the pipeline's settings snapshot.
 zr_module(rawfacade develop/rawfacade DEPS zrbase filecore develop compactraw pipeline)

@@ -242,9 +242,9 @@ ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager* manager) {
     if (r != kZrflOk) return r;
     return m_profiles.ChooseInputProfile(MakeView(nullptr));
   }
-  // The compact cameras' mosaic needs its own raw source: without it such a
-  // file opens for its metadata.
-  if (m_colourSpace == plavex::kCsCompactMosaic) return kZrflOk;
+  // The compact cameras' mosaic is developed by its raw source, which only
+  // the compact models have: another model's opens for its metadata.
+  if (m_colourSpace == plavex::kCsCompactMosaic && !IsCompactCamera(nullptr)) return kZrflOk;
   return SetupDevelopment(manager);
 }
 

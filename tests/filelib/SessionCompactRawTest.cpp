@@ -76,6 +76,31 @@ class SessionCompactRaw : public testing::Test {
   int32_t Develop(CZrflSession* s, Progress* progress = nullptr) {
     return s->PrepareMainImage(lib.GetManager(), progress ? Progress::Record : nullptr, ZrPtrToWord(progress));
   }
+  int Describe(CZrflSession* s, uint32_t* width, uint32_t* height) {
+    uint32_t block[10] = {40, static_cast<uint32_t>(s->GetHandle())};
+    const int r = CZrflCommandTable::Dispatch(lib, 17, block);
+    *width = block[3];
+    *height = block[4];
+    return r == 0 && block[5] != 2 ? -1 : r;
+  }
+  // Command 18 for the whole 16-bit RGB image; the bytes after it must stay.
+  int Deliver(CZrflSession* s, uint32_t width, uint32_t height, std::vector<uint16_t>* out,
+              Progress* progress = nullptr) {
+    const size_t samples = static_cast<size_t>(width) * height * 3;
+    out->assign(samples + 32, 0xA5A5);
+    uint32_t block[11] = {44, static_cast<uint32_t>(s->GetHandle()), 0, 0, 0, width, height, 0,
+                          ZrPtrToWord(out->data()), progress ? ZrPtrToWord(reinterpret_cast<void*>(&Progress::Record)) : 0,
+                          ZrPtrToWord(progress)};
+    const int r = CZrflCommandTable::Dispatch(lib, 18, block);
+    for (size_t i = samples; i < out->size(); ++i) {
+      EXPECT_EQ(0xA5A5, (*out)[i]) << "guard";
+    }
+    out->resize(samples);
+    if (r == 0) {
+      EXPECT_EQ(samples * 2, block[7]);
+    }
+    return r;
+  }
   // The stand-in's conversion of the mosaic, widened.
   std::vector<uint16_t> Reference(const uint32_t p[6], const std::vector<uint8_t>& record) {
     return compacttest::Widened(compacttest::ConvertWithModule(Mosaic(), kWidth, kHeight, p, record));
@@ -110,29 +135,6 @@ TEST_F(SessionCompactRaw, TheRawSourceBecomesTheHeadImage) {
   EXPECT_EQ(keys, s->GetStore()->GetCount(0));
 }
 
-TEST_F(SessionCompactRaw, TheStoredSettingsDevelopIt) {
-  rawtest::RawFileSpec spec = Spec();
-  spec.settings = SettingsRecord(1.0, 1.5, 0.75);
-  spec.saturation = {1};
-  CZrflSession* s = Open(spec);
-  ASSERT_NE(s, nullptr);
-  ASSERT_EQ(0, Develop(s));
-  // Gains 192 and 96 in mode 2: every entry gain - 1.
-  std::vector<uint8_t> record = compacttest::ProcessingRecord(360, 95, 191);
-  const uint32_t p[6] = {192, 96, 1, 0, 512, 288};
-  EXPECT_EQ(Reference(p, record), compacttest::ReadRgb16(s->GetHeadImage()));
-}
-
-TEST_F(SessionCompactRaw, ProgressGoesToTheHostWithDivisorThree) {
-  CZrflSession* s = Open(Spec());
-  ASSERT_NE(s, nullptr);
-  Progress progress;
-  ASSERT_EQ(0, Develop(s, &progress));
-  const uint32_t rows = kHeight - 4;
-  const std::vector<std::pair<uint32_t, uint32_t>> want = {{64 / 3, rows}, {128 / 3, rows}, {rows / 3, rows}};
-  EXPECT_EQ(want, progress.calls);
-}
-
 TEST_F(SessionCompactRaw, AStopReturnsTheHostsAnswer) {
   CZrflSession* s = Open(Spec());
   ASSERT_NE(s, nullptr);
@@ -149,6 +151,66 @@ TEST_F(SessionCompactRaw, AStopReturnsTheHostsAnswer) {
   long cs = 0;
   ASSERT_FALSE(Failed(s->GetHeadImage()->GetColorSpace(&cs)));
   EXPECT_EQ(static_cast<long>(plavex::kCsRgb16), cs);
+}
+
+// Commands 17 and 18, with and without stored settings: the developed size,
+// and the conversion with the parameters the file gives delivered through
+// the development pipeline, which keeps the converted samples as they are.
+TEST_F(SessionCompactRaw, CommandsDescribeAndDeliverTheConversion) {
+  const struct {
+    const char* name;
+    bool settings;
+    uint32_t p[6];
+    std::vector<uint8_t> record;
+  } kCases[] = {
+      {"no settings", false, {127, 127, 4, 0, 256, 256}, compacttest::ProcessingRecord()},
+      // Gains 192 and 96 in mode 2 (gain - 1 in every entry), one stop up,
+      // saturation setting 1.
+      {"stored settings", true, {192, 96, 1, 0, 512, 288}, compacttest::ProcessingRecord(360, 95, 191)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    rawtest::RawFileSpec spec = Spec();
+    if (c.settings) {
+      spec.settings = SettingsRecord(1.0, 1.5, 0.75);
+      spec.saturation = {1};
+    }
+    CZrflSession* s = Open(spec);
+    ASSERT_NE(s, nullptr);
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(0, Describe(s, &w, &h));
+    EXPECT_EQ(static_cast<uint32_t>(kWidth - 16), w);
+    EXPECT_EQ(static_cast<uint32_t>(kHeight - 4), h);
+    std::vector<uint16_t> out;
+    ASSERT_EQ(0, Deliver(s, w, h, &out));
+    EXPECT_EQ(Reference(c.p, c.record), out);
+  }
+}
+
+TEST_F(SessionCompactRaw, CommandEighteenRelaysProgressAndAStop) {
+  CZrflSession* s = Open(Spec());
+  ASSERT_NE(s, nullptr);
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(0, Describe(s, &w, &h));
+  Progress progress;
+  std::vector<uint16_t> out;
+  ASSERT_EQ(0, Deliver(s, w, h, &out, &progress));
+  // The conversion's bands first, with divisor 3, then the delivery's tiles.
+  const uint32_t rows = kHeight - 4;
+  ASSERT_GE(progress.calls.size(), 4u);
+  EXPECT_EQ(std::make_pair(64u / 3, rows), progress.calls[0]);
+  EXPECT_EQ(std::make_pair(128u / 3, rows), progress.calls[1]);
+  EXPECT_EQ(std::make_pair(rows / 3, rows), progress.calls[2]);
+  EXPECT_EQ(progress.calls.back().first, progress.calls.back().second);
+  // A stop in the conversion is the command's answer; the next one delivers.
+  Progress stop;
+  stop.stopAt = 1;
+  stop.answer = 9;
+  EXPECT_EQ(9, Deliver(s, w, h, &out, &stop));
+  EXPECT_EQ(2u, stop.calls.size());
+  ASSERT_EQ(0, Deliver(s, w, h, &out));
+  const uint32_t p[6] = {127, 127, 4, 0, 256, 256};
+  EXPECT_EQ(Reference(p, compacttest::ProcessingRecord()), out);
 }
 
 TEST_F(SessionCompactRaw, OtherModelsMosaicsAreNotDeveloped) {
