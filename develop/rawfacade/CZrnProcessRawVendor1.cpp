@@ -73,13 +73,6 @@ void CZrnProcessRawVendor1::Attach(CProcessRawVendor1* source) {
 
 IPlavexError* CZrnProcessRawVendor1::NoRawSource() { return FERR(zrerr::kPipelineNotInitialised); }
 
-uint32_t CZrnProcessRawVendor1::NormalisePreset(uint32_t preset) {
-  switch (preset) {
-    case 256: case 512: case 513: case 514: case 768: case 1024: case 1280: return preset;
-    default: return 0;
-  }
-}
-
 IPlavexError* CZrnProcessRawVendor1::SetSource(IZrEmbeddedImageFile* file, IZrImageInfo* info, IPlavexImage* mosaic) {
   if (!file || !info || !mosaic) return FERR(zrerr::kBadArgument);
   if (!m_source) return NoRawSource();
@@ -132,7 +125,7 @@ IPlavexError* CZrnProcessRawVendor1::ReadStoredSettings() {
 }
 
 void CZrnProcessRawVendor1::ApplyWhiteBalanceOverride() {
-  const uint32_t preset = NormalisePreset(m_overridePreset);
+  const uint32_t preset = WBOverridePreset(m_overridePreset);
   m_workingWhiteBalance.m_kelvin = Kelvin16(m_overrideKelvin);
   m_workingWhiteBalance.m_preset = preset;
   WBKelvinToMultipliers(static_cast<int32_t>(preset), m_workingWhiteBalance.m_kelvin, &m_workingWhiteBalance.m_red,

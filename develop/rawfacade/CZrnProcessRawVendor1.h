@@ -81,10 +81,6 @@ class CZrnProcessRawVendor1 : public IZrnProcessRawVendor1, public CProcessRawVe
                         const PlavexRect& rect) override;
   IPlavexError* ForEachTile(const PlavexRect* rect, TileVisitor visit, void* context) const override;
 
-  // Light-source presets that keep their code in the working white
-  // balance; every other code becomes 0.
-  static uint32_t NormalisePreset(uint32_t preset);
-
  private:
   // The checks every adjustment request goes through: the request's
   // kind and data (1014, 1013 for the pipeline's own kinds).

@@ -149,8 +149,13 @@ TEST_F(CompactRawEntry, RepeatedCyclesLeaveNothingBehind) {
     ASSERT_FALSE(compacttest::ModuleMapped()) << "cycle " << i;
   }
   EXPECT_EQ(descriptors, OpenDescriptors());
+  const long resident = ResidentKiB() - before;
+#if !defined(__SANITIZE_ADDRESS__)
   // Each cycle converts and delivers far more than this.
-  EXPECT_LT(ResidentKiB() - before, 2048);
+  EXPECT_LT(resident, 2048);
+#else
+  (void)resident;  // AddressSanitizer's quarantine keeps freed memory resident.
+#endif
 }
 
 // The DT_NEEDED names of a loaded object.
