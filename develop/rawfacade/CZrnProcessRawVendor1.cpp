@@ -36,8 +36,8 @@ uint32_t Word(const void* data, size_t offset) {
 }  // namespace
 
 IPlavexError* CreateProcessRawVendor1(IPlavexManager* manager, IZrnProcessRawVendor1** out) {
+  if (out) *out = nullptr;
   if (!manager || !out) return FERR(zrerr::kBadArgument);
-  *out = nullptr;
   CZrnProcessRawVendor1* facade = new (std::nothrow) CZrnProcessRawVendor1();
   if (!facade) return FERR(zrerr::kOutOfMemory);
   CProcessRawVendor1* source = new (std::nothrow) CProcessRawVendor1(manager);

@@ -152,6 +152,42 @@ TEST_F(RawSource, EveryOtherCodeChangesTheOutput) {
   EXPECT_NE(plain, ReadRgb16(s.get())) << "saturation";
 }
 
+// What the module refuses comes back in its own domain; the conversion
+// stays stale.
+TEST_F(RawSource, RefusedCodesAreTheModulesError) {
+  SourcePtr s = Bound(32, 8);
+  for (std::initializer_list<unsigned long> p : {std::initializer_list<unsigned long>{128, 128, 5, 0, 256, 256},
+                                                 std::initializer_list<unsigned long>{128, 128, 0, 4, 256, 256}}) {
+    SetParameters(s.get(), p);
+    IPlavexError* err = s->Process();
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(CProcessRawVendor1::kErrorDomain, err->GetDomain());
+    EXPECT_EQ(2000, err->GetCode());
+    err->Release();
+    EXPECT_TRUE(s->IsDirty());
+  }
+}
+
+TEST(SignalProcessingModule, RefusesWhatItCannotConvert) {
+  const uint32_t good[6] = {128, 128, 1, 0, 256, 256};
+  const std::vector<uint8_t> record = ProcessingRecord();
+  const std::vector<uint16_t> mosaic(40 * 12, 100);
+  int32_t result = -1;
+  EXPECT_FALSE(ConvertWithModule(mosaic, 40, 12, good, record, &result).empty());
+  EXPECT_EQ(kSigProcDone, result);
+  const struct {
+    long width, height;
+    uint32_t sharpening, tone;
+  } kBad[] = {{16, 12, 1, 0}, {40, 4, 1, 0}, {40, 12, 5, 0}, {40, 12, 1, 4}};
+  for (const auto& b : kBad) {
+    const uint32_t p[6] = {128, 128, b.sharpening, b.tone, 256, 256};
+    result = -1;
+    std::vector<uint16_t> m(static_cast<size_t>(b.width) * b.height, 100);
+    EXPECT_TRUE(ConvertWithModule(m, b.width, b.height, p, record, &result).empty());
+    EXPECT_EQ(kSigProcBadArguments, result) << b.width << " x " << b.height;
+  }
+}
+
 TEST(WidenSamples, TwelveBitsFillSixteen) {
   const uint16_t in[11] = {0, 1, 255, 256, 2048, 4094, 4095, 4096, 40000, 65535, 2048};
   uint16_t out[11];

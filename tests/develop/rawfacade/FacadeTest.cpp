@@ -67,6 +67,7 @@ class Facade : public ::testing::Test {
 TEST_F(Facade, CreationNeedsBothArgumentsAndLeavesNothingOnFailure) {
   IZrnProcessRawVendor1* out = reinterpret_cast<IZrnProcessRawVendor1*>(1);
   EXPECT_EQ(1014, ErrorCode(CreateProcessRawVendor1(nullptr, &out)));
+  EXPECT_EQ(nullptr, out);
   EXPECT_EQ(1014, ErrorCode(CreateProcessRawVendor1(manager.get(), nullptr)));
   Open();
   EXPECT_EQ(1014, ErrorCode(facade->SetSource(nullptr, store.get(), mosaic.get())));

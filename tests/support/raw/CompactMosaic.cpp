@@ -57,12 +57,15 @@ std::vector<uint16_t> ConvertWithModule(const std::vector<uint16_t>& mosaic, lon
   void* module = dlopen(ZR_TEST_BIN_DIR "/libsig_proc.so", RTLD_NOW | RTLD_LOCAL);
   if (!module) return out;
   auto entry = reinterpret_cast<SigProcEntry>(dlsym(module, SIGPROC_ENTRY_NAME));
-  if (entry && width > 16 && height > 4) {
-    out.resize(static_cast<size_t>(width - 16) * (height - 4) * 3);
+  if (entry) {
+    // A mosaic too small to convert gets a token buffer: the module must
+    // refuse it without writing.
+    const bool fits = width > 16 && height > 4;
+    out.resize(fits ? static_cast<size_t>(width - 16) * (height - 4) * 3 : 3);
     const int32_t r = entry(mosaic.data(), static_cast<int32_t>(height - 1), static_cast<int32_t>(width), p[0],
                             p[1], p[2], p[3], p[4], p[5], record.data(), nullptr, nullptr, out.data());
     if (result) *result = r;
-    if (r != kSigProcDone) out.clear();
+    if (r != kSigProcDone || !fits) out.clear();
   }
   dlclose(module);
   return out;
