@@ -1,11 +1,12 @@
 // The compact cameras' raw source converting a 2576 x 1924 and a 4000 x 3000
-// mosaic (tiles of 256): the whole conversion with its peak memory, the
-// signal-processing module's part alone, and the library's part alone (the
-// mosaic copied into the module's buffer and its RGB widened into the
-// tiles), next to a plain memory copy of the bytes the library's part
-// moves, measured in the same run: that copy is the bound its part is
-// judged by (at most twice its time). Counters: megapixels of output per
-// second, the bytes moved, the peak memory one conversion adds.
+// mosaic (tiles of 256, a budget that keeps the images in memory): the whole
+// conversion with its peak memory, the signal-processing module's part
+// alone, and the library's part alone (the mosaic copied into the module's
+// buffer and its RGB widened into the tiles), next to a plain memory copy of
+// the bytes the library's part moves, measured in the same run: that copy is
+// the bound its part is judged by (at most twice its time). Counters:
+// megapixels of output per second, the bytes moved, the peak memory one
+// conversion adds.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -39,9 +40,16 @@ class NoEmbeddedImages : public IZrEmbeddedImageFile {
   IPlavexError* DecodeEmbeddedImage(uint32_t, IPlavexImage*) override { return PLAVEX_NEW(1, 0, 1073); }
 };
 
+// A manager whose budget holds the images in memory, as a host's does.
+IPlavexManager* MakeManager() {
+  IPlavexManager* manager = nullptr;
+  if (zrtest::Failed(IPlavexManager::CreateManager(&manager, PlavexFile(), 1u << 30, 65520, 0))) return nullptr;
+  return manager;
+}
+
 struct Fixture {
   long width, height, outWidth, outHeight;
-  IPlavexManager* manager = zrtest::MakeManager(256);
+  IPlavexManager* manager = MakeManager();
   std::vector<uint16_t> samples;
   IPlavexImage* mosaic = nullptr;
   CZrImageInfo* store = nullptr;
