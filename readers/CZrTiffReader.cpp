@@ -159,7 +159,9 @@ IPlavexError* CZrTiffReader::ReadDirectories(bool exifBlock) {
   }
   // 6. The maker note; one that cannot be parsed stays as opaque bytes.
   m_makerNote.blockPosition = m_exifIfd.makerNote;
-  m_makerNote.readSettings = sub1;
+  // Raw files and JPEG files carry the development-settings record; other
+  // TIFF files keep it unread.
+  m_makerNote.readSettings = sub1 || exifBlock ? 1 : 0;
   if (m_makerNote.blockPosition) {
     err = m_makerNote.Read(&m_main, &m_embedded[0]);
     bool givenUp = !err && m_makerNote.kind == CZrMakerNote::kKindGivenUp;

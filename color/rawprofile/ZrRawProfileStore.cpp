@@ -81,17 +81,22 @@ HANDLE CreateTempBeside(const char* path, char (&temp)[MAX_PATH]) {
 
 }  // namespace
 
-IPlavexError* ZrStoreRawProfile(CZrRawProfileBuilder& builder, const char* path, bool* reused) {
-  if (reused) *reused = false;
-  if (!path || strnlen(path, MAX_PATH) >= MAX_PATH) return Failure(__LINE__, zrerr::kNoFileInfo);
+IPlavexError* ZrBuildRawProfile(CZrRawProfileBuilder& builder, std::vector<uint8_t>* bytes) {
+  if (!bytes) return Failure(__LINE__, zrerr::kBadArgument);
   if (IPlavexError* err = builder.Build()) return Failure(__LINE__, err);
-  std::vector<uint8_t> bytes;
   try {
-    bytes.resize(builder.GetSize());
+    bytes->assign(builder.GetSize(), 0);
   } catch (const std::bad_alloc&) {
     return Failure(__LINE__, zrerr::kOutOfMemory);
   }
-  if (IPlavexError* err = builder.Write(bytes.data(), static_cast<long>(bytes.size()))) return Failure(__LINE__, err);
+  if (IPlavexError* err = builder.Write(bytes->data(), static_cast<long>(bytes->size())))
+    return Failure(__LINE__, err);
+  return nullptr;
+}
+
+IPlavexError* ZrStoreProfileBytes(const std::vector<uint8_t>& bytes, const char* path, bool* reused) {
+  if (reused) *reused = false;
+  if (!path || strnlen(path, MAX_PATH) >= MAX_PATH) return Failure(__LINE__, zrerr::kNoFileInfo);
   // A file of this name may come from another build with other table data:
   // only the same bytes are taken.
   if (HoldsBytes(path, bytes)) {
@@ -109,4 +114,12 @@ IPlavexError* ZrStoreRawProfile(CZrRawProfileBuilder& builder, const char* path,
     return Failure(__LINE__, zrerr::kWriteFailed);
   }
   return nullptr;
+}
+
+IPlavexError* ZrStoreRawProfile(CZrRawProfileBuilder& builder, const char* path, bool* reused) {
+  if (reused) *reused = false;
+  if (!path || strnlen(path, MAX_PATH) >= MAX_PATH) return Failure(__LINE__, zrerr::kNoFileInfo);
+  std::vector<uint8_t> bytes;
+  if (IPlavexError* err = ZrBuildRawProfile(builder, &bytes)) return err;
+  return ZrStoreProfileBytes(bytes, path, reused);
 }

@@ -3,6 +3,9 @@
 // name beside it and renames that over the file, so that a failed write
 // leaves no partial file and an earlier file stays as it was.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "color/rawprofile/CZrRawProfileBuilder.h"
 #include "plavex/PlavexError.h"
 
@@ -14,3 +17,7 @@
 // created beside path, 1102 when writing or renaming fails), the cause
 // attached.
 IPlavexError* ZrStoreRawProfile(CZrRawProfileBuilder& builder, const char* path, bool* reused = nullptr);
+// The two halves of it: the builder's profile as bytes, and those bytes kept
+// at path (failures as above).
+IPlavexError* ZrBuildRawProfile(CZrRawProfileBuilder& builder, std::vector<uint8_t>* bytes);
+IPlavexError* ZrStoreProfileBytes(const std::vector<uint8_t>& bytes, const char* path, bool* reused = nullptr);

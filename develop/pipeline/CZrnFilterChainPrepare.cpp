@@ -143,17 +143,19 @@ IPlavexError* CZrnFilterChain::Prepare() {
     }
   }
   CZrPipelineState::SetProfilePathsSetUp(true);
+  ProbeCamera();
+  bool raw = false;
+  if (IPlavexError* err = ReadCameraRaw(m_info, &raw)) return err;
+  m_cameraRaw = raw ? 1 : 0;
+  if (IPlavexError* err = LoadSettings()) return PLAVEX_ADD(kSrc, err);
+  // The default output profile follows the colour mode of the stored
+  // settings, as the settings step's conversion does.
   {
     const ImageProperties snapshot(*this);
     char path[kZrProfilePathBytes] = {};
     ChooseDefaultOutputProfile(&snapshot, path);
     std::memcpy(m_defaultOutputProfile, path, sizeof m_defaultOutputProfile);
   }
-  ProbeCamera();
-  bool raw = false;
-  if (IPlavexError* err = ReadCameraRaw(m_info, &raw)) return err;
-  m_cameraRaw = raw ? 1 : 0;
-  if (IPlavexError* err = LoadSettings()) return PLAVEX_ADD(kSrc, err);
 
   long sourceFormat = 0;
   if (m_storedOutputFormat == 0 && m_source) {

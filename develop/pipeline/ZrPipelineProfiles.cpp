@@ -10,6 +10,8 @@
 #include "color/rawprofile/ZrRawProfileStore.h"
 #include "develop/CZrExposureAdjustment.h"
 #include "develop/CZrWBAdjustment.h"
+#include "develop/pipeline/CZrFileSavingUtilities.h"
+#include "develop/pipeline/CZrPipelineState.h"
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrCameraFunctions.h"
@@ -336,8 +338,19 @@ char* WriteCameraProfile(char (&out)[kZrProfilePathBytes], const ImageProperties
   if (tone == kCameraToneCurve) std::snprintf(name, sizeof name, "Zrp_U%08u.icm", static_cast<unsigned>(p->m_serial));
   char path[kZrProfilePathBytes];
   if (!JoinProfilePath(path, name)[0]) return out;
-  err = ZrStoreRawProfile(builder, path);
-  if (err) {
+  // The profile of these parameters is built once while pipelines live.
+  CZrFileSavingUtilities* shared = CZrPipelineState::GetShared();
+  const std::vector<uint8_t>* kept = shared ? shared->CameraProfiles().Find(params, curve.get()) : nullptr;
+  std::vector<uint8_t> built;
+  if (!kept) {
+    if ((err = ZrBuildRawProfile(builder, &built))) {
+      err->Release();
+      return out;
+    }
+    if (shared) shared->CameraProfiles().Keep(params, curve.get(), built);
+    kept = &built;
+  }
+  if ((err = ZrStoreProfileBytes(*kept, path))) {
     err->Release();
     return out;
   }

@@ -24,11 +24,7 @@ CPlavexTile::~CPlavexTile() {
   m_store->RemoveTile();
 }
 
-void CPlavexTile::FreeBuffer(uint8_t* data, size_t bytes) {
-  if (!data) return;
-  delete[] data;
-  m_store->AddBytes(-static_cast<long long>(bytes));
-}
+void CPlavexTile::FreeBuffer(uint8_t* data, size_t bytes) { m_store->FreeBuffer(data, bytes); }
 
 void CPlavexTile::ForgetSlot() {
   if (m_spillOffset < 0) return;
@@ -86,19 +82,18 @@ bool CPlavexTile::WriteOut() {
 }
 
 bool CPlavexTile::ReadBack(IPlavexError** err) {
-  uint8_t* data = new (std::nothrow) uint8_t[m_spillBytes];
+  uint8_t* data = m_store->NewBuffer(m_spillBytes);
   if (!data) {
     *err = TILE_ERR(kPlavexErrTileMemory);
     return false;
   }
   if (!m_store->Read(m_spillOffset, data, m_spillBytes)) {
-    delete[] data;
+    m_store->FreeBuffer(data, m_spillBytes);
     *err = TILE_ERR(kPlavexErrTileMemory);
     return false;
   }
   m_data = data;
   m_dataBytes = m_spillBytes;
-  m_store->AddBytes(static_cast<long long>(m_dataBytes));
   ForgetSlot();
   return true;
 }
@@ -112,14 +107,12 @@ uint8_t* CPlavexTile::Pin(bool create, IPlavexError** err) {
       return nullptr;
     }
     size_t bytes = (size_t)m_rowBytes * (size_t)m_tileSize;
-    m_data = new (std::nothrow) uint8_t[bytes];
+    m_data = m_store->NewBuffer(bytes);
     if (!m_data) {
       *err = TILE_ERR(kPlavexErrTileMemory);
       return nullptr;
     }
     m_dataBytes = bytes;
-    m_store->AddBytes(static_cast<long long>(bytes));
-    std::memset(m_data, 0, bytes);
   }
   m_store->Delist(&m_position, &m_listed);
   ++m_locks;

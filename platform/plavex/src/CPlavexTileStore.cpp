@@ -2,14 +2,76 @@
 
 #include <unistd.h>
 
+#include <cstring>
+#include <new>
+
 #include "CPlavexTile.h"
 #include "zrwin/zrcrt.h"
 
 CPlavexTileStore::CPlavexTileStore(unsigned long budget, const PlavexFile& cacheFile)
     : m_budget(budget), m_cacheFile(cacheFile) {}
 
+namespace {
+
+const long long kSparesWithoutBudget = 64ll << 20;
+
+}  // namespace
+
 CPlavexTileStore::~CPlavexTileStore() {
   if (m_file) std::fclose(m_file);
+  for (auto& sized : m_spares)
+    for (uint8_t* data : sized.second) delete[] data;
+}
+
+uint8_t* CPlavexTileStore::NewBuffer(size_t bytes) {
+  uint8_t* data = nullptr;
+  auto it = m_spares.find(bytes);
+  if (it != m_spares.end() && !it->second.empty()) {
+    data = it->second.back();
+    it->second.pop_back();
+    m_spareBytes -= static_cast<long long>(bytes);
+  } else {
+    data = new (std::nothrow) uint8_t[bytes];
+    if (!data) {
+      // The spares make room for a buffer of another size.
+      const long long budget = m_budget;
+      m_budget = 1;
+      TrimSpares();
+      m_budget = static_cast<unsigned long>(budget);
+      data = new (std::nothrow) uint8_t[bytes];
+    }
+  }
+  if (!data) return nullptr;
+  std::memset(data, 0, bytes);
+  AddBytes(static_cast<long long>(bytes));
+  TrimSpares();
+  return data;
+}
+
+void CPlavexTileStore::FreeBuffer(uint8_t* data, size_t bytes) {
+  if (!data) return;
+  AddBytes(-static_cast<long long>(bytes));
+  const long long limit = m_budget ? static_cast<long long>(m_budget) - m_bytes.load() : kSparesWithoutBudget;
+  if (m_spareBytes + static_cast<long long>(bytes) <= limit) {
+    try {
+      m_spares[bytes].push_back(data);
+      m_spareBytes += static_cast<long long>(bytes);
+      return;
+    } catch (...) {
+    }
+  }
+  delete[] data;
+}
+
+void CPlavexTileStore::TrimSpares() {
+  const long long limit = m_budget ? static_cast<long long>(m_budget) - m_bytes.load() : kSparesWithoutBudget;
+  for (auto it = m_spares.rbegin(); it != m_spares.rend() && m_spareBytes > limit; ++it) {
+    while (!it->second.empty() && m_spareBytes > limit) {
+      delete[] it->second.back();
+      it->second.pop_back();
+      m_spareBytes -= static_cast<long long>(it->first);
+    }
+  }
 }
 
 void CPlavexTileStore::AddBytes(long long n) {

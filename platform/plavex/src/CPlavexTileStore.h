@@ -4,6 +4,9 @@
 // memory exceed the budget, the least recently used of them are written to
 // the cache file and freed, and a tile that is locked again is read back.
 // Nothing is ever dropped: a tile's pixels, valid or not, survive the trip.
+// Buffers that tiles give up are kept for new tiles of the same size while
+// they fit the budget, so that decoding one image after another reuses the
+// memory of the last.
 //
 // Every change of a tile's buffer goes through the store under its lock.
 #pragma once
@@ -51,6 +54,13 @@ class CPlavexTileStore {
   // Writes unlocked tiles out, least recently used first, until the
   // buffers in memory fit the budget (or no tile can go).
   void Enforce();
+  // A buffer of bytes bytes: a spare one of that size when there is one, else
+  // a new one; zero-filled either way. Null without memory.
+  uint8_t* NewBuffer(size_t bytes);
+  // A buffer no tile holds any more: kept as a spare while the buffers in
+  // memory and the spares fit the budget (64 MiB of spares without one),
+  // else freed.
+  void FreeBuffer(uint8_t* data, size_t bytes);
   // A place in the cache file for bytes bytes; -1 when the file cannot be
   // had. Write and Read move a buffer to and from it.
   long long TakeSlot(size_t bytes);
@@ -60,6 +70,9 @@ class CPlavexTileStore {
 
  private:
   bool OpenFile();
+  // Frees spares, largest sizes first, until the spares and the buffers in
+  // use fit the budget.
+  void TrimSpares();
 
   std::mutex m_mutex;
   std::atomic<long> m_tiles{0};
@@ -73,4 +86,6 @@ class CPlavexTileStore {
   bool m_fileFailed = false;
   long long m_fileEnd = 0;
   std::map<size_t, std::vector<long long>> m_freeSlots;
+  std::map<size_t, std::vector<uint8_t*>> m_spares;
+  long long m_spareBytes = 0;
 };

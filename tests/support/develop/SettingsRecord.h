@@ -11,6 +11,7 @@
 #include "develop/CZrLumevo.h"
 #include "develop/CZrLutGroup.h"
 #include "develop/CZrNoiseReduction.h"
+#include "develop/CZrRect.h"
 #include "develop/CZrSizeRes.h"
 #include "develop/CZrUSMList.h"
 #include "develop/CZrVignette.h"
@@ -20,8 +21,10 @@
 namespace devtest {
 
 struct SettingsRecord {
-  // The geometry of an image of the developed size width x height.
-  SettingsRecord(uint32_t width, uint32_t height) : geometry(width, height, nullptr, 300.0) {
+  // The geometry of an image of the developed size width x height, with a
+  // crop in its pixels when given.
+  SettingsRecord(uint32_t width, uint32_t height, const CZrRect* crop = nullptr)
+      : geometry(width, height, crop, 300.0) {
     const ZrRGB black = {0, 0, 0};
     for (int id = 1; id <= 3; ++id) {
       curves1.CreateChannel(id, black, black, black);
