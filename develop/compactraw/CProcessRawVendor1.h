@@ -60,7 +60,8 @@ class CProcessRawVendor1 : public IPlavexImage {
   // pattern must be the complementary 2 x 2 one and its processing record
   // at least 360 bytes; the mosaic must be a 16-bit one-channel mosaic of
   // at least 17 x 5 whose buffers fit the process. The first embedded
-  // image of the mosaic's kind becomes the alternate source.
+  // image of the mosaic's kind becomes the alternate source. A mosaic
+  // refused stays the caller's.
   IPlavexError* SetSource(IZrEmbeddedImageFile* file, IZrImageInfo* info, IPlavexImage* mosaic);
   // Red gain, blue gain, sharpening code, tone code, exposure gain and
   // saturation gain. Equal values change nothing; otherwise the conversion

@@ -102,8 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            in.record.data(), 0));
     }
     File file(in);
+    // The mosaic stays this program's, as it stays the session's.
     CProcessRawVendor1* source = new CProcessRawVendor1(manager);
-    if (IPlavexImage* mosaic = Mosaic(manager, in)) {
+    source->SetOwnsMosaic(false);
+    IPlavexImage* mosaic = Mosaic(manager, in);
+    if (mosaic) {
       if (IPlavexError* err = source->SetSource(&file, store, mosaic)) {
         err->Release();
       } else {
@@ -117,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     source->Destroy();
+    if (mosaic) mosaic->Destroy();
     store->Release();
   }
   manager->Release();
