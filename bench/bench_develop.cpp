@@ -8,8 +8,6 @@
 // of the file per second, the host's buffer and the peak memory that one
 // development adds.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchEntry.h"
 #include "bench/BenchSupport.h"
 #include "devfilters/debayer/CDeBayerSingleFilter.h"
 #include "support/bench/PeakMemory.h"
@@ -25,7 +24,6 @@
 #include "support/develop/DevelopFiles.h"
 #include "support/develop/SettingsRecord.h"
 #include "support/framework/PlavexTestImage.h"
-#include "zrwin/zrabi.h"
 
 namespace {
 
@@ -33,79 +31,26 @@ const uint32_t kSensorWidth = 3034, kSensorHeight = 2024;
 const uint32_t kWidth = 3008, kHeight = 2000;  // developed
 const uint32_t kBudget64 = 64u << 20;
 
-typedef int(ZR_STDCALL* EntryFn)(int command, uint32_t* block);
-
-EntryFn Entry() {
-  static EntryFn entry = [] {
-    void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
-    return module ? reinterpret_cast<EntryFn>(dlsym(module, "Zrfl_Entry")) : nullptr;
-  }();
-  return entry;
-}
-
-struct Words {
-  std::vector<uint32_t> w;
-  Words(size_t n, uint32_t handle) : w(n, 0) {
-    w[0] = static_cast<uint32_t>(n * 4);
-    if (n > 1) w[1] = handle;
-  }
-  uint32_t& operator[](size_t i) { return w[i]; }
-  int Run(int command) { return Entry()(command, w.data()); }
-};
+using zrbench::Entry;
+using zrbench::Library;
+using zrbench::Words;
 
 // The raw file, written once to a temporary file.
-struct RawFile {
-  std::string path;
-  RawFile() {
-    devtest::SettingsRecord record(kWidth, kHeight);
-    record.withExposure = true;
-    record.exposure.m_exposureCompensation = 0.5;
-    record.withWhiteBalance = true;
-    record.whiteBalance.m_mode = 1;
-    record.whiteBalance.m_red = 2.0;
-    record.whiteBalance.m_blue = 1.5;
-    const std::vector<uint8_t> bytes =
-        rawtest::BuildRawFile(devtest::RawSpec("ZERIN R500 ", kSensorWidth, kSensorHeight, record.Bytes()));
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zrbench_XXXXXX.qrw";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    const int fd = mkstemps(name.data(), 4);
-    if (fd < 0) return;
-    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = close(fd) == 0 && ok;
-    if (ok) path = name.data();
-  }
-  ~RawFile() {
-    if (!path.empty()) unlink(path.c_str());
-  }
-};
-
-const RawFile& TheRawFile() {
-  static RawFile file;
-  return file;
+std::vector<uint8_t> RawBytes() {
+  devtest::SettingsRecord record(kWidth, kHeight);
+  record.withExposure = true;
+  record.exposure.m_exposureCompensation = 0.5;
+  record.withWhiteBalance = true;
+  record.whiteBalance.m_mode = 1;
+  record.whiteBalance.m_red = 2.0;
+  record.whiteBalance.m_blue = 1.5;
+  return rawtest::BuildRawFile(devtest::RawSpec("ZERIN R500 ", kSensorWidth, kSensorHeight, record.Bytes()));
 }
 
-// The library started with a memory budget (0: its default).
-class Library {
- public:
-  explicit Library(uint32_t budget) {
-    setenv("ZRFL_COMMON_FILES_DIR", ZR_TEST_COMMON_FILES_DIR, 0);
-    Words b(4 + 65, 0);
-    b[1] = 0x04000000u;
-    b[2] = budget;
-    b[3] = ZrPtrToWord(&m_manager);
-    m_rc = Entry() ? b.Run(1) : -1;
-  }
-  ~Library() {
-    if (m_rc == 0) Words(2, 0).Run(2);
-  }
-  bool Ok() const { return m_rc == 0; }
-
- private:
-  void* m_manager = nullptr;
-  int m_rc;
-};
+const zrbench::TempFile& TheRawFile() {
+  static zrbench::TempFile file(RawBytes(), ".qrw");
+  return file;
+}
 
 // One host development of the file at 1/reduction, 8 bits per sample.
 std::string Develop(uint32_t reduction, std::vector<uint8_t>* buffer, uint32_t* outBytes) {

@@ -3,8 +3,6 @@
 // decoding the same bytes. Counters: megapixels of the file per second, the
 // size of the output buffer and the peak memory that one decode adds.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -18,47 +16,29 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "bench/BenchEntry.h"
 #include "support/bench/PeakMemory.h"
 #include "support/jpeg/JpegFixture.h"
-#include "zrwin/zrabi.h"
 
 namespace {
 
 const int kWidth = 4000;
 const int kHeight = 3000;
 
-typedef int(ZR_STDCALL* EntryFn)(int command, uint32_t* block);
-
-// The host's view of the library: the shared object's one export.
-EntryFn Entry() {
-  static EntryFn entry = [] {
-    void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
-    return module ? reinterpret_cast<EntryFn>(dlsym(module, "Zrfl_Entry")) : nullptr;
-  }();
-  return entry;
-}
+using zrbench::Entry;
+using zrbench::Library;
+using zrbench::Words;
 
 // The test picture, encoded once and written to a temporary file.
+std::vector<uint8_t> PictureBytes() {
+  jpegfix::EncodeOptions o = jpegfix::Layout("420", kWidth, kHeight);
+  o.quality = 90;
+  return jpegfix::Encode(o, jpegfix::MakePixels(kWidth, kHeight, 3));
+}
+
 struct Picture {
-  std::vector<uint8_t> jpeg;
-  std::string path;
-  Picture() {
-    jpegfix::EncodeOptions o = jpegfix::Layout("420", kWidth, kHeight);
-    o.quality = 90;
-    jpeg = jpegfix::Encode(o, jpegfix::MakePixels(kWidth, kHeight, 3));
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zrbench_XXXXXX.jpg";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    int fd = mkstemps(name.data(), 4);
-    if (fd < 0 || jpeg.empty()) return;
-    bool ok = write(fd, jpeg.data(), jpeg.size()) == static_cast<ssize_t>(jpeg.size());
-    ok = close(fd) == 0 && ok;
-    if (ok) path = name.data();
-  }
-  ~Picture() {
-    if (!path.empty()) unlink(path.c_str());
-  }
+  std::vector<uint8_t> jpeg = PictureBytes();
+  zrbench::TempFile file{jpeg, ".jpg"};
 };
 
 const Picture& TestPicture() {
@@ -67,37 +47,6 @@ const Picture& TestPicture() {
 }
 
 // ---- through the entry ----
-
-struct Words {
-  std::vector<uint32_t> w;
-  Words(size_t n, uint32_t handle) : w(n, 0) {
-    w[0] = static_cast<uint32_t>(n * 4);
-    if (n > 1) w[1] = handle;
-  }
-  uint32_t& operator[](size_t i) { return w[i]; }
-  int Run(int command) { return Entry()(command, w.data()); }
-};
-
-class Library {
- public:
-  Library() {
-    // The library reads its profile folder from CommonFilesDir; use the
-    // build's generated folder unless the caller chose one.
-    setenv("ZRFL_COMMON_FILES_DIR", ZR_TEST_COMMON_FILES_DIR, 0);
-    Words b(4 + 65, 0);
-    b[1] = 0x04000000u;
-    b[3] = ZrPtrToWord(&m_manager);
-    m_rc = Entry() ? b.Run(1) : -1;
-  }
-  ~Library() {
-    if (m_rc == 0) Words(2, 0).Run(2);
-  }
-  bool Ok() const { return m_rc == 0; }
-
- private:
-  void* m_manager = nullptr;
-  int m_rc;
-};
 
 // One host decode of the whole file at 1/scale. Returns "" or what failed.
 std::string EntryDecode(const std::string& path, uint32_t scale, std::unique_ptr<uint8_t[]>* buffer,
@@ -179,7 +128,7 @@ std::string EntryDecode(const std::string& path, uint32_t scale, std::unique_ptr
 void BM_EntryDecode(benchmark::State& state) {
   const uint32_t scale = static_cast<uint32_t>(state.range(0));
   const Picture& picture = TestPicture();
-  if (picture.path.empty()) {
+  if (picture.file.path.empty()) {
     state.SkipWithError("test picture not written");
     return;
   }
@@ -196,13 +145,13 @@ void BM_EntryDecode(benchmark::State& state) {
   uint32_t capacity = 0, outBytes = 0;
   std::string failed;
   const double peak =
-      zrtest::PeakBytes([&] { failed = EntryDecode(picture.path, scale, &buffer, &capacity, &outBytes); });
+      zrtest::PeakBytes([&] { failed = EntryDecode(picture.file.path, scale, &buffer, &capacity, &outBytes); });
   if (!failed.empty()) {
     state.SkipWithError(failed.c_str());
     return;
   }
   for (auto _ : state) {
-    failed = EntryDecode(picture.path, scale, &buffer, &capacity, &outBytes);
+    failed = EntryDecode(picture.file.path, scale, &buffer, &capacity, &outBytes);
     if (!failed.empty()) {
       state.SkipWithError(failed.c_str());
       break;

@@ -14,6 +14,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "BenchSupport.h"
 #include "filelib/core/CZrMemoryStream.h"
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
@@ -34,28 +35,9 @@ const std::vector<uint8_t>& File(const std::string& layout) {
   return it->second;
 }
 
-void Drop(IPlavexError* e) {
-  if (e) e->Release();
-}
-
-IPlavexManager* Manager() {
-  static IPlavexManager* m = nullptr;
-  if (!m) {
-    PlavexFile f = {};
-    Drop(IPlavexManager::CreateManager(&m, f, 512u << 20, 65520, 0));
-  }
-  return m;
-}
-
-struct Stream {
-  explicit Stream(const std::vector<uint8_t>& bytes) {
-    Drop(CZrMemoryStream::Create(&s));
-    Drop(s->SetBuffer(const_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
-    Drop(s->Open(1));
-  }
-  ~Stream() { s->Release(); }
-  CZrMemoryStream* s = nullptr;
-};
+using zrbench::Drop;
+using zrbench::Manager;
+using zrbench::Stream;
 
 void SetRate(benchmark::State& state) {
   state.counters["MP/s"] = benchmark::Counter(kWidth * static_cast<double>(kHeight) / 1e6,

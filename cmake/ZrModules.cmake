@@ -53,14 +53,14 @@ zr_module(vignette devfilters/vignette DEPS zrbase framework display devsingle d
 zr_module(noise devfilters/noise DEPS zrbase framework develop)
 zr_module(lens devfilters/lens DEPS zrbase framework filecore develop color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
-zr_module(dust devfilters/dust DEPS zrbase framework filecore develop debayer)
+zr_module(dust devfilters/dust DEPS zrbase framework display filecore develop debayer)
 # Subsystem 7, second half: the compact cameras' raw source on the
 # signal-processing module (loaded at run time, never linked).
 zr_module(compactraw develop/compactraw DEPS zrbase filecore)
 # The development pipeline over the filters, the colour management and the
 # camera-profile builder.
 zr_module(pipeline develop/pipeline DEPS zrbase filecore framework display develop colorengine color rawprofile
-          debayer devsingle vignette noise lens lumevo compactraw)
+          debayer devsingle vignette noise lens lumevo dust compactraw)
 # The facade the file session holds of the compact cameras' raw source, with
 # the set-up of its parameters from the pipeline's settings snapshot.
 zr_module(rawfacade develop/rawfacade DEPS zrbase filecore develop compactraw pipeline)

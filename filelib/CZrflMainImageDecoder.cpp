@@ -252,9 +252,9 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
   if (!development && (view.IsMosaic() || view.settingsPresent)) return kZrflUnsupported;
   uint8_t* buffer = ZrWordToPtr<uint8_t>(block[kWordBuffer]);
   if (!buffer) {
-    uint32_t size = 0;
-    const ZrflResult r = CZrflOutputDescription::GetOutputBufferSize(view, &size);
-    if (r != kZrflOk) return r;
+    ZrflResult described = kZrflOk;
+    uint32_t size = CZrflOutputDescription::GetOutputBufferSize(view, &described);
+    if (size == 0xFFFFFFFFu) return described != kZrflOk ? described : kZrflFailed;
     block[kWordBytes] = size;
     return kZrflOk;
   }

@@ -59,8 +59,15 @@ ZrflResult CZrflOutputDescription::EnsureHeadImage(const ZrflSessionView& view) 
     return kZrflOutOfMemory;
   }
   *view.head = image;
+  // An image the reader cannot begin decoding is not kept: every later
+  // command meets the same refusal instead of an undecoded image.
   ZrflResult r = BeginMainDecode(view);
-  if (r == kZrflOk && view.development && view.development->Exists()) r = view.development->LinkChainSource(view);
+  if (r != kZrflOk) {
+    image->Destroy();
+    *view.head = nullptr;
+  } else if (view.development && view.development->Exists()) {
+    r = view.development->LinkChainSource(view);
+  }
   return r;
 }
 
@@ -200,10 +207,10 @@ ZrflResult CZrflOutputDescription::GetImageInfo(const ZrflSessionView& view, uin
   return DescribeSamples(view, block, false);
 }
 
-ZrflResult CZrflOutputDescription::GetOutputBufferSize(const ZrflSessionView& view, uint32_t* size) {
+uint32_t CZrflOutputDescription::GetOutputBufferSize(const ZrflSessionView& view, ZrflResult* result) {
   uint32_t block[10] = {40, static_cast<uint32_t>(view.handle), 0, 0, 0, 0, 0, 0, 0, 0};
   const ZrflResult r = PrepareOutputImage(view, block);
-  if (r != kZrflOk) return r;
-  *size = static_cast<uint32_t>(OutputBytes(block));
-  return kZrflOk;
+  if (result) *result = r;
+  if (r != kZrflOk) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(OutputBytes(block));
 }

@@ -27,9 +27,10 @@ class CZrflOutputDescription {
   // Command 49: the same words from the file alone; builds nothing.
   static ZrflResult GetImageInfo(const ZrflSessionView& view, uint32_t* block);
   // Bytes of the whole delivered image: width x height x bytes per sample x
-  // channels of command 17, or command 17's failure (an image whose bytes
-  // exceed 2^31 - 1 cannot be addressed: 4).
-  static ZrflResult GetOutputBufferSize(const ZrflSessionView& view, uint32_t* size);
+  // channels of command 17; 0xFFFFFFFF when command 17 fails (its result in
+  // result, when given: an image whose bytes exceed 2^31 - 1 cannot be
+  // addressed, 4).
+  static uint32_t GetOutputBufferSize(const ZrflSessionView& view, ZrflResult* result = nullptr);
   // The transform filter of an orientation code composed with the file's
   // mirror flag and rotation. Without flip and angle and without force the
   // pointer is left as it is; otherwise the given filter, or a new one, is

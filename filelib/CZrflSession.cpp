@@ -113,14 +113,17 @@ ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
 }
 
 ZrflResult CZrflSession::PrepareOutputImage(IPlavexManager* manager, uint32_t* block) {
+  if (!m_hasImage) return kZrflUnsupported;
   return CZrflOutputDescription::PrepareOutputImage(MakeView(manager), block);
 }
 
 ZrflResult CZrflSession::GetImageInfo(IPlavexManager* manager, uint32_t* block) {
+  if (!m_hasImage) return kZrflUnsupported;
   return CZrflOutputDescription::GetImageInfo(MakeView(manager), block);
 }
 
 int32_t CZrflSession::DecodeImage(IPlavexManager* manager, uint32_t* block, bool largeMemory) {
+  if (!m_hasImage) return kZrflUnsupported;
   // A camera body's mosaic is developed with the De-Bayer filter the output
   // calls for; a change decodes the image again.
   if (block && block[CZrflMainImageDecoder::kWordBuffer] != 0 && m_development.Exists() &&
@@ -183,6 +186,13 @@ ZrflResult CZrflSession::OpenStream(IPlavexManager* manager, IZrByteStream* stre
   if (!m_head) return kZrflOutOfMemory;
   if ((err = m_frontEnd->Open(stream, m_store, 0, 0))) return TakeMappedError(&err);
   if ((err = m_frontEnd->Parse())) return TakeMappedError(&err);
+  // A voice memo opens for its metadata alone: it has no image to decode.
+  uint32_t kind = kZrFileUnknown;
+  if ((err = m_frontEnd->GetFileKind(&kind))) return TakeMappedError(&err);
+  if (kind == kZrFileWave) {
+    m_hasImage = false;
+    return CreateHostInfoTable();
+  }
   ZrflResult r = PrepareDecode(manager);
   if (r != kZrflOk) return r;
   if ((r = SetupAfterOpen(manager)) != kZrflOk) return r;

@@ -222,6 +222,8 @@ class CZrflSession : public IZrnHostProgress {
   double m_fileRotation = 0.0;
   int32_t m_handle = 0;
   bool m_decodePending = true;
+  // False for a file without a main image (a voice memo).
+  bool m_hasImage = true;
   bool m_exposurePresent = false;
   std::unique_ptr<CZrExposureAdjustment> m_exposure;
   bool m_whiteBalancePresent = false;

@@ -59,15 +59,6 @@ void CPlavexFilterBase::GetSources(const IPlavexDataSource*** sources, long* cou
   if (count) *count = m_nSources;
 }
 
-IPlavexError* CPlavexFilterBase::NotifyAllPixels(bool notify, long errSource) const {
-  if (!notify || !m_bEnabled || m_nSources <= 0 || !m_ppSources || !m_ppSources[0]) return nullptr;
-  long w = 0, h = 0;
-  IPlavexError* err = GetFilteredSize(m_ppSources, m_nSources, &w, &h);
-  if (err) return IPlavexError::Add(nullptr, errSource, __LINE__, err);
-  PlavexRect all = {0, 0, w, h};
-  return IPlavexError::Add(nullptr, errSource, __LINE__, SendNotification(IPlavexDataDestination::kNotifyData, &all));
-}
-
 IPlavexError* CPlavexFilterBase::EndTilePass(IPlavexTile* tile, IPlavexError* err, long errSource) {
   IPlavexError* unlock = tile->Unlock();
   if (err) {

@@ -162,10 +162,6 @@ class ZR_EXPORT CPlavexFilterBase : public IPlavexFilter {
   const IPlavexDataSource* AsSource() const { return static_cast<const IPlavexDataSource*>(this); }
   // Sends a change notification to every destination.
   IPlavexError* SendNotification(long code, void* data) const;
-  // The setters' notification: with notify set, the filter enabled and a
-  // first source connected, code 0 with the whole output (the filtered size
-  // of the filter's sources); nothing otherwise. Errors carry errSource.
-  IPlavexError* NotifyAllPixels(bool notify, long errSource) const;
   // After a parameter change: the data-changed notification for the whole
   // filtered output, when notify is set, the filter is enabled and a first
   // source is connected.

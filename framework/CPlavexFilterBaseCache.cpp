@@ -71,7 +71,7 @@ IPlavexError* CPlavexFilterBase::LockAndGenerate(void** data, IPlavexTile* tile,
   } catch (const std::bad_alloc&) {
     IPlavexError* unlockErr = m_pCache->UnlockTile(id);
     if (unlockErr) unlockErr->Release();
-    return PLAVEX_NEW(kSrc, 0, kPlavexErrNoMemory);
+    return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   }
   return nullptr;
 }

@@ -572,16 +572,3 @@ IPlavexError* CZrJpegReader::WriteMainImageKeys() {
   return nullptr;
 }
 
-IPlavexError* CZrJpegReader::RewriteWithImageDescriptors(IZrByteStream*, ZrImageDescriptor*,
-                                                         uint32_t) {
-  return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kNotAvailable);
-}
-
-IPlavexError* CZrJpegReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**,
-                                                     uint32_t) {
-  return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kNotAvailable);
-}
-
-IPlavexError* CZrJpegReader::Rewrite(IZrByteStream*) {
-  return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kNotAvailable);
-}

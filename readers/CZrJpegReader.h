@@ -55,6 +55,16 @@ class CZrJpegReader : public IZrImageReader {
   // Writes the block of key 0x80E0A as APP10 segments at the output's position.
   IPlavexError* WriteImageInfoSegments(IZrByteStream* output);
 
+  // Metadata segments written from the store at the output's position: the
+  // ICC profile as APP2 chunks, a new APP13 holding the IPTC block, and the
+  // rebuild of the input's APP13 (the reader's stream just after its
+  // marker) with the store's IPTC block and, when given, a new thumbnail
+  // resource from a source or from ready JPEG bytes.
+  IPlavexError* WriteIccSegments(IZrByteStream* output);
+  IPlavexError* WritePhotoshopSegment(IZrByteStream* output);
+  IPlavexError* RewritePhotoshopSegment(IZrByteStream* output, IPlavexDataSource* thumbnail);
+  IPlavexError* RewritePhotoshopSegmentWithData(IZrByteStream* output, const uint8_t* jpeg, uint32_t size);
+
   // Read-only views for tests and the rewrite.
   uint32_t GetWidth() const { return m_width; }
   uint32_t GetHeight() const { return m_height; }
@@ -207,6 +217,29 @@ class CZrJpegReader : public IZrImageReader {
   void PutBlockWord(uint32_t offset, uint32_t value);
   uint32_t GetBlockWord(uint32_t offset) const;
 
+  // Rewrite: the segment loop of the three slots and the segments it
+  // regenerates; each segment operation starts just after its marker and
+  // leaves the input at the segment's end.
+  struct RewriteImages {
+    IPlavexDataSource** sources = nullptr;
+    const ZrImageDescriptor* descriptors = nullptr;
+    uint32_t count = 0;
+  };
+  IPlavexError* RewriteSegments(IZrByteStream* output, const RewriteImages& images);
+  IPlavexError* RewriteSegmentLoop(IZrByteStream* output, const RewriteImages& images);
+  IPlavexError* RewriteExifSegment(IZrByteStream* output, const RewriteImages& images);
+  IPlavexError* WriteExifBlock(IZrByteStream* output, uint32_t origin, const RewriteImages& images);
+  IPlavexError* RewriteJfxxSegment(IZrByteStream* output, const RewriteImages& images);
+  IPlavexError* RewritePhotoshopWith(IZrByteStream* output, const RewriteImages& images);
+  IPlavexError* RebuildPhotoshopSegment(IZrByteStream* output, IPlavexDataSource* thumbnail, const uint8_t* jpeg,
+                                        uint32_t size);
+  IPlavexError* WriteThumbnailResource(IZrByteStream* output, IPlavexDataSource* thumbnail, const uint8_t* jpeg,
+                                       uint32_t size);
+  IPlavexError* PatchImageDataSize(IZrByteStream* output, uint32_t scanStart);
+  // Copies the rest of a segment of length (the length field read) to the
+  // output after its marker and length.
+  IPlavexError* CopySegment(IZrByteStream* output, uint16_t marker, uint16_t length, uint8_t* buffer);
+
   // Thumbnails.
   IPlavexError* DecodePaletteThumbnail(IPlavexImage* destination);
   IPlavexError* DecodeRgbThumbnail(IPlavexImage* destination);
@@ -220,6 +253,8 @@ class CZrJpegReader : public IZrImageReader {
   CZrTiffReader* m_exifReader = nullptr;
   std::vector<uint8_t> m_exifBlock;
   uint32_t m_exifOffset = 0;
+  // Output position of the TIFF header of the Exif block a rewrite wrote.
+  uint32_t m_exifHeaderOffset = 0;
   std::vector<std::string> m_comments;
 
   // Main image.

@@ -7,8 +7,9 @@
 #include "plavex/Plavex.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrProgressiveJpegDecoder.h"
-#include "readers/StripJpegAppSegments.h"
+#include "readers/base/StripJpegAppSegments.h"
 #include "framework/base/ZrErrorCodes.h"
+#include "readers/base/ZrBandRows.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
 #define JADD(err) PLAVEX_ADD(m_source, (err))
@@ -50,12 +51,7 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
   if ((err = destination->SetTransform(false, 0.0, false))) return JADD(err);
   long tile = 0;
   if ((err = destination->GetTileSize(&tile))) return JADD(err);
-  const uint64_t kMb = 1048576;
-  int32_t rows = 1;
-  if (m_rowBytes < kMb) {
-    rows = static_cast<int32_t>(std::max<long>(tile, 1));
-    while (rows > 1 && static_cast<uint64_t>(m_rowBytes) * rows > kMb) rows /= 2;
-  }
+  const int32_t rows = static_cast<int32_t>(ZrBandRows(m_rowBytes, tile));
   m_bandRows = rows;
   // The band buffer holds whole MCU rows covering one band wherever it
   // starts, at the output scale.

@@ -341,7 +341,10 @@ IPlavexError* CZrTiffReader::OpenParts(bool publish) {
 
 IPlavexError* CZrTiffReader::Open() { return OpenParts(true); }
 
-IPlavexError* CZrTiffReader::OpenExifBlock() { return OpenParts(false); }
+IPlavexError* CZrTiffReader::OpenExifBlock() {
+  m_exifBlock = 1;
+  return OpenParts(false);
+}
 
 uint32_t CZrTiffReader::GetEmbeddedImageCount() {
   IPlavexError* err = Open();
@@ -510,22 +513,3 @@ IPlavexError* CZrTiffReader::BeginCommon(IPlavexImage* destination, uint32_t sca
   return StartDecode(destination, &m_main);
 }
 
-// The readers of compressed strips do not rewrite files (1013, source 0).
-// The TIFF/Exif writer is not part of this reader yet.
-IPlavexError* CZrTiffReader::RewriteWithImageDescriptors(IZrByteStream* output,
-                                                         ZrImageDescriptor* descriptors, uint32_t) {
-  if (StripCompression()) return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported);
-  if (!output || !descriptors) return Fail(zrerr::kBadArgument);
-  if (!m_opened || !m_store) return nullptr;
-  return Fail(zrerr::kNotAvailable);
-}
-IPlavexError* CZrTiffReader::RewriteWithImageSources(IZrByteStream*, IPlavexDataSource**, uint32_t) {
-  if (StripCompression()) return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported);
-  if (!m_opened || !m_store) return nullptr;
-  return Fail(zrerr::kNotAvailable);
-}
-IPlavexError* CZrTiffReader::Rewrite(IZrByteStream*) {
-  if (StripCompression()) return PLAVEX_NEW(zrsrc::kReaderNotSupported, 0, zrerr::kUnsupported);
-  if (!m_opened || !m_store) return nullptr;
-  return Fail(zrerr::kNotAvailable);
-}

@@ -73,6 +73,8 @@ class CZrTiffReader : public IZrImageReader {
   uint8_t GetSwap() const { return m_entryStream.GetSwap(); }
   bool IsOpened() const { return m_opened != 0; }
   const CZrMakerNote& GetMakerNote() const { return m_makerNote; }
+  // Quality code of the thumbnails a rewrite makes (11 unless set).
+  void SetThumbnailQuality(uint32_t code) { m_thumbnailQuality = code; }
   // The decoding set up last: output size and rows per band.
   uint32_t GetOutputWidth() const { return m_outWidth; }
   uint32_t GetOutputHeight() const { return m_outputHeight; }
@@ -160,6 +162,10 @@ class CZrTiffReader : public IZrImageReader {
   // without an error when the file does not open.
   CZrTiffImageRecord* QueriedRecord(uint32_t n, const int32_t* out, IPlavexError** err);
   bool HasImage(const CZrTiffImageRecord& r) const;
+  // The three rewrite slots: new images from sources (sources non-null),
+  // descriptors (descriptors non-null) or none.
+  IPlavexError* RewriteWith(IZrByteStream* output, IPlavexDataSource** sources, const ZrImageDescriptor* descriptors,
+                            uint32_t count);
 
   IPlavexError* BeginCommon(IPlavexImage* destination, uint32_t scale, ZrCompressedDataRequest* request);
   // Band decoding (CZrTiffReaderBands.cpp).
@@ -204,6 +210,8 @@ class CZrTiffReader : public IZrImageReader {
   uint8_t m_opened = 0;
   uint32_t m_thumbnailQuality = 11;
   uint32_t m_firstDirectory = 0;
+  // Set when the stream is the Exif block of a JPEG file.
+  uint8_t m_exifBlock = 0;
 
   // Band decoding, private part.
   uint32_t m_fileSize = 0;

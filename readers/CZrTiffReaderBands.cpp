@@ -13,13 +13,12 @@
 #include "plavex/PlavexColorSpace.h"
 #include "readers/CZrTiffReader.h"
 #include "framework/base/ZrSourceIds.h"
+#include "readers/base/ZrBandRows.h"
 
 namespace {
 const long kSrc = zrsrc::kTiff;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 IPlavexError* Add(IPlavexError* err) { return err ? PLAVEX_ADD(kSrc, err) : nullptr; }
-
-constexpr uint64_t kBandBytes = 0x100000;
 
 bool IsMosaicCode(uint32_t cs) { return cs >= plavex::kCsBodyMosaic1 && cs <= plavex::kCsCompactMosaic; }
 bool IsComplementary(const uint8_t* cfa) { return cfa[0] == 5 && cfa[1] == 3 && cfa[2] == 1 && cfa[3] == 4; }
@@ -154,11 +153,7 @@ IPlavexError* CZrTiffReader::StartDecode(IPlavexImage* destination, CZrTiffImage
   long tile = 0;
   if ((err = destination->GetTileSize(&tile))) return Add(err);
   const uint64_t rowBytes = std::max(m_inputRowBytes, m_fullRowBytes);
-  uint64_t rows = 1;
-  if (rowBytes < kBandBytes) {
-    rows = tile > 0 ? static_cast<uint64_t>(tile) : 1;
-    while (rows > 1 && rows * rowBytes > kBandBytes) rows /= 2;
-  }
+  uint64_t rows = ZrBandRows(rowBytes, tile);
   if (m_scale > 1) rows = std::max<uint64_t>(rows / (2 * m_scale) * (2 * m_scale), 2 * m_scale);
   m_bandRows = static_cast<uint32_t>(std::min<uint64_t>(rows, m_outputHeight));
   try {

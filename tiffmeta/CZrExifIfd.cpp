@@ -174,7 +174,7 @@ IPlavexError* CZrExifIfd::Write(CZrTiffImageRecord* record) {
     }
   }
   uint16_t count16 = static_cast<uint16_t>(count);
-  if ((err = m_stream.WriteShort(&count16))) return PLAVEX_ADD(kSrc, err);
+  if ((err = WriteEntryCount(count16))) return PLAVEX_ADD(kSrc, err);
   m_nextOffset = p + 2 + 12 * count + 4;
   uint32_t nextUnknown = 0;
   for (uint32_t i = 0; i < kExifTagCount && !err; ++i) {

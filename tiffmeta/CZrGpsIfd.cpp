@@ -141,7 +141,7 @@ IPlavexError* CZrGpsIfd::Write() {
   std::unique_ptr<ZrInfoKeyType[]> holder(keys);
   uint32_t count = CountKeys();
   uint16_t count16 = static_cast<uint16_t>(count);
-  if ((err = m_stream.WriteShort(&count16))) return PLAVEX_ADD(kSrc, err);
+  if ((err = WriteEntryCount(count16))) return PLAVEX_ADD(kSrc, err);
   m_nextOffset = p + 2 + 12 * count + 4;
   uint32_t next = 0;
   for (uint32_t key = 0x30000; key <= 0x3001A && !err; ++key) {

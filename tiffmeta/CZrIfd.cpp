@@ -71,9 +71,47 @@ IPlavexError* CZrIfd::PointHere(uint32_t pointerPosition, uint32_t base, uint32_
   return err;
 }
 
+IPlavexError* CZrIfd::WriteEntryCount(uint32_t count) {
+  if (count > 0xFFFF) return Fail(zrerr::kBadArgument);
+  m_countPosition = m_stream.GetPosition();
+  m_entriesCounted = count;
+  m_entriesWritten = 0;
+  m_counting = true;
+  const uint16_t count16 = static_cast<uint16_t>(count);
+  return PLAVEX_ADD(kSrc, m_stream.WriteShort(&count16));
+}
+
+IPlavexError* CZrIfd::SettleEntryCount(uint32_t* gapBytes) {
+  *gapBytes = 0;
+  if (!m_counting) return nullptr;
+  m_counting = false;
+  if (m_entriesWritten == m_entriesCounted) return nullptr;
+  if (m_entriesWritten > m_entriesCounted) return Fail(zrerr::kBadArgument);
+  *gapBytes = 12 * (m_entriesCounted - m_entriesWritten);
+  const uint32_t here = m_stream.GetPosition();
+  const uint16_t written = static_cast<uint16_t>(m_entriesWritten);
+  IPlavexError* err = m_stream.SeekTo(m_countPosition);
+  if (!err) err = m_stream.WriteShort(&written);
+  if (!err) err = m_stream.SeekTo(here);
+  return PLAVEX_ADD(kSrc, err);
+}
+
+IPlavexError* CZrIfd::WriteZeros(uint32_t bytes) {
+  const uint8_t zeros[12] = {0};
+  IPlavexError* err = nullptr;
+  for (uint32_t done = 0; done < bytes && !err; done += 12) {
+    err = m_stream.WriteBytes(zeros, bytes - done < 12 ? bytes - done : 12);
+  }
+  return PLAVEX_ADD(kSrc, err);
+}
+
 IPlavexError* CZrIfd::FinishDirectory(IPlavexError* err) {
   const uint32_t zero = 0;
+  uint32_t gap = 0;
   if (!err) err = m_stream.WriteLong(&zero);
+  if (!err) err = SettleEntryCount(&gap);
+  m_counting = false;
+  if (!err) err = WriteZeros(gap);
   if (!err) err = FlushOutOfLine();
   m_outOfLine.Free();
   return err;
@@ -595,7 +633,7 @@ IPlavexError* CZrIfd::WriteEntry(uint32_t tag, uint16_t type, uint32_t count, co
     if (err) return err;
     PutU32(field, offset, swap);
   }
-  return PLAVEX_ADD(kSrc, m_stream.WriteBytes(entry, 12));
+  return WriteEntryBytes(entry);
 }
 
 IPlavexError* CZrIfd::WriteKey(uint32_t key, uint16_t type) {
@@ -702,17 +740,31 @@ IPlavexError* CZrIfd::WriteUnknown(uint32_t key, uint32_t directory) {
   if (size <= 4) {
     std::memcpy(entry + 8, out.data(), size);
   } else {
+    // Padded to an even length, so that the next value starts on a word.
     uint32_t offset;
-    if ((err = AppendOutOfLine(out.data(), size, size, &offset))) return err;
+    if ((err = AppendOutOfLine(out.data(), size, size + (size & 1), &offset))) return err;
     PutU32(entry + 8, offset, swap);
   }
-  return PLAVEX_ADD(kSrc, m_stream.WriteBytes(entry, 12));
+  return WriteEntryBytes(entry);
+}
+
+IPlavexError* CZrIfd::WriteEntryBytes(const uint8_t* entry) {
+  IPlavexError* err = m_stream.WriteBytes(entry, 12);
+  if (!err) ++m_entriesWritten;
+  return PLAVEX_ADD(kSrc, err);
 }
 
 IPlavexError* CZrIfd::FlushOutOfLine() {
   IPlavexError* err = m_stream.WriteBytes(m_outOfLine.GetData(), m_outOfLine.GetUsed());
   m_outOfLine.Free();
   return PLAVEX_ADD(kSrc, err);
+}
+
+IPlavexError* CZrIfd::WriteUnknownKeysBefore(uint32_t tag, const ZrInfoKeyType* list, uint32_t count,
+                                             uint32_t* next, uint32_t dir) {
+  IPlavexError* err = nullptr;
+  while (!err && list && *next < count && list[*next].key < tag) err = WriteUnknown(list[(*next)++].key, dir);
+  return err;
 }
 
 IPlavexError* CZrIfd::ListDirectory(uint32_t dir, ZrInfoKeyType** keys, uint32_t* count) {

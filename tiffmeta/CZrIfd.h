@@ -40,6 +40,8 @@ class CZrIfd {
   IPlavexError* WriteEntry(uint32_t tag, uint16_t type, uint32_t count, const void* values);
   IPlavexError* WriteKey(uint32_t key, uint16_t type);
   IPlavexError* WriteUnknown(uint32_t key, uint32_t directory);
+  // Writes one 12-byte entry and counts it.
+  IPlavexError* WriteEntryBytes(const uint8_t* entry);
   IPlavexError* ConvertForWrite(uint32_t key, int32_t* values);
   // Whether the store's Model (at most 256 bytes compared, case ignored) is
   // one whose maker-note tag 0x92 is converted; a failed read of the Model
@@ -83,12 +85,28 @@ class CZrIfd {
   // Writing: takes the output position into *position and writes it, less
   // base, as the u32 at pointerPosition; the stream returns to the position.
   IPlavexError* PointHere(uint32_t pointerPosition, uint32_t base, uint32_t* position);
+  // Writing: the entry count at the stream position. The entries written
+  // after it are counted; FinishDirectory makes the count field say how many
+  // were written.
+  IPlavexError* WriteEntryCount(uint32_t count);
   // Writing, after the entries: the next-directory offset 0 and the
   // out-of-line data (freed in every case); nothing is written after err.
+  // When fewer entries were written than counted, the count field is
+  // corrected and the room of the missing entries is zero-filled before the
+  // out-of-line data, so that its offsets still hold; more entries than
+  // counted fail (1014), the out-of-line offsets having been overrun.
   IPlavexError* FinishDirectory(IPlavexError* err);
+  // The count-field check of FinishDirectory, for writers that end their
+  // directory themselves: the gap bytes to write before the out-of-line data.
+  IPlavexError* SettleEntryCount(uint32_t* gapBytes);
+  IPlavexError* WriteZeros(uint32_t bytes);
   // Appends bytes to the out-of-line data; the offset advances by advance.
   IPlavexError* AppendOutOfLine(const void* bytes, uint32_t size, uint32_t advance,
                                 uint32_t* fieldOffset);
+  // Writes the keys of list (count keys, from *next on) whose tag is below
+  // tag, from store directory dir; *next moves past them.
+  IPlavexError* WriteUnknownKeysBefore(uint32_t tag, const ZrInfoKeyType* list, uint32_t count,
+                                       uint32_t* next, uint32_t dir);
   // Sorted keys of store directory dir; the caller frees with delete[].
   IPlavexError* ListDirectory(uint32_t dir, ZrInfoKeyType** keys, uint32_t* count);
   IPlavexError* EntryFormError();
@@ -113,6 +131,11 @@ class CZrIfd {
   uint32_t m_nextOffset = 0;
   CZrByteBuffer m_outOfLine;
   CZrImageInfo* m_store = nullptr;
+  // Entry bookkeeping of the directory being written.
+  uint32_t m_countPosition = 0;
+  uint32_t m_entriesCounted = 0;
+  uint32_t m_entriesWritten = 0;
+  bool m_counting = false;
 
   // The value part of ReadKey, after type and count; signedShort reads
   // SSHORT sign-extended.

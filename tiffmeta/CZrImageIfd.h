@@ -29,6 +29,22 @@ class CZrImageIfd : public CZrIfd {
   // Colour-space code of a record from samples, photometric and bits.
   static IPlavexError* DeriveColorSpace(CZrTiffImageRecord* record, bool withCfa, long source);
 
+  // Writing. IFD0 (next 0) or the next directory (next 1, the first of the
+  // three embedded records) at the stream position; the keys of store
+  // directory storeDirectory are written among the known entries in tag
+  // order. The positions of the values the writer patches go to the record
+  // (strip or JPEG offset and length) and to the fields below.
+  IPlavexError* Write(uint32_t next, CZrTiffImageRecord* mainRecord, CZrTiffImageRecord* embedded,
+                      uint32_t storeDirectory, uint8_t gpsFlag);
+  IPlavexError* WriteUnknownBefore(uint32_t tag);
+  IPlavexError* WriteKeyInOrder(uint32_t key, uint16_t type);
+  IPlavexError* WriteEntryInOrder(uint32_t tag, uint16_t type, uint32_t count, const void* values);
+  IPlavexError* WriteIptc();
+  IPlavexError* WriteIccProfile();
+  // The Orientation code of a record, the store's keys 0x10005 (angle) and
+  // 0x10004 (mirror when 1) taking the place of the record's where present.
+  static uint32_t OrientationCode(CZrImageInfo* store, const CZrTiffImageRecord& record);
+
   uint32_t fileKind = 0;
   // Set for the first directory of a JPEG file's Exif block: its orientation
   // and resolution describe the JPEG frame, so they stand when the directory

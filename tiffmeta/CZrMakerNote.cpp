@@ -412,7 +412,7 @@ IPlavexError* CZrMakerNote::Write(uint8_t previewWanted, CZrTiffImageRecord* mai
   uint32_t count = 1 + unknownCount;
   for (uint32_t i = 0; i < kKeyCount; ++i) count += WillWrite(kKeyList[i], previewWanted, mainRecord);
   uint16_t count16 = static_cast<uint16_t>(count);
-  if ((err = m_stream.WriteShort(&count16))) return PLAVEX_ADD(kSrc, err);
+  if ((err = WriteEntryCount(count16))) return PLAVEX_ADD(kSrc, err);
   m_nextOffset = 12 * count + 14;
   std::memcpy(version, "0200", 4);
   if ((err = WriteEntry(0x01, kUndefined, 4, "0200"))) return err;
@@ -428,6 +428,9 @@ IPlavexError* CZrMakerNote::Write(uint8_t previewWanted, CZrTiffImageRecord* mai
   while (!err && next < unknownCount) err = WriteUnknown(keys[next++].key, 3);
   const uint32_t zero = 0;
   if (!err) err = m_stream.WriteLong(&zero);
+  uint32_t gap = 0;
+  if (!err) err = SettleEntryCount(&gap);
+  if (!err) err = WriteZeros(gap);
   uint32_t outOfLine = m_outOfLine.GetUsed();
   if (!err) err = FlushOutOfLine();
   m_outOfLine.Free();

@@ -401,7 +401,7 @@ IPlavexError* CZrMakerNote::WriteImageSample(CZrTiffImageRecord* record) {
   Put32(entry + 4, 56);
   Put32(entry + 8, 0);
   if (record) record->sampleFieldPosition = m_stream.GetPosition() + 8;
-  return PLAVEX_ADD(kSrc, m_stream.WriteBytes(entry, 12));
+  return PLAVEX_ADD(kSrc, WriteEntryBytes(entry));
 }
 
 IPlavexError* CZrMakerNote::WriteImageCheck() {

@@ -478,7 +478,7 @@ IPlavexError* CZrMakerNote::WritePrintIm() {
   Put16(entry + 2, kUndefined);
   Put32(entry + 4, size);
   Put32(entry + 8, offset);
-  return PLAVEX_ADD(kSrc, m_stream.WriteBytes(entry, 12));
+  return PLAVEX_ADD(kSrc, WriteEntryBytes(entry));
 }
 
 IPlavexError* CZrMakerNote::WriteOpaqueTag() { return WriteBytesKey(37500, 0xE03, true); }

@@ -130,7 +130,7 @@ IPlavexError* CZrPreviewIfd::Write(CZrTiffImageRecord* record) {
   }
   uint32_t count = 6 + unhandledCount;
   uint16_t count16 = static_cast<uint16_t>(count);
-  if ((err = m_stream.WriteShort(&count16))) return PLAVEX_ADD(kSrc, err);
+  if ((err = WriteEntryCount(count16))) return PLAVEX_ADD(kSrc, err);
   m_nextOffset = (m_stream.GetPosition() + 12 * count + 4) - record->offsetBase;
   int32_t compression = static_cast<int32_t>(record->compression);
   uint32_t resolution[2];

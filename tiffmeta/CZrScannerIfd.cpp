@@ -135,7 +135,7 @@ IPlavexError* CZrScannerIfd::Write() {
   uint32_t count = unknownCount;
   for (uint32_t k = 0; k < kScannerKeyCount; ++k) count += m_store->HasKey(kScannerKeys[k].key, 0);
   uint16_t count16 = static_cast<uint16_t>(count);
-  if ((err = m_stream.WriteShort(&count16))) return PLAVEX_ADD(kSrc, err);
+  if ((err = WriteEntryCount(count16))) return PLAVEX_ADD(kSrc, err);
   m_nextOffset = (m_stream.GetPosition() + 12 * count + 4) - anchor;
   uint32_t next = 0;
   for (uint32_t k = 0; k < kScannerKeyCount && !err; ++k) {

@@ -7,8 +7,8 @@ PKGS=(
   cmake make g++ g++-multilib pkg-config
   libjpeg62-turbo-dev:i386 zlib1g-dev:i386
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
-  liblcms2-dev:i386 libtiff-dev:i386
-  libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl
+  liblcms2-dev:i386 libtiff-dev:i386 libpng-dev:i386
+  libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl exiv2 netpbm imagemagick
   icc-profiles-free colord-data
 )
 

@@ -55,6 +55,8 @@ void CZLImageAttributes::ToImageProcSet(CZrImageProcSet& set) {
   set.m_noise = &m_noise;
   set.m_vignetteFlag = static_cast<uint8_t>(m_vignettePresent);
   set.m_vignette = &m_vignette;
+  set.m_dustFlag = static_cast<uint8_t>(m_dustPresent);
+  set.m_dust = &m_dust;
   set.m_lumevoFlag = static_cast<uint8_t>(m_lumevoPresent);
   set.m_lumevo = &m_lumevo;
   set.m_fisheyeFlag = static_cast<uint8_t>(m_fisheyePresent);

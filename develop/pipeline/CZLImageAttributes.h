@@ -19,6 +19,7 @@
 #include "develop/CZrUSMList.h"
 #include "develop/CZrVignette.h"
 #include "develop/CZrWBAdjustment.h"
+#include "devfilters/dust/CZrDustRemoval.h"
 
 class CZrImageProcSet;
 class IPlavexImage;
@@ -61,6 +62,8 @@ class CZLImageAttributes {
   CZrVignette m_vignette;
   uint32_t m_redEyePresent = 0;
   CZrRedEyeReduction m_redEye;
+  uint32_t m_dustPresent = 0;
+  CZrDustRemoval m_dust;
   uint32_t m_lumevoPresent = 0;
   CZrLumevo m_lumevo;
   uint32_t m_fisheyePresent = 0;

@@ -14,6 +14,7 @@
 #include "develop/pipeline/ZrToneTables.h"
 #include "devfilters/debayer/CDeBayerSingleFilter.h"
 #include "devfilters/debayer/CDeBayerSingleHQ4Filter.h"
+#include "devfilters/dust/CFltDust.h"
 #include "devfilters/lens/CFisheyeFilter.h"
 #include "devfilters/lumevo/CFltLumevo.h"
 #include "devfilters/noise/CFltColorNoise.h"
@@ -38,10 +39,10 @@ typedef CZrMeloFilterChain C;
 
 // The order in which the filters are made.
 const int32_t kCreationOrder[] = {0,  2,  17, 6,  37, 12, 16, 24, 1,  3,  4,  5,  7,  8,  9,  10, 11, 18,
-                                  19, 20, 21, 22, 23, 26, 27, 29, 30, 31, 35, 13, 14, 15, 25, 28};
+                                  19, 20, 21, 22, 23, 26, 27, 29, 30, 31, 34, 35, 13, 14, 15, 25, 28};
 // The order in which the filters are linked: the order data flows in.
-const int32_t kLinkOrder[] = {0,  1,  2,  23, 4,  35, 12, 3,  11, 5,  37, 25, 21, 6,  20, 7,  22, 18,
-                              8,  26, 10, 13, 27, 29, 30, 31, 9,  28, 16, 17, 14, 15, 19, 24};
+const int32_t kLinkOrder[] = {0,  1,  2,  34, 23, 4,  35, 12, 3,  11, 5,  37, 25, 21, 6,  20, 7,  22,
+                              18, 8,  26, 10, 13, 27, 29, 30, 31, 9,  28, 16, 17, 14, 15, 19, 24};
 // Filters whose cache the chain sets apart from its own usage.
 const int32_t kCacheOne[] = {2, 3, 4, 5, 26, 27, 12, 13, 14, 15, 16, 10, 11, 17};
 const int32_t kCacheNone[] = {20, 21, 18};
@@ -81,6 +82,7 @@ CPlavexFilterBase* MakeFilter(int32_t slot, IPlavexManager* m, int32_t scaleMeth
     case C::kSlotColorSpace: return new (std::nothrow) CPlavexFilterColorSpace(m);
     case C::kSlotMixer: return new (std::nothrow) CFltChannelMixer(m);
     case C::kSlotThreshold: return new (std::nothrow) CFltThreshold(m);
+    case C::kSlotDust: return new (std::nothrow) CFltDust(m);
     case C::kSlotLumevo: return new (std::nothrow) CFltLumevo(m);
     case C::kSlotFisheye: return new (std::nothrow) CFisheyeFilter(m);
     default: return nullptr;

@@ -23,18 +23,8 @@ typedef CZrMeloFilterChain C;
 const double kShortSideLimit = 150.0;
 const double kHalfHeightInverse = 164.0 / 327.0;
 
-int32_t Fail(IPlavexError* err, int32_t code = C::kFailed) {
-  if (err) err->Release();
-  return code;
-}
-
-#define ZR_STEP(call)                             \
-  do {                                            \
-    if (IPlavexError* e_ = (call)) return Fail(e_); \
-  } while (0)
-
 int32_t ImageSizeUnknown() {
-  return Fail(IPlavexError::Add(nullptr, zrsrc::kPipeline, __LINE__, "Image Size?"), C::kNoColorSpace);
+  return ZrStepFailed(IPlavexError::Add(nullptr, zrsrc::kPipeline, __LINE__, "Image Size?"), C::kNoColorSpace);
 }
 
 bool CropSet(const CZrSizeRes* size) {

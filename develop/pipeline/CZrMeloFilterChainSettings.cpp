@@ -24,6 +24,8 @@
 #include "develop/pipeline/ZrSourceReduction.h"
 #include "develop/pipeline/ZrToneTables.h"
 #include "devfilters/debayer/CDeBayerBase.h"
+#include "devfilters/dust/CFltDust.h"
+#include "devfilters/dust/CZrDustRemoval.h"
 #include "devfilters/lens/CFisheyeFilter.h"
 #include "devfilters/lumevo/CFltLumevo.h"
 #include "devfilters/noise/CFltColorNoise.h"
@@ -47,17 +49,6 @@ const char kLchProfile[] = "ZRLch2.icm";
 // that makes their pixels square.
 const double kHalfHeightDefaultScale = 245.0 / 327.0;
 const double kHalfHeightAspect = 327.0 / 164.0;
-
-// Fails the step: the error is released and the step's code returned.
-int32_t Failed(IPlavexError* err, int32_t code = C::kFailed) {
-  if (err) err->Release();
-  return code;
-}
-
-#define ZR_STEP(call)                            \
-  do {                                           \
-    if (IPlavexError* e_ = (call)) return Failed(e_); \
-  } while (0)
 
 bool Has(uint32_t changes, uint32_t bits) { return (changes & bits) != 0; }
 
@@ -218,9 +209,31 @@ int32_t CZrMeloFilterChain::StepDeBayer(StepState& s) {
   return refused ? kFailed : kOk;
 }
 
-int32_t CZrMeloFilterChain::StepDust(StepState&) {
-  // The dust-removal slot is not part of this chain yet.
-  return kOk;
+int32_t CZrMeloFilterChain::StepDust(StepState& s) {
+  if (!Has(s.changes, kChangeDust)) return kOk;
+  CFltDust* dust = Filter<CFltDust>(kSlotDust);
+  const ImageProperties& p = s.p;
+  CZrDustRemoval* record = p.m_dustPresent ? p.m_dust : nullptr;
+  if (!record || record->IsEmpty()) {
+    ZR_STEP(dust->Enable(false, true));
+    return kOk;
+  }
+  // The record keeps its prepared context until its settings are read
+  // again; what the preparation reports shows in whether it holds one.
+  if (!record->GetProcess()) {
+    const bool mosaic = static_cast<uint32_t>(s.colorSpace) == plavex::kCsBodyMosaic1;
+    record->Prepare(m_pManager, p.m_source, p.m_info, s.toneTable, mosaic, nullptr,
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(kChangeDust)));
+  }
+  // Without a context (a map that does not load or fit the shot) the step
+  // fails: the image would be delivered with its dust.
+  IPlavexError* err = nullptr;
+  if (record->GetProcess() && !(err = dust->SetDustProcess(record->GetProcess(), true)) &&
+      !(err = dust->SetToneTableMode(m_slots[kSlotSquare]->IsEnabled(), true)) && !(err = dust->Enable(true, true)))
+    return kOk;
+  if (err) err->Release();
+  ZrTake(dust->Enable(false, true));
+  return kDustFailed;
 }
 
 int32_t CZrMeloFilterChain::StepLumevo(StepState& s) {
@@ -251,7 +264,7 @@ int32_t CZrMeloFilterChain::StepFisheye(StepState& s) {
   if (!fisheye->HasLensData()) {
     if (IPlavexError* err = fisheye->SetLensFromImageInfo(p.m_info)) {
       const bool badFile = err->GetCode() == zrerr::kLensFileBad;
-      return Failed(err, badFile ? kLensFile : kLensData);
+      return ZrStepFailed(err, badFile ? kLensFile : kLensData);
     }
   }
   ZR_STEP(fisheye->SetAlternateProjection(p.m_fisheye->m_alternateProjection, true));
@@ -269,7 +282,7 @@ int32_t CZrMeloFilterChain::StepColourStages(StepState& s) {
 
   CPlavexFilterVRX* labStage = Filter<CPlavexFilterVRX>(kSlotLab);
   if (s.labWanted) {
-    if (!AcquireFromInput(s, &m_engines[0], lab, 16)) return Failed(nullptr, kColourEngine);
+    if (!AcquireFromInput(s, &m_engines[0], lab, 16)) return ZrStepFailed(nullptr, kColourEngine);
     if (labStage->GetVRXEngine() != m_engines[0].Get() || !labStage->IsEnabled()) {
       ZR_STEP(labStage->Enable(true, false));
       ZR_STEP(labStage->SetVRXEngine(m_engines[0].Get(), false));
@@ -303,7 +316,7 @@ int32_t CZrMeloFilterChain::StepColourStages(StepState& s) {
   if (s.lchWanted) {
     const bool ok = labStage->IsEnabled() ? AcquireColorEngine(&m_engines[1], lab, 16, lch, 16)
                                           : AcquireFromInput(s, &m_engines[1], lch, 16);
-    if (!ok) return Failed(nullptr, kColourEngine);
+    if (!ok) return ZrStepFailed(nullptr, kColourEngine);
     if (lchStage->GetVRXEngine() != m_engines[1].Get() || !lchStage->IsEnabled()) {
       s.lchChanged = true;
       ZR_STEP(lchStage->Enable(true, false));
@@ -343,7 +356,7 @@ int32_t CZrMeloFilterChain::StepOutputStages(StepState& s) {
     } else {
       ok = AcquireFromInput(s, &m_engines[2], s.outputProfile, m_nOutputBits);
     }
-    if (!ok) return Failed(nullptr, kColourEngine);
+    if (!ok) return ZrStepFailed(nullptr, kColourEngine);
     CPlavexFilterVRXEngine* engine = m_engines[2].Get();
     bool intentChanged = false;
     if (!m_bCustomProfile && m_bIntentSet && engine->GetRenderingIntent() != m_nRenderingIntent) {
@@ -439,7 +452,7 @@ int32_t CZrMeloFilterChain::StepTarget(StepState& s) {
                           ? AcquireColorEngine(&m_engines[3], s.outputProfile, m_nOutputBits, m_customProfile,
                                                m_nOutputBits)
                           : AcquireFromInput(s, &m_engines[3], m_customProfile, m_nOutputBits);
-      if (!ok) return Failed(nullptr, kColourEngine);
+      if (!ok) return ZrStepFailed(nullptr, kColourEngine);
       CPlavexFilterVRXEngine* engine = m_engines[3].Get();
       bool intentChanged = false;
       if (engine->GetRenderingIntent() != m_nRenderingIntent) {

@@ -8,6 +8,18 @@
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrPipelineProfiles.h"
 
+// Fails a step: the error is released and the step's code returned.
+inline int32_t ZrStepFailed(IPlavexError* err, int32_t code = CZrMeloFilterChain::kFailed) {
+  if (err) err->Release();
+  return code;
+}
+
+// Runs a framework call of a step; its error fails the step.
+#define ZR_STEP(call)                                     \
+  do {                                                    \
+    if (IPlavexError* e_ = (call)) return ZrStepFailed(e_); \
+  } while (0)
+
 struct CZrMeloFilterChain::StepState {
   StepState(const ImageProperties& properties, uint32_t changeBits, double outputScale)
       : p(properties), changes(changeBits), scale(outputScale) {

@@ -1,12 +1,16 @@
 #include "develop/pipeline/CZrnFilterChain.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "develop/pipeline/CZrMeloFilterChain.h"
 #include "develop/pipeline/CZrPipelineState.h"
+#include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "develop/pipeline/ZrnChainMappings.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "framework/base/ZrSourceIds.h"
@@ -154,6 +158,7 @@ IPlavexError* CZrnFilterChain::CreatePipeline(IPlavexDataSource** output) {
       if (preparation) preparation->Release();
       return Fail(__LINE__, zrerr::kOutOfMemory);
     }
+    RestoreDustContext();
     m_pipeline->SetChainMode(ChainModeFromPipelineKind(m_pipelineKind));
     m_pipeline->SetCacheUsage(m_cachingOff ? 0 : 2);
     m_pipeline->SetBgrOutput(m_pixelOrder == 2);
@@ -176,6 +181,23 @@ IPlavexError* CZrnFilterChain::CreatePipeline(IPlavexDataSource** output) {
   *output = m_pipeline->GetOutput();
   if (!*output) return Fail(__LINE__, zrerr::kNotAvailable);
   return nullptr;
+}
+
+void CZrnFilterChain::RestoreDustContext() {
+  if (!m_dustPresent || m_dust.IsEmpty()) return;
+  std::vector<uint8_t> saved;
+  {
+    CZrPropertiesMutex::CGuard guard;
+    const uint32_t size = m_info->GetValueSize(zrkey::kSavedDustContext, 0);
+    if (size == 0 || size > static_cast<uint32_t>(INT32_MAX)) return;
+    try {
+      saved.resize(size);
+    } catch (...) {
+      return;
+    }
+    if (!ZrTakeInfoValue(m_info, zrkey::kSavedDustContext, kZrTypeBytes, size, saved.data())) return;
+  }
+  m_dust.RestoreProcess(m_pManager, saved.data(), static_cast<long>(saved.size()));
 }
 
 IPlavexError* CZrnFilterChain::GetParameter(ZrnParameterRequest* r) {

@@ -63,6 +63,10 @@ class CZrnFilterChain : public IZrnFilterChain, public CZLImageAttributes {
   // Checks of the adjustment operations.
   IPlavexError* CheckAdjustment(const ZrnAdjustmentRequest* request, bool prepare);
   void GiveOutputDescription();
+  // Gives the dust record the context the host saved under key 0x80E0B,
+  // when it has a map and the store a saved context; a saved context that
+  // cannot be read or rebuilt is left out.
+  void RestoreDustContext();
 
   IPlavexManager* m_pManager = nullptr;
   std::unique_ptr<CZrMeloFilterChain> m_pipeline;

@@ -15,6 +15,7 @@
 #include "develop/pipeline/ZrCameraFunctions.h"
 #include "develop/pipeline/ZrInfoValues.h"
 #include "develop/pipeline/ZrOutputProfileSetup.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "develop/pipeline/ZrPipelineProfiles.h"
 #include "develop/pipeline/ZrnChainMappings.h"
 #include "filelib/core/CZrString.h"
@@ -29,8 +30,6 @@
 namespace {
 
 const long kSrc = zrsrc::kPipeline;
-const ZrInfoKey kBitsPerSampleKey = 258;
-const ZrInfoKey kSettingsKey = 0x80E01;
 const uint32_t kAllButGeometry = 0xFFFFFFDFu;
 // The half-height sensor's default scale: 245 of its 327 columns' worth.
 const double kHalfHeightDefaultScale = 0.7492354740061162;
@@ -42,11 +41,11 @@ IPlavexError* Fail(long line, long code) { return IPlavexError::Add(nullptr, kSr
 // error.
 IPlavexError* ReadCameraRaw(const IZrImageInfo* info, bool* raw) {
   *raw = false;
-  const uint32_t size = info->GetValueSize(kBitsPerSampleKey, 0);
-  if (size == 0 || !info->HasKey(kBitsPerSampleKey, 0)) return nullptr;
+  const uint32_t size = info->GetValueSize(zrkey::kBitsPerSample, 0);
+  if (size == 0 || !info->HasKey(zrkey::kBitsPerSample, 0)) return nullptr;
   uint32_t bits[4] = {0, 0, 0, 0};
   if (size > sizeof bits || size % 4 != 0) return nullptr;
-  IPlavexError* err = info->GetValue(kBitsPerSampleKey, kZrTypeInts, size, bits, 0);
+  IPlavexError* err = info->GetValue(zrkey::kBitsPerSample, kZrTypeInts, size, bits, 0);
   if (err) return PLAVEX_ADD(kSrc, err);
   *raw = bits[0] == 12 && bits[1] == 0 && bits[2] == 0 && bits[3] == 0;
   return nullptr;
@@ -211,9 +210,9 @@ IPlavexError* CZrnFilterChain::LoadSettings() {
                           nullptr, 300.0);
   m_sizeRes.Assign(native);
   const bool halfHeightRaw = m_family == kFamilyR7Q && m_cameraRaw;
-  const uint32_t size = m_info->GetValueSize(kSettingsKey, 0);
+  const uint32_t size = m_info->GetValueSize(zrkey::kSettings, 0);
   m_geometryState = 0;
-  if (size == 0 || !m_info->HasKey(kSettingsKey, 0)) {
+  if (size == 0 || !m_info->HasKey(zrkey::kSettings, 0)) {
     if (halfHeightRaw) m_sizeRes.SetScale(kHalfHeightDefaultScale);
     return nullptr;
   }
@@ -225,7 +224,7 @@ IPlavexError* CZrnFilterChain::LoadSettings() {
   }
   {
     CZrPropertiesMutex::CGuard guard;
-    if (IPlavexError* err = m_info->GetValue(kSettingsKey, kZrTypeBytes, size, record.data(), 0))
+    if (IPlavexError* err = m_info->GetValue(zrkey::kSettings, kZrTypeBytes, size, record.data(), 0))
       return PLAVEX_ADD(kSrc, err);
   }
   CZrImageProcSet set;
@@ -236,6 +235,7 @@ IPlavexError* CZrnFilterChain::LoadSettings() {
   m_curves1Present = set.m_curves1Flag;
   m_curves2Present = set.m_curves2Flag;
   m_lumevoPresent = set.m_lumevoFlag;
+  m_dustPresent = set.m_dustFlag;
   m_exposurePresent = set.m_exposureFlag;
   m_whiteBalancePresent = set.m_whiteBalanceFlag;
   m_noisePresent = set.m_noiseFlag;
@@ -304,7 +304,7 @@ IPlavexError* CZrnFilterChain::StoreSettings() {
   }
   set.Write(record.data(), static_cast<int32_t>(record.size()));
   CZrPropertiesMutex::CGuard guard;
-  IPlavexError* err = m_info->DeclareKey(kSettingsKey);
-  if (!err) err = m_info->SetValue(kSettingsKey, kZrTypeBytes, static_cast<uint32_t>(record.size()), record.data(), 0);
+  IPlavexError* err = m_info->DeclareKey(zrkey::kSettings);
+  if (!err) err = m_info->SetValue(zrkey::kSettings, kZrTypeBytes, static_cast<uint32_t>(record.size()), record.data(), 0);
   return PLAVEX_ADD(kSrc, err);
 }

@@ -10,10 +10,10 @@
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ZrCameraFunctions.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 
 namespace {
 
-const ZrInfoKey kCameraMultipliersKey = 0x8000C;
 const uint32_t kWhiteBalanceMode4 = 4;
 const uint32_t kCameraToneCurve = 4;
 
@@ -44,6 +44,8 @@ ImageProperties::ImageProperties(const CZLImageAttributes& a) {
   m_vignette = &owner.m_vignette;
   m_redEyePresent = a.m_redEyePresent;
   m_redEye = &owner.m_redEye;
+  m_dustPresent = a.m_dustPresent;
+  m_dust = &owner.m_dust;
   m_lumevoPresent = a.m_lumevoPresent;
   m_lumevo = &owner.m_lumevo;
   m_fisheyePresent = a.m_fisheyePresent;
@@ -89,6 +91,8 @@ void ImageProperties::Reset() {
   m_vignette = nullptr;
   m_redEyePresent = 0;
   m_redEye = nullptr;
+  m_dustPresent = 0;
+  m_dust = nullptr;
   m_lumevoPresent = 0;
   m_lumevo = nullptr;
   m_fisheyePresent = 0;
@@ -117,10 +121,10 @@ bool ImageProperties::ReadCameraProperties() {
   if (!m_info) return true;
   CZrPropertiesMutex::CGuard guard;
   bool read = false;
-  const uint32_t size = m_info->GetValueSize(kCameraMultipliersKey, 0);
+  const uint32_t size = m_info->GetValueSize(zrkey::kCameraMultipliers, 0);
   if (size >= 16 && size % 8 == 0 && size <= 64) {
     double levels[8] = {};
-    if (ZrTakeInfoValue(m_info, kCameraMultipliersKey, kZrTypeDoubles, size, levels)) {
+    if (ZrTakeInfoValue(m_info, zrkey::kCameraMultipliers, kZrTypeDoubles, size, levels)) {
       m_cameraRed = UsableMultiplier(levels[0]);
       m_cameraBlue = UsableMultiplier(levels[1]);
       read = true;

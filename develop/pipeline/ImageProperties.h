@@ -9,6 +9,7 @@
 
 class CProcessRawVendor1;
 class CZLImageAttributes;
+class CZrDustRemoval;
 class CZrExposureAdjustment;
 class CZrFisheye;
 class CZrLumevo;
@@ -61,6 +62,8 @@ class ImageProperties {
   CZrVignette* m_vignette;
   uint32_t m_redEyePresent;
   CZrRedEyeReduction* m_redEye;
+  uint32_t m_dustPresent;
+  CZrDustRemoval* m_dust;
   uint32_t m_lumevoPresent;
   CZrLumevo* m_lumevo;
   uint32_t m_fisheyePresent;

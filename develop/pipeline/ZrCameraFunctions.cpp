@@ -8,6 +8,7 @@
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "filelib/core/CZrFileStream.h"
 #include "filelib/core/IZrImageInfo.h"
 #include "filelib/core/ZrInfoTypes.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-const ZrInfoKey kQualityKey = 0x80004;
-const ZrInfoKey kMakerNoteProfileKey = 0x80E02;
 const uint32_t kModelBytes = 256;
 // The developed size of the half-height sensor's mosaic.
 const long kHalfHeightWidth = 4016, kHalfHeightHeight = 1312;
@@ -44,18 +43,38 @@ bool StartsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// Reads a whole file named by path into bytes; false when it cannot.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+// The library's file stream opened on path in mode; null when it cannot
+// be (nothing is left open then).
+CZrFileStream* OpenFileStream(const char* path, uint8_t mode) {
   CZrFileStream* stream = nullptr;
   IPlavexError* err = CZrFileStream::Create(&stream);
   if (err) {
     err->Release();
-    return false;
+    return nullptr;
   }
   PlavexFile file;
-  bool ok = file.Set(path) && !(err = stream->SetFileName(&file)) && !(err = stream->Open(IZrByteStream::kModeRead));
+  if (file.Set(path) && !(err = stream->SetFileName(&file)) && !(err = stream->Open(mode))) return stream;
+  if (err) err->Release();
+  stream->Release();
+  return nullptr;
+}
+
+// Closes and releases the stream; false when closing failed.
+bool CloseFileStream(CZrFileStream* stream) {
+  IPlavexError* err = stream->Close();
+  stream->Release();
+  if (!err) return true;
+  err->Release();
+  return false;
+}
+
+// Reads a whole file named by path into bytes; false when it cannot.
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+  CZrFileStream* stream = OpenFileStream(path, IZrByteStream::kModeRead);
+  if (!stream) return false;
+  IPlavexError* err = nullptr;
   uint32_t size = 0;
-  if (ok) ok = !(err = stream->GetSize(&size));
+  bool ok = !(err = stream->GetSize(&size));
   if (ok) {
     try {
       bytes->resize(size);
@@ -65,31 +84,18 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
   }
   if (ok && size > 0) ok = !(err = stream->Read(bytes->data(), size));
   if (err) err->Release();
-  err = stream->Close();
-  if (err) err->Release();
-  stream->Release();
+  CloseFileStream(stream);
   return ok;
 }
 
 // Writes bytes to a file at path through the library's file stream.
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
-  CZrFileStream* stream = nullptr;
-  IPlavexError* err = CZrFileStream::Create(&stream);
-  if (err) {
-    err->Release();
-    return false;
-  }
-  PlavexFile file;
-  bool ok = file.Set(path) && !(err = stream->SetFileName(&file)) && !(err = stream->Open(IZrByteStream::kModeWrite));
-  if (ok && !bytes.empty()) ok = !(err = stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  CZrFileStream* stream = OpenFileStream(path, IZrByteStream::kModeWrite);
+  if (!stream) return false;
+  IPlavexError* err = nullptr;
+  bool ok = bytes.empty() || !(err = stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())));
   if (err) err->Release();
-  err = stream->Close();
-  if (err) {
-    err->Release();
-    ok = false;
-  }
-  stream->Release();
-  return ok;
+  return CloseFileStream(stream) && ok;
 }
 
 }  // namespace
@@ -113,7 +119,7 @@ uint32_t GetQualityCode(const IZrImageInfo* info) {
   if (!info) return 0;
   CZrPropertiesMutex::CGuard guard;
   uint32_t code = 0;
-  if (!ZrReadInfoU32(info, kQualityKey, &code)) return 0;
+  if (!ZrReadInfoU32(info, zrkey::kQuality, &code)) return 0;
   return code;
 }
 
@@ -162,7 +168,7 @@ int32_t GetOutputSize(const ImageProperties* properties, int32_t* width, int32_t
 
 bool CopyEmbeddedProfile(const IZrImageInfo* info, const char* path, bool fromMakerNote) {
   if (!info || !path || !*path) return false;
-  const ZrInfoKey key = fromMakerNote ? kMakerNoteProfileKey : kZrKeyIccProfile;
+  const ZrInfoKey key = fromMakerNote ? zrkey::kMakerNoteProfile : kZrKeyIccProfile;
   std::vector<uint8_t> bytes;
   const uint32_t type = info->GetValueType(key, 0);
   if (type == kZrTypeFileName) {

@@ -9,14 +9,12 @@
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrCameraFunctions.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "devfilters/single/CFltSatComp.h"
 #include "framework/display/CUnsharpMaskFilter.h"
 
 namespace {
 
-const ZrInfoKey kIsoKey = 0x80002;
-const ZrInfoKey kSharpeningKey = 0x80006;
-const ZrInfoKey kColourBalanceKey = 0x80097;
 const uint32_t kColourBalanceBytes = 304;
 const uint32_t kAutoCode = 9;
 const int kLevels = 64;
@@ -47,8 +45,8 @@ uint32_t LevelFor(uint32_t code, uint32_t iso) {
 // A byte of the camera's colour-balance record; false when unreadable.
 bool ColourBalanceByte(const IZrImageInfo* info, uint32_t index, uint8_t* value) {
   uint8_t record[kColourBalanceBytes];
-  const uint32_t type = info ? info->GetValueType(kColourBalanceKey, 0) : 0;
-  if (!ZrReadInfoRecord(info, kColourBalanceKey, type, kColourBalanceBytes, record)) return false;
+  const uint32_t type = info ? info->GetValueType(zrkey::kColourBalance, 0) : 0;
+  if (!ZrReadInfoRecord(info, zrkey::kColourBalance, type, kColourBalanceBytes, record)) return false;
   *value = record[index];
   return true;
 }
@@ -64,7 +62,7 @@ bool GetCameraSharpening(const ImageProperties* p, CZrUSM* out) {
   const IZrImageInfo* info = p->m_info;
   uint32_t iso = 100;
   uint16_t isoPair[2];
-  if (ZrReadInfoRecord(info, kIsoKey, info ? info->GetValueType(kIsoKey, 0) : 0, sizeof isoPair, isoPair)) {
+  if (ZrReadInfoRecord(info, zrkey::kIso, info ? info->GetValueType(zrkey::kIso, 0) : 0, sizeof isoPair, isoPair)) {
     iso = isoPair[1];
     if (p->m_exposurePresent && p->m_exposure && p->m_exposure->m_exposureCompensation != 0.0) {
       // In double and saturated: a large compensation must not wrap the
@@ -81,7 +79,7 @@ bool GetCameraSharpening(const ImageProperties* p, CZrUSM* out) {
     level = ColourBalanceByte(info, 275, &b) ? b : 0;
   } else {
     uint32_t code = 0;
-    if (ZrReadInfoU32(info, kSharpeningKey, &code)) {
+    if (ZrReadInfoU32(info, zrkey::kSharpening, &code)) {
       if (code == kAutoCode) {
         uint8_t b = 0;
         level = ColourBalanceByte(info, 6, &b) && b <= 9 ? kAutoLevels[b] : 0;

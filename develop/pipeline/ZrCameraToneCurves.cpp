@@ -11,11 +11,10 @@
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 
 namespace {
 
-const ZrInfoKey kColourModeKey = 0x8008D;
-const ZrInfoKey kCustomCurveKey = 0x8008C;
 const uint32_t kCustomCurveType = 262;
 const uint32_t kCustomCurveBytes = 4160;
 const double kGammaMin = 0.05, kGammaMax = 20.0;
@@ -99,7 +98,7 @@ void MakeNormalToneCurveFor(uint16_t* table, int32_t bits, const ImageProperties
     mode3 = properties->m_exposure->m_colourMode == 4;
   } else if (properties) {
     uint32_t mode = 0;
-    mode3 = ZrReadInfoU32(properties->m_info, kColourModeKey, &mode) && mode == 3;
+    mode3 = ZrReadInfoU32(properties->m_info, zrkey::kColourMode, &mode) && mode == 3;
   }
   MakeNormalToneCurve(table, bits, mode3);
 }
@@ -145,7 +144,7 @@ void MakeCustomToneCurve(const ImageProperties* properties, uint16_t* table, int
     return;
   }
   if (!properties ||
-      !ZrReadInfoRecord(properties->m_info, kCustomCurveKey, kCustomCurveType, kCustomCurveBytes, block.data())) {
+      !ZrReadInfoRecord(properties->m_info, zrkey::kCustomCurve, kCustomCurveType, kCustomCurveBytes, block.data())) {
     MakeNormalToneCurveFor(table, bits, properties);
     return;
   }

@@ -11,6 +11,7 @@
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrCameraFunctions.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "devfilters/debayer/CDeBayerSingleHQ4Filter.h"
 #include "devfilters/debayer/ZrDeBayerParams.h"
 #include "devfilters/vignette/CFltVignette.h"
@@ -22,13 +23,7 @@
 namespace {
 
 const long kSrc = zrsrc::kPipeline;
-const ZrInfoKey kIsoKey = 0x80002;
-const ZrInfoKey kCfaPatternKey = 41730;
-const ZrInfoKey kSensorDiagonalKey = 0x8000A;
-const ZrInfoKey kLensTypeKey = 0x80083;
-const ZrInfoKey kLensDataKey = 0x80098;
 const uint32_t kLensDataBytes = 31;
-const ZrInfoKey kFNumberKey = 33437;
 const int32_t kTableEntries = 4096;
 // The f-number used when the image gives none.
 const double kDefaultFNumber = 5.65685;
@@ -66,7 +61,7 @@ bool LensBytes(const uint8_t* record, uint8_t* lens) {
 
 int32_t GetIsoForDeBayer(const IZrImageInfo* info) {
   uint16_t values[2] = {0, 0};
-  if (!ZrReadInfoRecord(info, kIsoKey, info ? info->GetValueType(kIsoKey, 0) : 0, sizeof values, values)) return 0;
+  if (!ZrReadInfoRecord(info, zrkey::kIso, info ? info->GetValueType(zrkey::kIso, 0) : 0, sizeof values, values)) return 0;
   if (values[0] == 0) return values[1];
   const uint32_t base = GetCameraModelFamily(info) == kFamilyR7Q ? 800 : 1600;
   if (values[1] == 2 * base) return -1;
@@ -132,7 +127,7 @@ bool ConfigureDeBayer(CDeBayerBase* filter, const ImageProperties* p, int32_t re
     FillScaled(blue, p->m_cameraBlue);
     if (!ZrTake(filter->SetChannelLUTs(12, 12, red, green, blue, true))) result = false;
   }
-  const uint32_t size = p->m_info ? p->m_info->GetValueSize(kCfaPatternKey, 0) : 0;
+  const uint32_t size = p->m_info ? p->m_info->GetValueSize(zrkey::kCfaPattern, 0) : 0;
   if (size > 0) {
     std::vector<uint8_t> pattern;
     try {
@@ -140,8 +135,8 @@ bool ConfigureDeBayer(CDeBayerBase* filter, const ImageProperties* p, int32_t re
     } catch (...) {
       return false;
     }
-    const uint32_t type = p->m_info->GetValueType(kCfaPatternKey, 0);
-    if (!ZrTakeInfoValue(p->m_info, kCfaPatternKey, type, size, pattern.data())) {
+    const uint32_t type = p->m_info->GetValueType(zrkey::kCfaPattern, 0);
+    if (!ZrTakeInfoValue(p->m_info, zrkey::kCfaPattern, type, size, pattern.data())) {
       result = false;
     } else if (!ZrTake(filter->SetCFAPattern(pattern.data(), size, false))) {
       if (patternRefused) *patternRefused = true;
@@ -160,7 +155,7 @@ void ConfigureVignette(const ImageProperties* p, CFltVignette* filter, double pi
   }
   const IZrImageInfo* info = p->m_info;
   double diagonal = 0.0;
-  IPlavexError* sensorError = ZrReadInfoDouble(info, kSensorDiagonalKey, &diagonal)
+  IPlavexError* sensorError = ZrReadInfoDouble(info, zrkey::kSensorDiagonal, &diagonal)
                                   ? filter->SetSensorDiagonal(diagonal, true)
                                   : filter->SetDefaultSensorSize(true);
   double fNumber = kDefaultFNumber;
@@ -169,15 +164,15 @@ void ConfigureVignette(const ImageProperties* p, CFltVignette* filter, double pi
     fNumber = 1.0;
   } else {
     uint8_t lensType[8] = {};
-    const uint32_t lensTypeType = info ? info->GetValueType(kLensTypeKey, 0) : 0;
+    const uint32_t lensTypeType = info ? info->GetValueType(zrkey::kLensType, 0) : 0;
     uint8_t record[kLensDataBytes] = {};
-    const uint32_t recordType = info ? info->GetValueType(kLensDataKey, 0) : 0;
+    const uint32_t recordType = info ? info->GetValueType(zrkey::kLensData, 0) : 0;
     IPlavexError* lensError = nullptr;
-    if (!ZrReadInfoRecord(info, kLensTypeKey, lensTypeType, sizeof lensType, lensType) || lensType[2] == 0 ||
-        !ZrReadInfoRecord(info, kLensDataKey, recordType, sizeof record, record)) {
+    if (!ZrReadInfoRecord(info, zrkey::kLensType, lensTypeType, sizeof lensType, lensType) || lensType[2] == 0 ||
+        !ZrReadInfoRecord(info, zrkey::kLensData, recordType, sizeof record, record)) {
       lensError = filter->SetLensData(nullptr, true);
     } else {
-      ZrReadInfoDouble(info, kFNumberKey, &fNumber);
+      ZrReadInfoDouble(info, zrkey::kFNumber, &fNumber);
       uint8_t lens[6];
       lensError = LensBytes(record, lens) ? filter->SetLensData(lens, true)
                                           : IPlavexError::Add(nullptr, kSrc, __LINE__, 0, zrerr::kUnsupported);

@@ -10,11 +10,10 @@
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrCameraFunctions.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 
 namespace {
 
-const ZrInfoKey kColourModeKey = 0x8008D;
-const ZrInfoKey kHueKey = 0x80092;
 const uint32_t kNoHueChange = 3;
 const int32_t kHueEntries = 65536;
 
@@ -36,7 +35,7 @@ bool ChooseCameraOutputProfile(const ImageProperties* p, char (&path)[kZrProfile
   if (p->m_exposurePresent && p->m_exposure && p->m_exposure->m_colourMode != 0) {
     const uint32_t m = p->m_exposure->m_colourMode;
     mode = m == 1 || m == 4 ? 1 : m == 2 ? 2 : -1;
-  } else if (!ZrReadInfoI32(p->m_info, kColourModeKey, &mode)) {
+  } else if (!ZrReadInfoI32(p->m_info, zrkey::kColourMode, &mode)) {
     mode = -1;
   }
   JoinProfilePath(path, mode == 1 || mode == 3 ? "ZRsRGB.icm" : mode == 2 ? "ZRAdobe.icm" : "ZRNTSC.icm");
@@ -58,7 +57,7 @@ bool GetHueStep(const ImageProperties* p, uint32_t* out) {
     step = p->m_exposure->m_hueStep;
   } else {
     int32_t degrees = 0;
-    if (ZrReadInfoI32(p->m_info, kHueKey, &degrees)) step = static_cast<uint32_t>(degrees / 3 + 3);
+    if (ZrReadInfoI32(p->m_info, zrkey::kHue, &degrees)) step = static_cast<uint32_t>(degrees / 3 + 3);
   }
   if (out) *out = step;
   return step != kNoHueChange;

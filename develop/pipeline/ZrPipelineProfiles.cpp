@@ -18,6 +18,7 @@
 #include "develop/pipeline/ZrCameraToneCurves.h"
 #include "develop/pipeline/ZrEngineCache.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "plavex/IPlavexImage.h"
 #include "zrwin/windows.h"
 #include "zrwin/zrabi.h"
@@ -34,18 +35,7 @@ const char kAdobe[] = "ZRAdobe.icm";
 const char kNtsc[] = "ZRNTSC.icm";
 const char kLch[] = "ZRLch2.icm";
 
-const ZrInfoKey kIsoKey = 0x80002;
-const ZrInfoKey kWhiteBalanceKey = 0x80005;
-const ZrInfoKey kFineTuneKey = 0x8000B;
-const ZrInfoKey kCameraMultipliersKey = 0x8000C;
-const ZrInfoKey kToneKey = 0x80081;
-const ZrInfoKey kFlashKey = 0x80087;
-const ZrInfoKey kColourModeKey = 0x8008D;
-const ZrInfoKey kLightKindKey = 0x80090;
-const ZrInfoKey kColourBalanceKey = 0x80097;
 const uint32_t kColourBalanceBytes = 304;
-const ZrInfoKey kExposureTimeKey = 33434;
-const ZrInfoKey kFNumberKey = 33437;
 
 const uint32_t kCameraToneCurve = 16;
 const size_t kCurveEntries = 65536;
@@ -126,8 +116,8 @@ void FillWhiteBalance(P* params, const ImageProperties* p) {
                           &blue, p->m_family);
   } else {
     uint8_t record[8] = {};
-    const uint32_t type = info ? info->GetValueType(kWhiteBalanceKey, 0) : 0;
-    if (ZrReadInfoRecord(info, kWhiteBalanceKey, type, sizeof record, record)) {
+    const uint32_t type = info ? info->GetValueType(zrkey::kWhiteBalance, 0) : 0;
+    if (ZrReadInfoRecord(info, zrkey::kWhiteBalance, type, sizeof record, record)) {
       uint32_t first = 0;
       std::memcpy(&first, record, 4);
       if ((first & 0xF) == 7) {
@@ -136,25 +126,25 @@ void FillWhiteBalance(P* params, const ImageProperties* p) {
       } else if (first == 0) {
         kind = 1;
         uint32_t light = 0;
-        if (ZrReadInfoU32(info, kLightKindKey, &light)) lightKind = light;
+        if (ZrReadInfoU32(info, zrkey::kLightKind, &light)) lightKind = light;
       } else {
         kind = 2;
         code = first;
       }
     }
     uint32_t tune = 0;
-    if (ZrReadInfoU32(info, kFineTuneKey, &tune)) {
+    if (ZrReadInfoU32(info, zrkey::kFineTune, &tune)) {
       fineTune = tune > 32000 ? static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(tune)))
                               : static_cast<int32_t>(tune);
     }
     if (kind == 2 && code == 2) CameraPresetLight(fineTune, &kelvin, &lightKind);
     red = p->m_cameraRed;
     blue = p->m_cameraBlue;
-    const uint32_t flashType = info ? info->GetValueType(kFlashKey, 0) : 0;
-    const uint32_t flashSize = info ? info->GetValueSize(kFlashKey, 0) : 0;
+    const uint32_t flashType = info ? info->GetValueType(zrkey::kFlash, 0) : 0;
+    const uint32_t flashSize = info ? info->GetValueSize(zrkey::kFlash, 0) : 0;
     if (flashSize > 0 && flashSize <= 64) {
       uint8_t flash[64] = {};
-      if (ZrTakeInfoValue(info, kFlashKey, flashType, flashSize, flash)) flag = flash[0];
+      if (ZrTakeInfoValue(info, zrkey::kFlash, flashType, flashSize, flash)) flag = flash[0];
     }
     // The camera's own record travels to the builder as it is.
     uint32_t words[2];
@@ -228,7 +218,7 @@ char* WriteCameraProfile(char (&out)[kZrProfilePathBytes], const ImageProperties
   const uint16_t family = p->m_family;
   const uint32_t familyIndex = FamilyIndex(family);
   uint32_t cameraMode = 1;
-  const bool cameraModeRead = ZrReadInfoU32(info, kColourModeKey, &cameraMode);
+  const bool cameraModeRead = ZrReadInfoU32(info, zrkey::kColourMode, &cameraMode);
   if (!cameraModeRead) cameraMode = 1;
 
   uint32_t colourMode = 0;
@@ -263,7 +253,7 @@ char* WriteCameraProfile(char (&out)[kZrProfilePathBytes], const ImageProperties
   uint8_t balance[kColourBalanceBytes] = {};
   const bool balanceRead =
       HasColourBalanceRecord(family) &&
-      ZrReadInfoRecord(info, kColourBalanceKey, info ? info->GetValueType(kColourBalanceKey, 0) : 0,
+      ZrReadInfoRecord(info, zrkey::kColourBalance, info ? info->GetValueType(zrkey::kColourBalance, 0) : 0,
                        kColourBalanceBytes, balance);
   // Tone.
   uint32_t tone = DefaultTone(familyIndex, colourMode), toneSource = 0;
@@ -277,7 +267,7 @@ char* WriteCameraProfile(char (&out)[kZrProfilePathBytes], const ImageProperties
     }
   } else {
     uint32_t camera = 0;
-    ZrReadInfoU32(info, kToneKey, &camera);
+    ZrReadInfoU32(info, zrkey::kTone, &camera);
     switch (camera) {
       case 1: tone = colourMode == 4 ? 1 : 0; break;
       case 2: tone = 6; break;
@@ -313,11 +303,11 @@ char* WriteCameraProfile(char (&out)[kZrProfilePathBytes], const ImageProperties
   }
   // Exposure value and sensitivity.
   uint16_t iso[2] = {0, 200};
-  if (!ZrReadInfoRecord(info, kIsoKey, info ? info->GetValueType(kIsoKey, 0) : 0, sizeof iso, iso) || iso[1] == 0)
+  if (!ZrReadInfoRecord(info, zrkey::kIso, info ? info->GetValueType(zrkey::kIso, 0) : 0, sizeof iso, iso) || iso[1] == 0)
     iso[1] = 200;
   double fNumber = 1.0, exposureTime = 1.0;
-  ZrReadInfoDouble(info, kFNumberKey, &fNumber);
-  ZrReadInfoDouble(info, kExposureTimeKey, &exposureTime);
+  ZrReadInfoDouble(info, zrkey::kFNumber, &fNumber);
+  ZrReadInfoDouble(info, zrkey::kExposureTime, &exposureTime);
   fNumber = Usable(fNumber, 1.0);
   exposureTime = Usable(exposureTime, 1.0);
   const double ln2 = std::log(2.0);

@@ -16,6 +16,7 @@
 #include "develop/pipeline/ZrCameraFunctions.h"
 #include "develop/pipeline/ZrCameraToneCurves.h"
 #include "develop/pipeline/ZrInfoValues.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "devfilters/debayer/CDeBayerBase.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "framework/base/ZrSourceIds.h"
@@ -26,7 +27,6 @@ namespace {
 const long kSrc = zrsrc::kPipeline;
 const int32_t kEntries = 4096;
 const int32_t kFull = 65536;
-const ZrInfoKey kToneKey = 0x80081;
 const uint32_t kCameraToneCurve = 16;
 
 typedef std::unique_ptr<uint16_t[]> Table;
@@ -194,7 +194,7 @@ IPlavexError* BuildInputToneTables(const ImageProperties* p, CPlavexFilterVRX* c
     Table curve = NewTable(kEntries), scratch = NewTable(kEntries);
     if (!curve || !scratch) return NoMemory(__LINE__);
     uint32_t tone = 0;
-    ZrReadInfoU32(p->m_info, kToneKey, &tone);
+    ZrReadInfoU32(p->m_info, zrkey::kTone, &tone);
     if (exposure && exposure->m_toneCompensation != 0) {
       static const uint32_t kFromSettings[5] = {0, 0, 1, 2, kCameraToneCurve};
       tone = exposure->m_toneCompensation <= 4 ? kFromSettings[exposure->m_toneCompensation] : 0;

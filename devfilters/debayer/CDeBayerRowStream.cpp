@@ -7,6 +7,7 @@
 #include "framework/CSourcePixelCursor.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "plavex/PlavexColorSpace.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ IPlavexError* CDeBayerRowStream::Fetch(long row) {
     IPlavexError* err = m_cursor->MoveTo(x, row);
     if (err) return err;
     const uint16_t* p = reinterpret_cast<const uint16_t*>(m_cursor->GetPixelPtr());
-    if (!p) return PLAVEX_NEW(0, 0, zrerr::kNoSource);
+    if (!p) return PLAVEX_NEW(zrsrc::kDeBayerRows, 0, zrerr::kNoSource);
     const long run = m_cursor->m_bRemappedX ? 1 : std::min(remaining, m_cursor->m_nLeft + 1);
     int32_t* o = dst + (x - left);
     const uint32_t* curve = ((m_greenPhase + x + row) & 1) ? green : other;

@@ -4,11 +4,12 @@
 #include <new>
 
 #include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace {
 
 // The cache's own allocations carry the framework's source 0.
-const long kSrc = 0;
+const long kSrc = zrsrc::kLensData;
 
 }  // namespace
 

@@ -43,7 +43,7 @@ IPlavexError* CFltColorNoise::SetStrength(double strength, bool notify) {
   m_dStrength = strength;
   m_bTableDirty = true;
   m_bDirty = true;
-  return NotifyAllPixels(notify, kSrc);
+  return PLAVEX_ADD(kSrc, NotifyWholeOutput(notify));
 }
 
 CFltColorNoise::Parameters CFltColorNoise::ParametersFor(double st) {

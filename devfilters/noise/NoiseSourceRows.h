@@ -5,6 +5,8 @@
 // time.
 #pragma once
 #include "framework/CSourcePixelCursor.h"
+#include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrSourceIds.h"
 
 namespace zrnoise {
 
@@ -18,7 +20,7 @@ IPlavexError* FetchSourceRow(CSourcePixelCursor& cursor, long x0, long y, long c
     IPlavexError* err = cursor.Locate(x, y);
     if (err) return err;
     const BYTE* px = cursor.GetPixelPtr();
-    if (!px) return PLAVEX_NEW(0, 0, kPlavexErrNoSource);
+    if (!px) return PLAVEX_NEW(zrsrc::kNoiseRows, 0, zrerr::kNoSource);
     long n = cursor.m_nLeft + 1;
     if (n > remaining) n = remaining;
     put(remaining - n, px - (n - 1) * pixelBytes, n);

@@ -23,7 +23,7 @@ IPlavexError* CFltThreshold::SetThreshold(uint8_t threshold, bool notify) {
   if (threshold == m_nThreshold) return nullptr;
   m_nThreshold = threshold;
   m_bDirty = true;
-  return NotifyAllPixels(notify, kSrc);
+  return PLAVEX_ADD(kSrc, NotifyWholeOutput(notify));
 }
 
 IPlavexError* CFltThreshold::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {

@@ -7,6 +7,7 @@
 #pragma once
 #include "framework/CPlavexFilterBase.h"
 #include "framework/display/DisplaySourceRows.h"
+#include "framework/base/ZrErrorCodes.h"
 
 namespace zrdevsingle {
 
@@ -19,7 +20,7 @@ IPlavexError* RunPointTile(IPlavexTile* tile, const IPlavexDataSource** sources,
   PlavexRect area;
   if (!zrdisplay::TileWork(tile, &area)) return nullptr;
   const IPlavexDataSource* source = (sources && count > 0) ? sources[0] : nullptr;
-  if (!source) return IPlavexError::Add(nullptr, errSource, __LINE__, 0, kPlavexErrNoSource);
+  if (!source) return IPlavexError::Add(nullptr, errSource, __LINE__, 0, zrerr::kNoSource);
   PlavexRect tileRect;
   long width = 0, height = 0, colorSpace = 0, rowBytes = 0;
   IPlavexError* err = tile->GetRect(&tileRect);

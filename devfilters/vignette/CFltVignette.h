@@ -91,4 +91,6 @@ class CFltVignette : public CPlavexFilterBase {
   // SSE2 lanes for the pixel pass (the same integers as the plain loop).
   bool m_bSse2;
   std::vector<uint32_t> m_vecScratch;
+  // The quadrant table's codes decoded (gain * 4096), for the pixel pass.
+  std::vector<uint32_t> m_vecGains;
 };

@@ -61,13 +61,49 @@ void CorrectRowPlain(const Sample* src, Sample* dst, const RowJob& j) {
 }
 
 // The gain of every sample of the row (times 4096).
+// Four pixels' gains replicated for every channel and stored.
+template <long Channels>
+inline void StoreGains(__m128i g, uint32_t* gains) {
+  __m128i* out = reinterpret_cast<__m128i*>(gains);
+  if (Channels == 1) {
+    _mm_storeu_si128(out, g);
+  } else if (Channels == 3) {
+    _mm_storeu_si128(out, _mm_shuffle_epi32(g, _MM_SHUFFLE(1, 0, 0, 0)));
+    _mm_storeu_si128(out + 1, _mm_shuffle_epi32(g, _MM_SHUFFLE(2, 2, 1, 1)));
+    _mm_storeu_si128(out + 2, _mm_shuffle_epi32(g, _MM_SHUFFLE(3, 3, 3, 2)));
+  } else {
+    _mm_storeu_si128(out, _mm_shuffle_epi32(g, _MM_SHUFFLE(0, 0, 0, 0)));
+    _mm_storeu_si128(out + 1, _mm_shuffle_epi32(g, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_storeu_si128(out + 2, _mm_shuffle_epi32(g, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_storeu_si128(out + 3, _mm_shuffle_epi32(g, _MM_SHUFFLE(3, 3, 3, 3)));
+  }
+}
+
+// The gain of every sample of the row (times 4096). Pixel x reads the
+// quadrant column |2x + 1 - w| / 2: ascending right of the centre, so four
+// pixels there take four neighbouring entries, descending left of it.
 template <long Channels>
 void ExpandGains(const RowJob& j, uint32_t* gains) {
   long c = 2 * j.x + 1 - j.width;
-  const uint16_t* codes = j.quadrantRow;
-  for (long n = 0; n < j.count; ++n, c += 2, gains += Channels) {
-    const uint32_t g = GainTimes4096(codes[(c < 0 ? -c : c) >> 1]);
-    for (long ch = 0; ch < Channels; ++ch) gains[ch] = g;
+  const uint32_t* row = j.gainRow;
+  long n = 0;
+  while (n < j.count) {
+    if (n + 4 <= j.count && c >= 0) {
+      StoreGains<Channels>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (c >> 1))), gains);
+    } else if (n + 4 <= j.count && c + 6 <= -1) {
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + ((-c) >> 1) - 3));
+      StoreGains<Channels>(_mm_shuffle_epi32(g, _MM_SHUFFLE(0, 1, 2, 3)), gains);
+    } else {
+      const uint32_t g = row[(c < 0 ? -c : c) >> 1];
+      for (long ch = 0; ch < Channels; ++ch) gains[ch] = g;
+      ++n;
+      c += 2;
+      gains += Channels;
+      continue;
+    }
+    n += 4;
+    c += 8;
+    gains += 4 * Channels;
   }
 }
 

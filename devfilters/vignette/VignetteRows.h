@@ -9,6 +9,7 @@ namespace zrvignette {
 
 struct RowJob {
   const uint16_t* quadrantRow;  // gain codes of the row's distance from the centre line
+  const uint32_t* gainRow;      // the same codes decoded (gain * 4096)
   long x;                       // first column
   long count;                   // pixels
   long width;                   // image width

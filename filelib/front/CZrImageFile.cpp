@@ -3,23 +3,44 @@
 #include <algorithm>
 #include <new>
 
+#include "filelib/front/CZrRewriteTarget.h"
+#include "readers/CZrBmpReader.h"
 #include "readers/CZrDustReferenceReader.h"
 #include "readers/CZrJpegReader.h"
+#include "readers/CZrPngReader.h"
+#include "readers/CZrQuickTimeReader.h"
 #include "readers/CZrTiffReader.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "framework/base/ZrSourceIds.h"
+#include "readers/CZrWaveReader.h"
 
 #define FERR(code) PLAVEX_NEW(zrsrc::kFrontEnd, 0, (code))
 #define FADD(err) PLAVEX_ADD(zrsrc::kFrontEnd, (err))
 
 namespace {
-// Opens output for writing, runs write and closes output again; the write's
-// error comes before the close's.
+// Runs write (the reader's rewrite) onto output. An output that names a file
+// is never opened: the rewrite goes into a new file beside it, which
+// replaces the file only when the rewrite succeeded and is removed
+// otherwise, so a failed rewrite leaves the file as it was (and a session
+// that has it open keeps reading it). Other outputs are opened for writing,
+// written and closed; the write's error comes before the close's.
 template <typename Write>
 IPlavexError* WriteThrough(IZrByteStream* output, Write write) {
-  IPlavexError* err = output->Open(0);
+  PlavexFile name;
+  IPlavexError* err = output->GetFileName(&name);
+  const bool named = !err && name.GetPath()[0] != '\0';
+  if (err) err->Release();
+  if (named) {
+    CZrRewriteTarget* target = nullptr;
+    if ((err = CZrRewriteTarget::Create(name, &target))) return FADD(err);
+    err = write(target);
+    if (!err) err = target->Commit();
+    target->Release();
+    return err ? FADD(err) : nullptr;
+  }
+  err = output->Open(0);
   if (err) return FADD(err);
-  err = write();
+  err = write(output);
   IPlavexError* closeErr = output->Close();
   if (err) {
     if (closeErr) closeErr->Release();
@@ -51,10 +72,19 @@ IPlavexError* CZrImageFile::Open(IZrByteStream* stream, CZrImageInfo* store, uin
   return CreateReader();
 }
 
+// Runs Reader's sniffer; a kind it recognises creates the reader.
+template <typename Reader>
+IPlavexError* CZrImageFile::SniffFor(uint32_t* kind) {
+  IPlavexError* err = Reader::Sniff(m_stream, kind);
+  if (err) return FADD(err);
+  if (*kind == kZrFileUnknown) return nullptr;
+  m_kind = *kind;
+  m_reader = new (std::nothrow) Reader(m_stream, m_store);
+  return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
+}
+
 // The sniffers in their fixed order: JPEG, the TIFF family, QuickTime, PNG,
-// WAVE, BMP, dust reference. The QuickTime, PNG, WAVE and BMP readers join
-// this list as they are added to the library; until then their files are not
-// recognised.
+// WAVE, BMP, dust reference.
 IPlavexError* CZrImageFile::CreateReader() {
   IPlavexError* err = nullptr;
   uint32_t kind = kZrFileUnknown;
@@ -76,6 +106,10 @@ IPlavexError* CZrImageFile::CreateReader() {
     m_reader = CZrTiffReader::Create(kind, m_stream, m_store);
     return m_reader ? nullptr : FERR(zrerr::kOutOfMemory);
   }
+  if ((err = SniffFor<CZrQuickTimeReader>(&kind)) || kind != kZrFileUnknown) return err;
+  if ((err = SniffFor<CZrPngReader>(&kind)) || kind != kZrFileUnknown) return err;
+  if ((err = SniffFor<CZrWaveReader>(&kind)) || kind != kZrFileUnknown) return err;
+  if ((err = SniffFor<CZrBmpReader>(&kind)) || kind != kZrFileUnknown) return err;
   if ((err = CZrDustReferenceReader::Sniff(m_stream, &kind))) return FADD(err);
   if (kind != kZrFileUnknown) {
     m_kind = kind;
@@ -153,8 +187,9 @@ IPlavexError* CZrImageFile::RewriteWithImageDescriptors(IZrByteStream* output,
                                                         uint32_t count) {
   if (!output || !descriptors) return FERR(zrerr::kBadArgument);
   if (!m_reader) return FERR(zrerr::kNotAvailable);
-  return WriteThrough(output,
-                      [&] { return m_reader->RewriteWithImageDescriptors(output, descriptors, count); });
+  return WriteThrough(output, [&](IZrByteStream* out) {
+    return m_reader->RewriteWithImageDescriptors(out, descriptors, count);
+  });
 }
 
 IPlavexError* CZrImageFile::RewriteWithImageSources(IZrByteStream* output,
@@ -163,15 +198,15 @@ IPlavexError* CZrImageFile::RewriteWithImageSources(IZrByteStream* output,
   if (!m_reader) return FERR(zrerr::kNotAvailable);
   bool all = count > 0 && sources;
   for (uint32_t i = 0; all && i < count; ++i) all = sources[i] != nullptr;
-  return WriteThrough(output, [&] {
-    return all ? m_reader->RewriteWithImageSources(output, sources, count) : m_reader->Rewrite(output);
+  return WriteThrough(output, [&](IZrByteStream* out) {
+    return all ? m_reader->RewriteWithImageSources(out, sources, count) : m_reader->Rewrite(out);
   });
 }
 
 IPlavexError* CZrImageFile::Rewrite(IZrByteStream* output) {
   if (!output) return FERR(zrerr::kBadArgument);
   if (!m_reader) return FERR(zrerr::kNotAvailable);
-  return WriteThrough(output, [&] { return m_reader->Rewrite(output); });
+  return WriteThrough(output, [&](IZrByteStream* out) { return m_reader->Rewrite(out); });
 }
 
 IPlavexError* CZrImageFile::SetManager(IPlavexManager* manager) {

@@ -79,6 +79,8 @@ class CZrImageFile : public IZrImageFile,
  private:
   // Runs the sniffers in their fixed order and creates the reader.
   IPlavexError* CreateReader();
+  template <typename Reader>
+  IPlavexError* SniffFor(uint32_t* kind);
   IPlavexError* PullTile(void** data, long column, long row, BITMAPINFOHEADER** header) const;
 
   CZrImageInfo* m_store = nullptr;

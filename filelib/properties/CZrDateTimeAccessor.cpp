@@ -38,7 +38,11 @@ ZrflResult CZrDateTimeAccessor::Get(uint32_t* block) {
     if (!month) return kZrflFailed;
     const char* day = NextSeparator(month + 1);
     if (!day) return kZrflFailed;
-    const char* hour = std::strchr(day + 1, ' ');
+    // Fields may be padded with blanks ("2003: 5: 7  9: 3: 1"): the hour
+    // follows the blank after the day's digits.
+    const char* dayDigits = day + 1;
+    while (*dayDigits == ' ') ++dayDigits;
+    const char* hour = std::strchr(dayDigits, ' ');
     if (!hour) return kZrflFailed;
     const char* minute = NextSeparator(hour + 1);
     if (!minute) return kZrflFailed;

@@ -52,6 +52,7 @@ const char* ErrorText(long code) {
     case kNoDirectory: return "No TIFF directory";
     case kEmptyDirectory: return "Empty TIFF directory";
     case kBadDirectoryData: return "Bad TIFF directory data";
+    case kBadValueCode: return "Setting outside its value table";
     case kRawDataEnded: return "Compressed raw data ended early";
     case kBadStrip: return "Bad strip data";
     case kBadType: return "Bad TIFF field type";

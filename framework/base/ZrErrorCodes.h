@@ -11,8 +11,8 @@ enum : long {
   kTileMemory = kPlavexErrTileMemory,  // 2: a tile buffer could not be allocated
   kNotFound = 1001,         // no such process, directory, key or object
   kNoObject = 1002,         // an object could not be made
-  kNoSource = kPlavexErrNoSource,  // 1003: no source connected, or nothing prepared
-  kNotReady = 1004,         // object not in the state the call needs
+  kNoSource = kPlavexErrNoSource,  // 1003: no source connected, nothing prepared, or malformed input data
+  kNotReady = 1004,         // object not in the state the call needs; a buffer too small for a stored form
   kOutOfMemory = kPlavexErrNoMemory,  // 1005
   kBufferTooSmall = 1006,   // a caller's buffer cannot hold the result
   kNotAvailable = kPlavexErrNotSupported,  // 1007: operation not available on this object, or not open
@@ -60,6 +60,7 @@ enum : long {
   kNoDirectory = 1400,      // no first directory
   kEmptyDirectory = 1401,   // directory without entries
   kBadDirectoryData = 1402, // an offset or a count outside the stream
+  kBadValueCode = 1403,     // a recorded setting outside its value table
   kRawDataEnded = 1404,     // compressed raw data ended before the last row
   kBadStrip = 1407,         // strip, CFA pattern or compressed-strip data inconsistent
   kBadType = 1408,

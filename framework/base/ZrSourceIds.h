@@ -8,18 +8,25 @@
 namespace zrsrc {
 enum : long {
   // 0: the sessions, the value holders, the stream window, the progressive
-  // decoder, the inflate wrapper, the readers' "not supported" operations,
-  // the settings container, the source pixel cursor, the camera-profile
-  // builder and the development pipeline.
+  // decoder, the thumbnail encoder, the inflate wrapper, the readers' "not
+  // supported" operations, the settings container, the source pixel cursor,
+  // the camera-profile builder, the lens-data holder, the De-Bayer and noise
+  // filters' row helpers, the readers' store-key helpers and the development
+  // pipeline.
   kSession = 0,
   kValueHolder = 0,
   kStreamWindow = 0,
   kProgressiveJpeg = 0,
   kInflate = 0,
+  kThumbnailEncoder = 0,
   kReaderNotSupported = 0,
   kSettingsContainer = 0,
   kPixelCursor = 0,
   kCameraProfile = 0,  // the camera-profile builder and its store
+  kLensData = 0,       // the fisheye filter's lens-data holder
+  kDeBayerRows = 0,    // the De-Bayer row streaming
+  kNoiseRows = 0,      // the noise filters' source rows
+  kReaderKeys = 0,     // the readers' store-key helpers
   kPipeline = 0,       // the development pipeline object, its chain and settings step
   // 10: the file stream, the metadata store and the front end.
   kFileStream = 10,

@@ -30,6 +30,7 @@
 #include "support/session/SessionFixture.h"
 #include "support/tiff/LibtiffReference.h"
 #include "support/tiff/TiffBuilder.h"
+#include "support/tools/ExternalTool.h"
 #include "zrwin/zrabi.h"
 
 typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
@@ -76,38 +77,9 @@ long ResidentKiB() {
   return resident * 4;
 }
 
-// Output of a shell command and its exit code.
-struct ToolRun {
-  std::string out;
-  int exitCode = -1;
-};
-ToolRun RunTool(const std::string& command) {
-  ToolRun run;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
-  run.exitCode = pclose(p);
-  return run;
-}
-
-// exiftool's "-Group:Tag=value" lines as a map.
-std::map<std::string, std::string> ExiftoolTags(const std::string& path) {
-  std::map<std::string, std::string> tags;
-  ToolRun run = RunTool("exiftool -args -n -G1 '" + path + "' 2>/dev/null");
-  if (run.exitCode != 0) return tags;
-  size_t start = 0;
-  while (start < run.out.size()) {
-    size_t end = run.out.find('\n', start);
-    if (end == std::string::npos) end = run.out.size();
-    std::string line = run.out.substr(start, end - start);
-    size_t eq = line.find('=');
-    if (line.size() > 1 && line[0] == '-' && eq != std::string::npos) tags[line.substr(1, eq - 1)] = line.substr(eq + 1);
-    start = end + 1;
-  }
-  return tags;
-}
+using zrtest::ExiftoolTags;
+using zrtest::RunTool;
+using zrtest::ToolRun;
 
 // A host buffer followed by guard bytes.
 class GuardedBuffer {

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,10 +12,9 @@
 #include "develop/pipeline/CZrPipelineState.h"
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "filelib/DevelopmentEntryFixture.h"
+#include "filelib/SessionProfileFolder.h"
 #include "support/develop/DevelopFiles.h"
 #include "support/develop/SettingsRecord.h"
-#include "support/filelib/ScopedEnv.h"
-#include "support/filelib/TempFolder.h"
 #include "support/jpeg/JpegFixture.h"
 #include "support/session/SessionFixture.h"
 
@@ -31,22 +28,11 @@ const bool kSanitized = false;
 
 // A private copy of the profile folder (its standard profiles, the camera
 // base profiles and the lens file), so that its listing is this test's own.
-class PrivateProfiles {
+class PrivateProfiles : public zrtest::SessionProfileFolder {
  public:
-  PrivateProfiles() : m_env("ZRFL_COMMON_FILES_DIR", m_root.Path().c_str()) {
-    for (const char* name : {"ZRsRGB.icm", "ZRAdobe.icm", "ZRNTSC.icm", "ZrCMYK.icm", "ZRGrayG22.icm", "ZRLab.icm",
-                             "ZrLch2.icm", "ZRRBase_QRW.icm", "ZRR7_QRW.icm", "Zr0080.lns"}) {
-      std::ifstream in(std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/" + name, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      m_root.Write(std::string("Zerin/Profiles/") + name, bytes);
-    }
-  }
-  std::vector<std::string> List() const { return m_root.List("Zerin/Profiles"); }
-  std::string Profile(const std::string& name) const { return m_root.File("Zerin/Profiles/" + name); }
-
- private:
-  zrtest::TempFolder m_root;
-  zrtest::ScopedEnv m_env;
+  PrivateProfiles()
+      : SessionProfileFolder({"ZRsRGB.icm", "ZRAdobe.icm", "ZRNTSC.icm", "ZrCMYK.icm", "ZRGrayG22.icm", "ZRLab.icm",
+                              "ZrLch2.icm", "ZRRBase_QRW.icm", "ZRR7_QRW.icm", "Zr0080.lns"}) {}
 };
 
 long ResidentKb() {

@@ -156,19 +156,24 @@ std::vector<uint8_t> RichRawFile() {
       devtest::RawSpec("ZERIN R7S", kRawWidth, kRawHeight, RichRecord(kRawWidth - 12, kRawHeight - 12)));
 }
 
+// The rich raw file delivered whole through a started library.
+void DeliverRich(DevelopmentEntry* e, std::vector<uint8_t>* image) {
+  ASSERT_TRUE(e->started);
+  const uint32_t h = e->Open(RichRawFile());
+  ASSERT_NE(h, 0u);
+  int r = -1;
+  *image = e->DeliverAll(h, nullptr, &r);
+  ASSERT_EQ(r, 0);
+  ASSERT_FALSE(image->empty());
+}
+
 TEST(DevelopmentDelivery, TileSizesGiveTheSameImage) {
   std::vector<uint8_t> images[2];
   const long sizes[2] = {16, 256};
   for (int i = 0; i < 2; ++i) {
     DevelopmentEntry e(sizes[i]);
-    ASSERT_TRUE(e.started);
-    const uint32_t h = e.Open(RichRawFile());
-    ASSERT_NE(h, 0u);
-    int r = -1;
-    images[i] = e.DeliverAll(h, nullptr, &r);
-    ASSERT_EQ(r, 0);
+    DeliverRich(&e, &images[i]);
   }
-  ASSERT_FALSE(images[0].empty());
   EXPECT_EQ(images[0], images[1]);
 }
 
@@ -232,15 +237,9 @@ TEST(DevelopmentDelivery, TheLargeMemoryDeliveryIsTheSame) {
   const uint32_t budgets[2] = {64u << 20, 128u << 20};
   for (int i = 0; i < 2; ++i) {
     DevelopmentEntry e(0, budgets[i]);
-    ASSERT_TRUE(e.started);
+    DeliverRich(&e, &images[i]);
     EXPECT_EQ(e.lib.IsLargeMemory(), i == 1);
-    const uint32_t h = e.Open(RichRawFile());
-    ASSERT_NE(h, 0u);
-    int r = -1;
-    images[i] = e.DeliverAll(h, nullptr, &r);
-    ASSERT_EQ(r, 0);
   }
-  ASSERT_FALSE(images[0].empty());
   EXPECT_EQ(images[0], images[1]);
 }
 

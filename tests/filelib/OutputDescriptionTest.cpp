@@ -74,9 +74,7 @@ TEST(OutputDescription, ChannelCodesAndBytesFollowTheMode) {
     ASSERT_EQ(CZrflOutputDescription::PrepareOutputImage(file.view, out.words), 0);
     EXPECT_EQ(out.words[6], c.channels);
     EXPECT_EQ(out.words[5], c.bytes);
-    uint32_t bufferSize = 0;
-    EXPECT_EQ(CZrflOutputDescription::GetOutputBufferSize(file.view, &bufferSize), 0);
-    EXPECT_EQ(bufferSize, c.bufferSize);
+    EXPECT_EQ(CZrflOutputDescription::GetOutputBufferSize(file.view), c.bufferSize);
     // Command 49 reports the file's own format.
     ASSERT_EQ(CZrflOutputDescription::GetImageInfo(file.view, info.words), 0);
     EXPECT_EQ(info.words[5], 1u);

@@ -22,6 +22,7 @@
 #include "support/framework/PlavexTestImage.h"
 #include "support/raw/RawFileBuilder.h"
 #include "zrwin/zrabi.h"
+#include "plavex/PlavexColorSpace.h"
 
 using mosaicfix::Cfa;
 using mosaicfix::Rgb;
@@ -218,7 +219,7 @@ TEST_F(SessionDeBayerTest, StopAndSecondPass) {
   EXPECT_EQ(s->GetDeBayerMethod(), 0);
   long code = 0;
   ASSERT_FALSE(Failed(s->GetHeadImage()->GetColorSpace(&code)));
-  EXPECT_EQ(code, 0x10020401);
+  EXPECT_EQ(code, plavex::kCsBodyMosaic1);
   // The next pass develops the image as a clean one does.
   ASSERT_EQ(Develop(s), 0);
   const Rgb first = mosaicfix::ReadRgb(s->GetHeadImage());
@@ -259,7 +260,7 @@ TEST_F(SessionDeBayerTest, RefusedSetUpsFailThePass) {
       EXPECT_TRUE(s->IsDecodePending());
       long code = 0;
       ASSERT_FALSE(Failed(s->GetHeadImage()->GetColorSpace(&code)));
-      EXPECT_EQ(code, 0x10020401);
+      EXPECT_EQ(code, plavex::kCsBodyMosaic1);
     }
   }
   // A 12 x 12 mosaic leaves no output: refused by every filter; 13 x 13

@@ -3,6 +3,7 @@
 // the object.
 #pragma once
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,8 +15,12 @@ namespace zrtest {
 
 class SessionProfileFolder {
  public:
-  SessionProfileFolder() : m_env("ZRFL_COMMON_FILES_DIR", m_root.Path().c_str()) {
-    for (const char* name : {"ZRsRGB.icm", "ZRAdobe.icm", "ZRNTSC.icm", "ZrCMYK.icm", "ZRGrayG22.icm"}) {
+  SessionProfileFolder()
+      : SessionProfileFolder({"ZRsRGB.icm", "ZRAdobe.icm", "ZRNTSC.icm", "ZrCMYK.icm", "ZRGrayG22.icm"}) {}
+  // A copy of the named files of the standard folder only.
+  explicit SessionProfileFolder(std::initializer_list<const char*> names)
+      : m_env("ZRFL_COMMON_FILES_DIR", m_root.Path().c_str()) {
+    for (const char* name : names) {
       std::ifstream in(std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/" + name, std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       m_root.Write(std::string("Zerin/Profiles/") + name, bytes);

@@ -4,6 +4,7 @@
 #include "framework/CDestinationPixelCursor.h"
 #include "FrameworkFixture.h"
 #include "TestFilter.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 
@@ -67,7 +68,7 @@ TEST_P(FilterCacheLock, UnlockFollowsTheLock) {
 
 TEST_P(FilterCacheLock, DestinationCursorValidatesWhatLeaves) {
   IPlavexImage* img = Blank();
-  ASSERT_EQ(ErrorCode(img->SetColorSpace(0x08020001)), 0);
+  ASSERT_EQ(ErrorCode(img->SetColorSpace(plavex::kCsGrey8)), 0);
   ASSERT_EQ(ErrorCode(img->SetSize(40, 30)), 0);
   IPlavexTile* first = nullptr;
   ASSERT_EQ(ErrorCode(img->GetTile(0L, 0L, &first)), 0);

@@ -5,6 +5,8 @@
 #include "pictools/Pegasus.h"
 #include "pictools/PegasusYcc.h"
 
+#include "PegasusEncode.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -295,6 +297,7 @@ int32_t Run(uint8_t* b, State* st) {
 extern "C" ZR_EXPORT int32_t ZR_STDCALL Pegasus(void* block, int32_t request) {
   if (!block) return kResultFailed;
   uint8_t* b = static_cast<uint8_t*>(block);
+  if (GetWord(b, kOffOperation) == kOpCompressJpeg) return pictools::EncodeRequest(b, request);
   State* st = GetState(b);
   switch (request) {
     case kRequestInit:

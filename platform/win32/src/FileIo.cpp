@@ -190,6 +190,21 @@ BOOL FlushFileBuffers(HANDLE hFile) {
   return TRUE;
 }
 
+BOOL SetEndOfFile(HANDLE hFile) {
+  auto file = zrwin::detail::FindObject<FileObject>(hFile, ObjectKind::File);
+  if (!file) return FALSE;
+  if (!file->Writable()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const off_t here = ::lseek(file->Fd(), 0, SEEK_CUR);
+  if (here < 0 || ::ftruncate(file->Fd(), here) != 0) {
+    zrwin::detail::SetLastErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
 DWORD GetFileAttributesA(LPCSTR lpFileName) {
   if (lpFileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -38,12 +38,12 @@ TEST_F(ChainSettings, BuildLinksEveryMadeFilterOffInTheFixedOrder) {
   ASSERT_NE(Output(), nullptr);
   CZrMeloFilterChain* p = chain->GetPipeline();
   IPlavexFilterContainer* container = p->GetContainer();
-  const int links[] = {0,  1,  2,  23, 4,  35, 12, 3,  11, 5,  37, 25, 21, 6,  20, 7,  22,
+  const int links[] = {0,  1,  2,  34, 23, 4,  35, 12, 3,  11, 5,  37, 25, 21, 6,  20, 7,  22,
                        18, 8,  26, 10, 13, 27, 29, 30, 31, 9,  28, 16, 17, 14, 15, 19, 24};
   ASSERT_EQ(container->GetFilterCount(), static_cast<long>(sizeof links / sizeof links[0]));
   for (size_t i = 0; i < sizeof links / sizeof links[0]; ++i)
     EXPECT_EQ(container->GetFilter(static_cast<long>(i)), static_cast<IPlavexFilter*>(p->GetSlot(links[i]))) << i;
-  for (int empty : {32, 33, 34, 36}) EXPECT_EQ(p->GetSlot(empty), nullptr) << empty;
+  for (int empty : {32, 33, 36}) EXPECT_EQ(p->GetSlot(empty), nullptr) << empty;
   // RGB output: the BGRize filter is off like the others not configured.
   EXPECT_FALSE(p->GetSlot(C::kSlotBgr)->IsEnabled());
   EXPECT_FALSE(p->GetSlot(C::kSlotDeBayer)->IsEnabled());

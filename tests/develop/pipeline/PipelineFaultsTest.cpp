@@ -19,12 +19,7 @@
 namespace {
 
 using pipetest::Ok;
-
-std::string UnixPath(std::string path) {
-  for (char& ch : path)
-    if (ch == '\\') ch = '/';
-  return path;
-}
+using pipetest::UnixPath;
 
 bool Exists(const std::string& windowsPath) {
   std::ifstream f(UnixPath(windowsPath), std::ios::binary);

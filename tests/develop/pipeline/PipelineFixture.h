@@ -20,6 +20,14 @@ namespace pipetest {
 
 inline bool Ok(IPlavexError* err) { return !zrtest::Failed(err); }
 
+// A path of the library's form ("C:\\..." with backslashes) as this system
+// opens it.
+inline std::string UnixPath(std::string path) {
+  for (char& ch : path)
+    if (ch == '\\') ch = '/';
+  return path;
+}
+
 // A 16-bit RGB picture as read from an image.
 struct Picture {
   std::vector<uint8_t> pixels;

@@ -10,7 +10,7 @@
 
 #include <lcms2.h>
 
-#include "develop/pipeline/PipelineFixture.h"
+#include "develop/pipeline/PipelineLab.h"
 #include "support/develop/SettingsRecord.h"
 #include "support/icc/LcmsReference.h"
 #include "support/session/SessionFixture.h"
@@ -18,6 +18,7 @@
 namespace {
 
 using pipetest::Picture;
+using pipetest::ToLab;
 
 const long kW = 48, kH = 16;
 // Three grey patches of the De-Bayer encoding (the square root of linear
@@ -37,29 +38,6 @@ double Mean(const Picture& p, int c, long x0, long x1) {
   for (long y = 2; y < p.height - 2; ++y)
     for (long x = x0 + 2; x < x1 - 2; ++x) sum += p.At(x, y, c);
   return sum / double((x1 - x0 - 4) * (p.height - 4));
-}
-
-// The Lab values of the output pixels through the output profile.
-std::vector<cmsCIELab> ToLab(const Picture& p, const std::string& profilePath) {
-  std::vector<cmsCIELab> lab;
-  std::string path = profilePath;
-  for (char& ch : path)
-    if (ch == '\\') ch = '/';
-  const std::vector<uint8_t> bytes = sessionfix::ReadFile(path);
-  cmsHPROFILE rgb = zrtest::OpenReferenceProfile(bytes);
-  cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-  if (!rgb || !labProfile) return lab;
-  cmsHTRANSFORM t = cmsCreateTransform(rgb, TYPE_RGB_16, labProfile, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
-  if (t) {
-    lab.resize(static_cast<size_t>(p.width * p.height));
-    for (long y = 0; y < p.height; ++y)
-      cmsDoTransform(t, p.pixels.data() + y * p.rowBytes, &lab[static_cast<size_t>(y * p.width)],
-                     static_cast<cmsUInt32Number>(p.width));
-    cmsDeleteTransform(t);
-  }
-  cmsCloseProfile(labProfile);
-  cmsCloseProfile(rgb);
-  return lab;
 }
 
 class SettingsColour : public pipetest::PipelineFixture {
@@ -122,7 +100,8 @@ TEST_F(SettingsColour, HueStepTurnsTheHue) {
   r.exposure.m_hueSet = 1;
   r.exposure.m_hueStep = 5;  // (5 - 3) x 3 = 6 degrees
   const Picture turned = DevelopRecord(r.Bytes());
-  const std::vector<cmsCIELab> a = ToLab(plain, profile), b = ToLab(turned, profile);
+  const std::vector<cmsCIELab> a = ToLab(plain, profile, INTENT_PERCEPTUAL);
+  const std::vector<cmsCIELab> b = ToLab(turned, profile, INTENT_PERCEPTUAL);
   ASSERT_EQ(a.size(), b.size());
   ASSERT_FALSE(a.empty());
   // The patch with extra red has a hue to turn.
@@ -149,7 +128,8 @@ TEST_F(SettingsColour, SaturationCompensationLowersTheChroma) {
   r.exposure.m_saturationSet = 1;
   r.exposure.m_saturationLevel = 6;
   const Picture saturated = DevelopRecord(r.Bytes());
-  const std::vector<cmsCIELab> a = ToLab(plain, profile), b = ToLab(saturated, profile);
+  const std::vector<cmsCIELab> a = ToLab(plain, profile, INTENT_PERCEPTUAL);
+  const std::vector<cmsCIELab> b = ToLab(saturated, profile, INTENT_PERCEPTUAL);
   ASSERT_FALSE(a.empty());
   const cmsCIELab& p = a[static_cast<size_t>(8 * kW + 40)];
   const cmsCIELab& q = b[static_cast<size_t>(8 * kW + 40)];

@@ -43,13 +43,6 @@ double Psnr16(const Picture& a, const Picture& b) {
   return mse == 0.0 ? 200.0 : 10.0 * std::log10(65535.0 * 65535.0 / mse);
 }
 
-double Mean(const Picture& p, int c, long x0, long y0, long x1, long y1) {
-  double sum = 0.0;
-  for (long y = y0; y < y1; ++y)
-    for (long x = x0; x < x1; ++x) sum += p.At(x, y, c);
-  return sum / double((x1 - x0) * (y1 - y0));
-}
-
 class SettingsEffect : public pipetest::PipelineFixture {
  protected:
   void SetUp() override { SetUpSource(kW, kH); }

@@ -11,7 +11,7 @@
 #include <lcms2.h>
 
 #include "develop/pipeline/CZrMeloFilterChain.h"
-#include "develop/pipeline/PipelineFixture.h"
+#include "develop/pipeline/PipelineLab.h"
 #include "devfilters/lens/CFisheyeFilter.h"
 #include "devfilters/lumevo/CFltLumevo.h"
 #include "framework/display/CUnsharpMaskFilter.h"
@@ -23,12 +23,13 @@ namespace {
 
 using pipetest::Ok;
 using pipetest::Picture;
+using pipetest::ToLab;
 typedef CZrMeloFilterChain C;
 
 const long kW = 48, kH = 32;
 
 uint32_t Noise(long x, long y, uint32_t salt) {
-  uint32_t v = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(y * 19349663) ^ salt;
+  uint32_t v = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ salt;
   v ^= v >> 13;
   v *= 0x5bd1e995u;
   return v ^ (v >> 15);
@@ -49,31 +50,6 @@ void NoisyEdge(long x, long y, uint8_t* px) {
 void Flat(long, long, uint8_t* px) {
   uint16_t* p = reinterpret_cast<uint16_t*>(px);
   p[0] = p[1] = p[2] = 32000;
-}
-
-std::string UnixPath(std::string path) {
-  for (char& ch : path)
-    if (ch == '\\') ch = '/';
-  return path;
-}
-
-std::vector<cmsCIELab> ToLab(const Picture& p, const std::string& profilePath) {
-  std::vector<cmsCIELab> lab;
-  cmsHPROFILE rgb = zrtest::OpenReferenceProfile(sessionfix::ReadFile(UnixPath(profilePath)));
-  cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-  cmsHTRANSFORM t = rgb && labProfile ? cmsCreateTransform(rgb, TYPE_RGB_16, labProfile, TYPE_Lab_DBL,
-                                                           INTENT_RELATIVE_COLORIMETRIC, 0)
-                                      : nullptr;
-  if (t) {
-    lab.resize(static_cast<size_t>(p.width * p.height));
-    for (long y = 0; y < p.height; ++y)
-      cmsDoTransform(t, p.pixels.data() + y * p.rowBytes, &lab[static_cast<size_t>(y * p.width)],
-                     static_cast<cmsUInt32Number>(p.width));
-    cmsDeleteTransform(t);
-  }
-  if (labProfile) cmsCloseProfile(labProfile);
-  if (rgb) cmsCloseProfile(rgb);
-  return lab;
 }
 
 // The variance of a* and b* over x0..x1 (all rows but the border).
@@ -141,7 +117,8 @@ TEST_F(SettingsFilter, NoiseReductionLowersTheChromaNoiseAtFullResolution) {
   EXPECT_TRUE(Slot(C::kSlotColourNoise)->IsEnabled());
   EXPECT_TRUE(Slot(C::kSlotLab)->IsEnabled());
   EXPECT_FALSE(Slot(C::kSlotFineEdge)->IsEnabled());
-  const std::vector<cmsCIELab> a = ToLab(plain, profile), b = ToLab(smooth, profile);
+  const std::vector<cmsCIELab> a = ToLab(plain, profile, INTENT_RELATIVE_COLORIMETRIC);
+  const std::vector<cmsCIELab> b = ToLab(smooth, profile, INTENT_RELATIVE_COLORIMETRIC);
   ASSERT_FALSE(a.empty());
   EXPECT_LT(ChromaVariance(b, 4, 20), 0.7 * ChromaVariance(a, 4, 20));
   // Fine edge changes the edges on top of that.
@@ -237,7 +214,8 @@ TEST_F(SettingsFilter, ACustomOutputProfileConvertsThePlainOutput) {
   converted.pixels = zrtest::ReadImage(Output(), &converted.rowBytes);
   converted.width = kW;
   converted.height = kH;
-  const std::vector<cmsCIELab> a = ToLab(plain, standard), b = ToLab(converted, adobe);
+  const std::vector<cmsCIELab> a = ToLab(plain, standard, INTENT_RELATIVE_COLORIMETRIC);
+  const std::vector<cmsCIELab> b = ToLab(converted, adobe, INTENT_RELATIVE_COLORIMETRIC);
   ASSERT_EQ(a.size(), b.size());
   ASSERT_FALSE(a.empty());
   double worst = 0, sum = 0;

@@ -7,6 +7,7 @@
 #include "DeBayerTestSupport.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "support/framework/NotifyRecorder.h"
+#include "plavex/PlavexColorSpace.h"
 
 using debayertest::Kind;
 using debayertest::Workspace;
@@ -16,7 +17,7 @@ namespace {
 
 IPlavexImage* SizedMosaic(Workspace& w, long width, long height) {
   IPlavexImage* image = w.Blank();
-  if (!image || zrtest::Failed(image->SetColorSpace(0x10020401)) || zrtest::Failed(image->SetSize(width, height)))
+  if (!image || zrtest::Failed(image->SetColorSpace(plavex::kCsBodyMosaic1)) || zrtest::Failed(image->SetSize(width, height)))
     return nullptr;
   return image;
 }
@@ -48,7 +49,7 @@ TEST(DeBayerGeometryTest, OutputSizes) {
     EXPECT_EQ(width, c.outWidth);
     EXPECT_EQ(height, c.outHeight);
     ASSERT_FALSE(zrtest::Failed(f.Output()->GetColorSpace(&code)));
-    EXPECT_EQ(code, 0x10060201);
+    EXPECT_EQ(code, plavex::kCsRgb16);
   }
 }
 

@@ -10,13 +10,12 @@
 #include "support/filelib/TempFolder.h"
 #include "support/lens/LensFileBuilder.h"
 #include "LensTestStore.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
 
 namespace {
-
-const long kRgb8 = 0x08060201, kRgb16 = 0x10060201;
 
 IPlavexDataDestination* Dest(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Src(CPlavexFilterBase* f) { return f; }
@@ -116,8 +115,8 @@ TEST_P(Fisheye, PixelsMatchReference) {
   const long sizes[][2] = {{75, 53}, {80, 60}};
   for (const auto& size : sizes) {
     const long w = size[0], h = size[1];
-    for (long colorSpace : {kRgb8, kRgb16}) {
-      IPlavexImage* src = Image(w, h, colorSpace, colorSpace == kRgb8 ? Pattern8 : Pattern16);
+    for (long colorSpace : {plavex::kCsRgb8, plavex::kCsRgb16}) {
+      IPlavexImage* src = Image(w, h, colorSpace, colorSpace == plavex::kCsRgb8 ? Pattern8 : Pattern16);
       ASSERT_NE(src, nullptr);
       CFisheyeFilter f(manager);
       ASSERT_EQ(ErrorCode(f.SetLensFromImageInfo(store.info)), 0);
@@ -127,9 +126,9 @@ TEST_P(Fisheye, PixelsMatchReference) {
         for (long mode = alternate ? 0 : 5; mode < (alternate ? 10 : 6); ++mode) {
           ASSERT_EQ(ErrorCode(f.SetMode(mode, true)), 0);
           const uint8_t* bg = CFisheyeFilter::BackgroundColor(mode);
-          std::string what = std::to_string(w) + "x" + std::to_string(h) + (colorSpace == kRgb8 ? " 8" : " 16") +
+          std::string what = std::to_string(w) + "x" + std::to_string(h) + (colorSpace == plavex::kCsRgb8 ? " 8" : " 16") +
                              (alternate ? " alternate" : "") + " mode " + std::to_string(mode);
-          if (colorSpace == kRgb8) {
+          if (colorSpace == plavex::kCsRgb8) {
             uint8_t fill[3] = {0, 0, 0};
             if (alternate) std::memcpy(fill, bg, 3);
             ExpectMatchesReference<uint8_t>(f, src, w, h, fill, 255.0, what.c_str());
@@ -163,13 +162,13 @@ TEST_P(Fisheye, AnyTableStaysInsideTheBuffer) {
     zrtest::TempFolder common;
     zrtest::ScopedEnv env("ZRFL_COMMON_FILES_DIR", common.Path().c_str());
     zrtest::WriteLensFile(common.Path(), zrtest::LensRecordBytes(zrtest::LensTablesFrom(r.backward, r.backward)));
-    for (long colorSpace : {kRgb8, kRgb16}) {
+    for (long colorSpace : {plavex::kCsRgb8, plavex::kCsRgb16}) {
       const long w = 66, h = 41;
-      IPlavexImage* src = Image(w, h, colorSpace, colorSpace == kRgb8 ? Pattern8 : Pattern16);
+      IPlavexImage* src = Image(w, h, colorSpace, colorSpace == plavex::kCsRgb8 ? Pattern8 : Pattern16);
       CFisheyeFilter f(manager);
       ASSERT_EQ(ErrorCode(f.SetLensFromImageInfo(store.info)), 0) << r.name;
       PlavexDataConnect(src, Dest(&f));
-      if (colorSpace == kRgb8) {
+      if (colorSpace == plavex::kCsRgb8) {
         const uint8_t fill[3] = {0, 0, 0};
         ExpectMatchesReference<uint8_t>(f, src, w, h, fill, 255.0, r.name);
       } else {
@@ -185,7 +184,7 @@ TEST_P(Fisheye, AnyTableStaysInsideTheBuffer) {
 // tile held before.
 TEST_P(Fisheye, OutsidePixelsAreZeroAfterRegeneration) {
   const long w = 60, h = 40;
-  IPlavexImage* src = Image(w, h, kRgb8, Pattern8);
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb8, Pattern8);
   CFisheyeFilter f(manager);
   ASSERT_EQ(ErrorCode(f.SetLensFromImageInfo(store.info)), 0);
   PlavexDataConnect(src, Dest(&f));
@@ -201,7 +200,7 @@ TEST_P(Fisheye, OutsidePixelsAreZeroAfterRegeneration) {
 }
 
 TEST_P(Fisheye, OneByOneMapsToItself) {
-  IPlavexImage* src = Image(1, 1, kRgb16, Pattern16);
+  IPlavexImage* src = Image(1, 1, plavex::kCsRgb16, Pattern16);
   CFisheyeFilter f(manager);
   ASSERT_EQ(ErrorCode(f.SetLensFromImageInfo(store.info)), 0);
   PlavexDataConnect(src, Dest(&f));
@@ -216,7 +215,7 @@ TEST_P(Fisheye, OneByOneMapsToItself) {
 
 TEST_P(Fisheye, FailuresOfTiles) {
   // Without lens data.
-  IPlavexImage* src = Image(30, 20, kRgb8, Pattern8);
+  IPlavexImage* src = Image(30, 20, plavex::kCsRgb8, Pattern8);
   CFisheyeFilter bare(manager);
   PlavexDataConnect(src, Dest(&bare));
   void* data = nullptr;
@@ -238,7 +237,7 @@ TEST_P(Fisheye, FailuresOfTiles) {
   PlavexDataDisconnect(src, Dest(&bare));
 
   // A grey 16-bit source.
-  IPlavexImage* grey = Image(30, 20, 0x10020001, [](long, long, uint8_t* px) { px[0] = px[1] = 9; });
+  IPlavexImage* grey = Image(30, 20, plavex::kCsGrey16, [](long, long, uint8_t* px) { px[0] = px[1] = 9; });
   CFisheyeFilter f(manager);
   ASSERT_EQ(ErrorCode(f.SetLensFromImageInfo(store.info)), 0);
   PlavexDataConnect(grey, Dest(&f));
@@ -251,7 +250,7 @@ TEST_P(Fisheye, FailuresOfTiles) {
 }
 
 TEST_P(Fisheye, ModeAndNotifications) {
-  IPlavexImage* src = Image(30, 20, kRgb8, Pattern8);
+  IPlavexImage* src = Image(30, 20, plavex::kCsRgb8, Pattern8);
   CFisheyeFilter f(manager);
   zrtest::ChangeRecorder rec;
   PlavexDataConnect(src, Dest(&f));
@@ -281,7 +280,7 @@ TEST_P(Fisheye, ModeAndNotifications) {
 
 TEST_P(Fisheye, PointMapping) {
   const long w = 300, h = 200;
-  IPlavexImage* src = Image(w, h, kRgb8, Pattern8);
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb8, Pattern8);
   CFisheyeFilter f(manager);
   ASSERT_EQ(ErrorCode(f.SetLensFromImageInfo(store.info)), 0);
   PlavexDataConnect(src, Dest(&f));

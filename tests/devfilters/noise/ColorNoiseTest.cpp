@@ -7,30 +7,19 @@
 
 #include "devfilters/noise/CFltColorNoise.h"
 #include "support/devfilters/DevFilterFixture.h"
-#include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
+#include "support/platform/PlainForms.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
 
 namespace {
 
-const long kLab16 = 0x10060204, kRgb16 = 0x10060201;
-
 IPlavexDataDestination* In(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Out(CPlavexFilterBase* f) { return f; }
 
-// Selects the plain form for the filters made while it lives.
-class PlainForms {
- public:
-  explicit PlainForms(bool on) : m_on(on) { zrwin::SetPlainFormsForTest(on); }
-  ~PlainForms() { zrwin::SetPlainFormsForTest(false); }
-
- private:
-  bool m_on;
-};
-
 std::unique_ptr<CFltColorNoise> Make(IPlavexManager* manager, double strength, bool plain) {
-  PlainForms forms(plain);
+  zrtest::PlainForms forms(plain);
   std::unique_ptr<CFltColorNoise> f(new CFltColorNoise(manager));
   EXPECT_EQ(f->UsesMmxForm(), !plain);
   EXPECT_FALSE(Failed(f->SetStrength(strength, false)));
@@ -150,7 +139,7 @@ class ColorNoise : public DevFilterTest {};
 
 TEST_P(ColorNoise, MatchesReference) {
   const long w = 37, h = 29;
-  IPlavexImage* src = Image(w, h, kLab16, NoisyLab);
+  IPlavexImage* src = Image(w, h, plavex::kCsLab16, NoisyLab);
   ASSERT_NE(src, nullptr);
   long srcRowBytes = 0;
   const std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
@@ -173,7 +162,7 @@ TEST_P(ColorNoise, MatchesReference) {
 // MMX form gives an odd value v as v - 1.
 TEST_P(ColorNoise, FlatImages) {
   for (uint16_t v : {uint16_t(0), uint16_t(1000), uint16_t(40001), uint16_t(65535)}) {
-    IPlavexImage* src = Image(21, 19, kLab16, [v](long, long, uint8_t* px) {
+    IPlavexImage* src = Image(21, 19, plavex::kCsLab16, [v](long, long, uint8_t* px) {
       for (int c = 0; c < 3; ++c) zrtest::Put16(px, c, v);
     });
     for (double strength : {0.3, 0.6, 0.9, 1.0}) {
@@ -197,7 +186,7 @@ TEST_P(ColorNoise, FlatImages) {
 TEST_P(ColorNoise, BoxSpike) {
   const long w = 40, h = 36, sx = 17, sy = 15;
   const uint16_t D = 22725;  // floor(D / 225) = 101
-  IPlavexImage* src = Image(w, h, kLab16, [&](long x, long y, uint8_t* px) {
+  IPlavexImage* src = Image(w, h, plavex::kCsLab16, [&](long x, long y, uint8_t* px) {
     zrtest::Put16(px, 0, x < 20 ? 20000 : 50000);
     zrtest::Put16(px, 1, static_cast<uint16_t>(30000 + (x == sx && y == sy ? D : 0)));
     zrtest::Put16(px, 2, 32768);
@@ -222,16 +211,16 @@ TEST_P(ColorNoise, BoxSpike) {
 }
 
 TEST_P(ColorNoise, RefusesOtherSpacesAndLeavesTheTile) {
-  for (long space : {kRgb16, 0x08060204L, 0x10020001L, 0x10060203L}) {
+  for (long space : {plavex::kCsRgb16, plavex::kCsLab8, plavex::kCsGrey16, plavex::kCsLch16}) {
     zrtest::TilePassProbe<CFltColorNoise> f(manager);
     zrtest::ExpectRefusedTile(&f, Image(20, 20, space, NoisyLab),
-                              Image(20, 20, kLab16, [](long, long, uint8_t* px) { px[0] = 0x5A; }),
+                              Image(20, 20, plavex::kCsLab16, [](long, long, uint8_t* px) { px[0] = 0x5A; }),
                               kPlavexErrColorSpace, "Bad source data color space");
   }
 }
 
 TEST_P(ColorNoise, Strengths) {
-  IPlavexImage* src = Image(24, 18, kLab16, NoisyLab);
+  IPlavexImage* src = Image(24, 18, plavex::kCsLab16, NoisyLab);
   CFltColorNoise f(manager);
   zrtest::NotifyRecorder rec;
   PlavexDataConnect(src, In(&f));

@@ -8,12 +8,11 @@
 #include "devfilters/noise/CFltFineEdge.h"
 #include "support/devfilters/DevFilterFixture.h"
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 
 namespace {
-
-const long kRgb8 = 0x08060201, kRgb16 = 0x10060201;
 
 std::unique_ptr<CFltFineEdge> Make(IPlavexManager* manager, bool plain) {
   zrwin::SetPlainFormsForTest(plain);
@@ -210,7 +209,7 @@ class FineEdge : public DevFilterTest {};
 TEST_P(FineEdge, MatchesReference) {
   const long w = 45, h = 38;
   for (bool b16 : {true, false}) {
-    IPlavexImage* src = Image(w, h, b16 ? kRgb16 : kRgb8, b16 ? Harsh16 : Harsh8);
+    IPlavexImage* src = Image(w, h, b16 ? plavex::kCsRgb16 : plavex::kCsRgb8, b16 ? Harsh16 : Harsh8);
     ASSERT_NE(src, nullptr);
     long srcRowBytes = 0;
     const std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
@@ -237,7 +236,7 @@ TEST_P(FineEdge, PartCases) {
   const long w = 30, h = 26;
   for (bool plain : {false, true}) {
     for (bool b16 : {true, false}) {
-      const long space = b16 ? kRgb16 : kRgb8;
+      const long space = b16 ? plavex::kCsRgb16 : plavex::kCsRgb8;
       auto put = [b16](uint8_t* px, long r, long g, long b) {
         if (b16) {
           zrtest::Put16(px, 0, static_cast<uint16_t>(r));
@@ -289,7 +288,7 @@ TEST_P(FineEdge, PartCases) {
 // lie 9600 above, and the centre's colour differs from all of them.
 TEST_P(FineEdge, ThresholdCase) {
   const long w = 24, h = 24, cx = 11, cy = 12;
-  IPlavexImage* src = Image(w, h, kRgb16, [&](long x, long y, uint8_t* px) {
+  IPlavexImage* src = Image(w, h, plavex::kCsRgb16, [&](long x, long y, uint8_t* px) {
     const long dx = std::labs(x - cx), dy = std::labs(y - cy);
     const bool outerRing = std::max(dx, dy) == 2 && !(dx == 0 || dy == 0);
     const long g = (std::max(dx, dy) <= 2 && outerRing) ? 29600 : 20000;
@@ -319,10 +318,10 @@ TEST_P(FineEdge, ThresholdCase) {
 }
 
 TEST_P(FineEdge, RefusesOtherSpacesAndLeavesTheTile) {
-  for (long space : {0x10060204L, 0x08020001L, 0x10020001L, 0x08060206L}) {
+  for (long space : {plavex::kCsLab16, plavex::kCsGrey8, plavex::kCsGrey16, plavex::kCsBgr8}) {
     zrtest::TilePassProbe<CFltFineEdge> f(manager);
     zrtest::ExpectRefusedTile(&f, Image(20, 20, space, [](long, long, uint8_t* px) { px[0] = 7; }),
-                              Image(20, 20, kRgb8, [](long, long, uint8_t* px) { px[0] = 0x5A; }), kPlavexErrColorSpace,
+                              Image(20, 20, plavex::kCsRgb8, [](long, long, uint8_t* px) { px[0] = 0x5A; }), kPlavexErrColorSpace,
                               "Bad source data color space");
   }
 }
@@ -364,8 +363,8 @@ TEST(FineEdgeTileGrids, GreenSameColourBounded) {
         };
       }
       for (bool plain : {false, true}) {
-        IPlavexImage* a = zrtest::MakeImage(small, w, h, b16 ? kRgb16 : kRgb8, fill);
-        IPlavexImage* b = zrtest::MakeImage(large, w, h, b16 ? kRgb16 : kRgb8, fill);
+        IPlavexImage* a = zrtest::MakeImage(small, w, h, b16 ? plavex::kCsRgb16 : plavex::kCsRgb8, fill);
+        IPlavexImage* b = zrtest::MakeImage(large, w, h, b16 ? plavex::kCsRgb16 : plavex::kCsRgb8, fill);
         ASSERT_TRUE(a && b);
         auto fa = Make(small, plain);
         auto fb = Make(large, plain);

@@ -9,14 +9,11 @@
 #include "devfilters/single/CFltThreshold.h"
 #include "devfilters/single/CFltVisualCrop.h"
 #include "support/devfilters/DevFilterFixture.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::Failed;
 
 namespace {
-
-const long kGrey8 = 0x08020001, kGrey16 = 0x10020001, kRgb8 = 0x08060201, kRgb16 = 0x10060201, kLch8 = 0x08060203,
-           kLch16 = 0x10060203, kLab8 = 0x08060204, kLab16 = 0x10060204, kYcc16 = 0x10060205, kBgr8 = 0x08060206,
-           kCmyk8 = 0x08080202;
 
 IPlavexDataDestination* In(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Out(CPlavexFilterBase* f) { return f; }
@@ -65,7 +62,7 @@ void ExpectPixels(IPlavexImage* src, long space, Make make,
 class SingleFilters : public DevFilterTest {
  protected:
   IPlavexImage* Marked() {
-    return Image(20, 20, kRgb8, [](long, long, uint8_t* px) { px[0] = px[1] = px[2] = 0x5A; });
+    return Image(20, 20, plavex::kCsRgb8, [](long, long, uint8_t* px) { px[0] = px[1] = px[2] = 0x5A; });
   }
 };
 
@@ -97,7 +94,7 @@ TEST(ChannelMixerMix, Cases) {
 }
 
 TEST_P(SingleFilters, MixerPixels) {
-  for (long space : {kRgb8, kLch8, kRgb16, kLch16, kLab16, kYcc16}) {
+  for (long space : {plavex::kCsRgb8, plavex::kCsLch8, plavex::kCsRgb16, plavex::kCsLch16, plavex::kCsLab16, plavex::kCsYcc16}) {
     IPlavexImage* src = Image(45, 38, space, Pattern);
     ASSERT_NE(src, nullptr);
     ExpectPixels(
@@ -107,7 +104,7 @@ TEST_P(SingleFilters, MixerPixels) {
 }
 
 TEST_P(SingleFilters, MixerRefusesOtherChannelCounts) {
-  for (long space : {kGrey8, kGrey16, kCmyk8, kLab8, kBgr8, 0x08020100L}) {
+  for (long space : {plavex::kCsGrey8, plavex::kCsGrey16, plavex::kCsCmyk8, plavex::kCsLab8, plavex::kCsBgr8, plavex::kCsIndexed8}) {
     zrtest::TilePassProbe<CFltChannelMixer> f(manager);
     zrtest::ExpectRefusedTile(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace, nullptr);
   }
@@ -117,7 +114,7 @@ TEST_P(SingleFilters, MixerRefusesOtherChannelCounts) {
 // Visual crop
 
 TEST_P(SingleFilters, VisualCropRectangles) {
-  IPlavexImage* src = Image(50, 40, kRgb8, Pattern);
+  IPlavexImage* src = Image(50, 40, plavex::kCsRgb8, Pattern);
   CFltVisualCrop f(manager);
   zrtest::NotifyRecorder rec;
   // Without a source the rectangle is kept as given.
@@ -172,10 +169,10 @@ TEST_P(SingleFilters, VisualCropRectangles) {
 }
 
 TEST_P(SingleFilters, VisualCropPixels) {
-  for (long space : {kRgb8, kRgb16}) {
+  for (long space : {plavex::kCsRgb8, plavex::kCsRgb16}) {
     IPlavexImage* src = Image(45, 38, space, Pattern);
     const long rect[4] = {7, 5, 30, 21};
-    const long base = space == kRgb8 ? 64 : 16384;
+    const long base = space == plavex::kCsRgb8 ? 64 : 16384;
     ExpectPixels(
         src, space,
         [&] {
@@ -193,8 +190,8 @@ TEST_P(SingleFilters, VisualCropPixels) {
         [](const long* in, long, long, long c) { return in[c]; });
   }
   // The extremes of the washed range.
-  IPlavexImage* ends8 = Image(4, 2, kRgb8, [](long x, long, uint8_t* px) { px[0] = px[1] = px[2] = x ? 255 : 0; });
-  IPlavexImage* ends16 = Image(4, 2, kRgb16, [](long x, long, uint8_t* px) {
+  IPlavexImage* ends8 = Image(4, 2, plavex::kCsRgb8, [](long x, long, uint8_t* px) { px[0] = px[1] = px[2] = x ? 255 : 0; });
+  IPlavexImage* ends16 = Image(4, 2, plavex::kCsRgb16, [](long x, long, uint8_t* px) {
     for (int c = 0; c < 3; ++c) zrtest::Put16(px, c, x ? 65535 : 0);
   });
   const long rect[4] = {3, 0, 4, 1};
@@ -204,17 +201,17 @@ TEST_P(SingleFilters, VisualCropPixels) {
     ASSERT_FALSE(Failed(f.SetCropRect(rect, false)));
     long rowBytes = 0;
     std::vector<uint8_t> out = zrtest::ReadImage(Out(&f), &rowBytes);
-    const long space = src == ends8 ? kRgb8 : kRgb16;
-    EXPECT_EQ(Sample(out, rowBytes, space, 0, 0, 0), space == kRgb8 ? 64 : 16384);
-    EXPECT_EQ(Sample(out, rowBytes, space, 1, 0, 1), space == kRgb8 ? 127 : 32767);
-    EXPECT_EQ(Sample(out, rowBytes, space, 3, 0, 2), space == kRgb8 ? 255 : 65535);
-    EXPECT_EQ(Sample(out, rowBytes, space, 3, 1, 2), space == kRgb8 ? 127 : 32767);
+    const long space = src == ends8 ? plavex::kCsRgb8 : plavex::kCsRgb16;
+    EXPECT_EQ(Sample(out, rowBytes, space, 0, 0, 0), space == plavex::kCsRgb8 ? 64 : 16384);
+    EXPECT_EQ(Sample(out, rowBytes, space, 1, 0, 1), space == plavex::kCsRgb8 ? 127 : 32767);
+    EXPECT_EQ(Sample(out, rowBytes, space, 3, 0, 2), space == plavex::kCsRgb8 ? 255 : 65535);
+    EXPECT_EQ(Sample(out, rowBytes, space, 3, 1, 2), space == plavex::kCsRgb8 ? 127 : 32767);
     PlavexDataDisconnect(src, In(&f));
   }
 }
 
 TEST_P(SingleFilters, VisualCropRefusesOtherSpaces) {
-  for (long space : {kGrey8, kLab16, kBgr8, kCmyk8}) {
+  for (long space : {plavex::kCsGrey8, plavex::kCsLab16, plavex::kCsBgr8, plavex::kCsCmyk8}) {
     zrtest::TilePassProbe<CFltVisualCrop> f(manager);
     zrtest::ExpectRefusedTile(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace,
                               "Bad source data color space");
@@ -225,7 +222,7 @@ TEST_P(SingleFilters, VisualCropRefusesOtherSpaces) {
 // Lost-detail display
 
 TEST_P(SingleFilters, ThresholdPixels) {
-  for (long space : {kGrey8, kRgb8, kCmyk8, kGrey16, kRgb16}) {
+  for (long space : {plavex::kCsGrey8, plavex::kCsRgb8, plavex::kCsCmyk8, plavex::kCsGrey16, plavex::kCsRgb16}) {
     IPlavexImage* src = Image(45, 38, space, Pattern);
     for (long t : {0L, 128L, 255L}) {
       const long top = Bytes(space) == 2 ? 65535 : 255, level = Bytes(space) == 2 ? t * 257 : t;
@@ -242,11 +239,11 @@ TEST_P(SingleFilters, ThresholdPixels) {
     }
   }
   // The Part's examples, and 16-bit samples beside t * 257.
-  IPlavexImage* hi = Image(3, 1, kRgb8, [](long x, long, uint8_t* px) {
+  IPlavexImage* hi = Image(3, 1, plavex::kCsRgb8, [](long x, long, uint8_t* px) {
     const uint8_t v[3][3] = {{255, 254, 255}, {0, 1, 0}, {128, 129, 127}};
     for (int c = 0; c < 3; ++c) px[c] = v[x][c];
   });
-  IPlavexImage* wide = Image(3, 1, kRgb16, [](long x, long, uint8_t* px) {
+  IPlavexImage* wide = Image(3, 1, plavex::kCsRgb16, [](long x, long, uint8_t* px) {
     const uint16_t v[3] = {static_cast<uint16_t>(128 * 257 - 1 + x), 0, 65535};
     for (int c = 0; c < 3; ++c) zrtest::Put16(px, c, v[c]);
   });
@@ -273,7 +270,7 @@ TEST_P(SingleFilters, ThresholdPixels) {
 }
 
 TEST_P(SingleFilters, ThresholdSetters) {
-  IPlavexImage* src = Image(30, 20, kRgb8, Pattern);
+  IPlavexImage* src = Image(30, 20, plavex::kCsRgb8, Pattern);
   CFltThreshold f(manager);
   EXPECT_EQ(f.GetThreshold(), 255);
   zrtest::NotifyRecorder rec;
@@ -291,7 +288,7 @@ TEST_P(SingleFilters, ThresholdSetters) {
 }
 
 TEST_P(SingleFilters, ThresholdRefusesOtherSpaces) {
-  for (long space : {kLab16, kBgr8, kLch8, kYcc16}) {
+  for (long space : {plavex::kCsLab16, plavex::kCsBgr8, plavex::kCsLch8, plavex::kCsYcc16}) {
     zrtest::TilePassProbe<CFltThreshold> f(manager);
     zrtest::ExpectRefusedTile(&f, Image(20, 20, space, Pattern), Marked(), kPlavexErrColorSpace, nullptr);
   }
@@ -301,7 +298,7 @@ TEST_P(SingleFilters, ThresholdRefusesOtherSpaces) {
 // Placeholder
 
 TEST_P(SingleFilters, PlaceHolderHandsOutTheSourceTiles) {
-  IPlavexImage* src = Image(40, 30, kRgb16, Pattern);
+  IPlavexImage* src = Image(40, 30, plavex::kCsRgb16, Pattern);
   CFltPlaceHolder f(manager, 1234);
   EXPECT_EQ(f.GetTag(), 1234);
   EXPECT_EQ(f.GetFilterCode(), PLAVEX_FOURCC('P', 'H', 'l', 'd'));

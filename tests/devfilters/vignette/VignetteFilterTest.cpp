@@ -8,14 +8,12 @@
 #include "devfilters/vignette/VignetteGainCode.h"
 #include "support/devfilters/DevFilterFixture.h"
 #include "zrwin/windows.h"
+#include "plavex/PlavexColorSpace.h"
 
 using zrtest::ErrorCode;
 using zrtest::Failed;
 
 namespace {
-
-const long kGrey8 = 0x08020001, kRgb8 = 0x08060201, kRgb16 = 0x10060201, kLab8 = 0x08060204, kLab16 = 0x10060204,
-           kCmyk8 = 0x08080202, kBgr8 = 0x08060206;
 
 IPlavexDataDestination* In(CPlavexFilterBase* f) { return f; }
 IPlavexDataSource* Out(CPlavexFilterBase* f) { return f; }
@@ -146,7 +144,7 @@ TEST_P(VignetteFilter, SmallImages) {
   s.fNumber = 2.0;
   for (auto size : {std::pair<long, long>{5, 5}, {3, 3}, {3, 1}}) {
     const long w = size.first, h = size.second;
-    IPlavexImage* src = Image(w, h, kGrey8, [](long, long, uint8_t* px) { px[0] = 100; });
+    IPlavexImage* src = Image(w, h, plavex::kCsGrey8, [](long, long, uint8_t* px) { px[0] = 100; });
     auto f = Make(manager, s);
     long rowBytes = 0;
     std::vector<uint8_t> out = zrtest::RunFilter(f.get(), src, zrtest::kOrderRows, &rowBytes);
@@ -197,65 +195,69 @@ TEST_P(VignetteFilter, PixelsMatchReference) {
   cases[2].amount = -0.7;
   cases[3].diagonal = 200;   // no light at the outer heights
   cases[3].amount = 327.67;  // the largest amount a settings record holds
-  const long w = 53, h = 37;
   struct Space {
     long code, channels, bits;
-  } spaces[] = {{kGrey8, 1, 8},  {kRgb8, 3, 8},   {kBgr8, 3, 8},       {kCmyk8, 4, 8},
-                {kRgb16, 3, 16}, {kLab16, 3, 16}, {0x10020001, 1, 16}, {0x10060205, 3, 16}};
-  for (const Settings& s : cases) {
-    const std::vector<uint16_t> codes = ReferenceCodes(s, w, h);
-    for (const Space& sp : spaces) {
-      for (bool plain : {false, true}) {
-        IPlavexImage* src = Image(w, h, sp.code, sp.bits == 8 ? Pattern8 : Pattern16);
-        ASSERT_NE(src, nullptr);
-        std::vector<uint8_t> out;
-        long rowBytes = 0;
-        ASSERT_TRUE(zrtest::SameInEveryOrder(
-            src, [&] { return Make(manager, s, plain); }, &out, &rowBytes));
-        long srcRowBytes = 0;
-        std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
-        long bad = 0;
-        for (long y = 0; y < h; ++y)
-          for (long x = 0; x < w; ++x)
-            for (long c = 0; c < sp.channels; ++c) {
-              const uint16_t code = codes[y * w + x];
-              long got, want;
-              if (sp.bits == 8) {
-                got = out[y * rowBytes + x * sp.channels + c];
-                want = ReferenceSample(code, in[y * srcRowBytes + x * sp.channels + c], s.amount, 255);
-              } else {
-                got = zrtest::Sample16(out, rowBytes, x, y, sp.channels, c);
-                want = ReferenceSample(code, zrtest::Sample16(in, srcRowBytes, x, y, sp.channels, c), s.amount, 65535);
+  } spaces[] = {{plavex::kCsGrey8, 1, 8},  {plavex::kCsRgb8, 3, 8},   {plavex::kCsBgr8, 3, 8},       {plavex::kCsCmyk8, 4, 8},
+                {plavex::kCsRgb16, 3, 16}, {plavex::kCsLab16, 3, 16}, {plavex::kCsGrey16, 1, 16}, {plavex::kCsYcc16, 3, 16}};
+  // Odd and even widths: the centre column is shared or falls between two.
+  for (const auto& size : {std::pair<long, long>{53, 37}, {54, 36}}) {
+    const long w = size.first, h = size.second;
+    for (const Settings& s : cases) {
+      const std::vector<uint16_t> codes = ReferenceCodes(s, w, h);
+      for (const Space& sp : spaces) {
+        for (bool plain : {false, true}) {
+          IPlavexImage* src = Image(w, h, sp.code, sp.bits == 8 ? Pattern8 : Pattern16);
+          ASSERT_NE(src, nullptr);
+          std::vector<uint8_t> out;
+          long rowBytes = 0;
+          ASSERT_TRUE(zrtest::SameInEveryOrder(
+              src, [&] { return Make(manager, s, plain); }, &out, &rowBytes));
+          long srcRowBytes = 0;
+          std::vector<uint8_t> in = zrtest::ReadImage(src, &srcRowBytes);
+          long bad = 0;
+          for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x)
+              for (long c = 0; c < sp.channels; ++c) {
+                const uint16_t code = codes[y * w + x];
+                long got, want;
+                if (sp.bits == 8) {
+                  got = out[y * rowBytes + x * sp.channels + c];
+                  want = ReferenceSample(code, in[y * srcRowBytes + x * sp.channels + c], s.amount, 255);
+                } else {
+                  got = zrtest::Sample16(out, rowBytes, x, y, sp.channels, c);
+                  want =
+                      ReferenceSample(code, zrtest::Sample16(in, srcRowBytes, x, y, sp.channels, c), s.amount, 65535);
+                }
+                if (got != want && ++bad < 5)
+                  ADD_FAILURE() << std::hex << sp.code << (plain ? " plain " : " ") << x << "," << y << "," << c;
               }
-              if (got != want && ++bad < 5)
-                ADD_FAILURE() << std::hex << sp.code << (plain ? " plain " : " ") << x << "," << y << "," << c;
-            }
-        EXPECT_EQ(bad, 0);
-        auto f = Make(manager, s, plain);
-        EXPECT_TRUE(zrtest::PartialEqualsWhole(f.get(), src, tileSize));
+          EXPECT_EQ(bad, 0);
+          auto f = Make(manager, s, plain);
+          EXPECT_TRUE(zrtest::PartialEqualsWhole(f.get(), src, tileSize));
+        }
       }
     }
   }
 }
 
 TEST_P(VignetteFilter, AmountZeroAndRefusedSpaces) {
-  IPlavexImage* src = Image(40, 30, kRgb8, Pattern8);
+  IPlavexImage* src = Image(40, 30, plavex::kCsRgb8, Pattern8);
   Settings s;
   s.amount = 0.0;
   auto f = Make(manager, s);
   long rowBytes = 0, srcRowBytes = 0;
   EXPECT_EQ(zrtest::RunFilter(f.get(), src, zrtest::kOrderRows, &rowBytes), zrtest::ReadImage(src, &srcRowBytes));
 
-  for (long space : {kLab8, 0x08060203L, 0x08020100L, 0x10020401L}) {
+  for (long space : {plavex::kCsLab8, plavex::kCsLch8, plavex::kCsIndexed8, plavex::kCsBodyMosaic1}) {
     zrtest::TilePassProbe<CFltVignette> g(manager);
     zrtest::ExpectRefusedTile(&g, Image(20, 20, space, Pattern8),
-                              Image(20, 20, kRgb8, [](long, long, uint8_t* px) { px[0] = 0x5A; }), kPlavexErrColorSpace,
+                              Image(20, 20, plavex::kCsRgb8, [](long, long, uint8_t* px) { px[0] = 0x5A; }), kPlavexErrColorSpace,
                               "Bad source data color space");
   }
 }
 
 TEST_P(VignetteFilter, SettersNotifyOnChangeOnly) {
-  IPlavexImage* src = Image(30, 20, kRgb8, Pattern8);
+  IPlavexImage* src = Image(30, 20, plavex::kCsRgb8, Pattern8);
   CFltVignette f(manager);
   zrtest::NotifyRecorder rec;
   PlavexDataConnect(src, In(&f));
@@ -334,7 +336,7 @@ TEST_P(VignetteFilter, BadParameters) {
   EXPECT_EQ(f.GetPixelScale(), 1.0);
 
   // A distance code of 0 is refused; the stored record stays.
-  IPlavexImage* src = Image(41, 23, kRgb16, Pattern16);
+  IPlavexImage* src = Image(41, 23, plavex::kCsRgb16, Pattern16);
   const uint8_t good[6] = {40, 48, 35, 60, 60, 72};
   ASSERT_FALSE(Failed(f.SetLensData(good, false)));
   long rowBytes = 0;
@@ -364,8 +366,8 @@ TEST_P(VignetteFilter, BadParameters) {
 TEST_P(VignetteFilter, TableFollowsTheSourceSize) {
   Settings s;
   s.amount = 1.0;
-  IPlavexImage* small = Image(21, 17, kRgb8, Pattern8);
-  IPlavexImage* large = Image(61, 33, kRgb8, Pattern8);
+  IPlavexImage* small = Image(21, 17, plavex::kCsRgb8, Pattern8);
+  IPlavexImage* large = Image(61, 33, plavex::kCsRgb8, Pattern8);
   IPlavexImage* dest = Blank();
   auto f = Make(manager, s);
   PlavexDataConnect(small, In(f.get()));
@@ -373,7 +375,7 @@ TEST_P(VignetteFilter, TableFollowsTheSourceSize) {
   ASSERT_FALSE(zrtest::ReadImage(Out(f.get()), &rowBytes).empty());
   const IPlavexDataSource* list[1] = {large};
   ASSERT_FALSE(Failed(dest->SetSize(61, 33)));
-  ASSERT_FALSE(Failed(dest->SetColorSpace(kRgb8)));
+  ASSERT_FALSE(Failed(dest->SetColorSpace(plavex::kCsRgb8)));
   ASSERT_FALSE(Failed(f->Process(list, 1, dest)));
   auto g = Make(manager, s);
   std::vector<uint8_t> want = zrtest::RunFilter(g.get(), large, zrtest::kOrderRows, &rowBytes);

@@ -7,23 +7,14 @@
 #include "filelib/front/CZrImageFile.h"
 #include "readers/CZrJpegReader.h"
 #include "support/jpeg/JpegFixture.h"
+#include "tests/filelib/front/FrontEndFixture.h"
 #include "tests/readers/ReaderTestUtil.h"
 
 using namespace readertest;
 
 namespace {
 
-struct FrontEnd {
-  explicit FrontEnd(const std::vector<uint8_t>& bytes) : file(bytes) {
-    Code(CZrImageFile::Create(&fe));
-    code = Code(fe->Open(file.stream(), store.get(), 0, 0));
-  }
-  ~FrontEnd() { fe->Release(); }
-  MemFile file;
-  Store store;
-  CZrImageFile* fe = nullptr;
-  long code = 0;
-};
+using fronttest::FrontEnd;
 
 TEST(ImageFile, FactoryByKind) {
   const std::vector<uint8_t> jpeg = jpegfix::Encode(jpegfix::Layout("420", 32, 16));

@@ -190,7 +190,7 @@ TEST_F(Properties, FNumberText) {
 }
 
 TEST_F(Properties, DateAndTimeRecord) {
-  for (const char* text : {"2003:04:05 12:34:56", "2003.04.05 12.34.56"}) {
+  for (const char* text : {"2003:04:05 12:34:56", "2003.04.05 12.34.56", "2003: 4: 5 12:34:56"}) {
     store->Clear();
     PutText(0x0132, text);
     PutText(37520, "25");

@@ -3,13 +3,11 @@
 #include <cmath>
 
 #include "support/framework/PlavexTestImage.h"
+#include "plavex/PlavexColorSpace.h"
 
 namespace mosaicfix {
 
 namespace {
-
-const long kMosaicCode = 0x10020401;
-const long kRgb16Code = 0x10060201;
 
 // Colour codes of the 2 x 2 cell, row by row.
 const uint8_t kCells[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
@@ -46,7 +44,7 @@ Plane Sample(const Rgb& picture, Cfa cfa) {
 
 IPlavexImage* MakeMosaicImage(IPlavexManager* manager, long width, long height,
                               const std::function<uint16_t(long x, long y)>& sample) {
-  return zrtest::MakeImage(manager, width, height, kMosaicCode, [&](long x, long y, uint8_t* px) {
+  return zrtest::MakeImage(manager, width, height, plavex::kCsBodyMosaic1, [&](long x, long y, uint8_t* px) {
     const uint16_t v = sample(x, y);
     px[0] = static_cast<uint8_t>(v & 0xFF);
     px[1] = static_cast<uint8_t>(v >> 8);
@@ -102,7 +100,7 @@ Rgb ReadRgb(const IPlavexDataSource* source) {
   Rgb out;
   long rowBytes = 0, code = 0;
   if (zrtest::Failed(source->GetSize(&out.width, &out.height)) || zrtest::Failed(source->GetColorSpace(&code)) ||
-      code != kRgb16Code)
+      code != plavex::kCsRgb16)
     return Rgb();
   std::vector<uint8_t> rows = zrtest::ReadImage(source, &rowBytes);
   if (rows.empty()) return Rgb();

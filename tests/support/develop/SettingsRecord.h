@@ -50,6 +50,8 @@ struct SettingsRecord {
   bool withLumevo = false;
   CZrFisheye fisheye;
   bool withFisheye = false;
+  // The dust-removal record (the caller's), none when null.
+  IZrState* dust = nullptr;
   uint8_t flip = 0;
   int16_t rotation = 0;
   // The host's output format code (0 none).
@@ -68,6 +70,7 @@ struct SettingsRecord {
     Attach(&set.m_vignette, &set.m_vignetteFlag, &vignette, withVignette);
     Attach(&set.m_lumevo, &set.m_lumevoFlag, &lumevo, withLumevo);
     Attach(&set.m_fisheye, &set.m_fisheyeFlag, &fisheye, withFisheye);
+    Attach(&set.m_dust, &set.m_dustFlag, dust, dust != nullptr);
     set.m_flip = flip;
     set.m_rotation = rotation;
     set.m_outputOptions[0] = outputFormat;

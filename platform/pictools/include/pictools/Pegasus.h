@@ -1,10 +1,20 @@
-// PICTools stand-in: one stdcall entry for JPEG decoding (operation 11010).
+// PICTools stand-in: one stdcall entry for JPEG decoding (operation 11010)
+// and baseline JPEG compression (operation 10010).
 //
 // The parameter block is 2108 bytes of little-endian fields. Requests: 1
 // initialise, 2 execute, 3 continue after a response, 4 terminate. Results: 1
 // done, 2 failed, otherwise a response the caller answers and then sends 3:
 // 7 asks for the output buffer (output queue fields), 8 for more input (input
 // queue fields, or the no-more-input flag).
+//
+// Compression: the block carries a BITMAPINFOHEADER at 20 (width at 24,
+// minus the height at 28 for top-down rows, bits per pixel 8 or 24 at 34),
+// the luminance and chrominance quality values (0 finest to 255) at 1860 and
+// 1864 and the subsampling code (0 4:4:4, 1 4:2:2, 2 4:2:0) at 1868.
+// Response 8 takes whole rows from the input queue (top down, unpadded, R, G,
+// B; bit 0 of the input flags marks the last row supplied); response 7 hands
+// over the output queue, full, for the caller to empty (front = rear =
+// start). Result 1 leaves the last bytes in the queue for the caller.
 #pragma once
 #include <cstdint>
 
@@ -26,11 +36,14 @@ enum : int32_t {
 enum : uint32_t {
   kBlockSize = 2108,
   kOpDecodeJpeg = 11010,
+  kOpCompressJpeg = 10010,
   kOffSize = 4,
   kOffStatus = 12,
   kOffOperation = 16,
   kOffWidth = 24,
   kOffHeight = 28,
+  kOffBitCount = 34,      // u16
+  kOffCompression = 36,
   kOffContext = 1168,
   kOffInStart = 1184,
   kOffInFront = 1188,
@@ -44,6 +57,9 @@ enum : uint32_t {
   kOffOptions = 1844,
   kOffBitsPerPixel = 1852,
   kOffReduction = 1856,
+  kOffLumQuality = 1860,
+  kOffChromQuality = 1864,
+  kOffSubsampling = 1868,
   // Private to the library: its state between requests.
   kOffPrivate = 2000,
 };

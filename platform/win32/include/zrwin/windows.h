@@ -78,6 +78,8 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
                      DWORD dwMoveMethod);
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL FlushFileBuffers(HANDLE hFile);
+// Ends the file at the handle's position (shortening or extending it).
+BOOL SetEndOfFile(HANDLE hFile);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 BOOL DeleteFileA(LPCSTR lpFileName);
 // Renames a file or folder. With MOVEFILE_REPLACE_EXISTING a file of the new

@@ -1,0 +1,342 @@
+// TIFF and raw files written anew through the TIFF reader's rewrite slots:
+// libtiff's tools read every directory and find the same pixels, the strips
+// are copied byte for byte, and the reopened file holds the same images.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "readers/CZrJpegReader.h"
+#include "readers/CZrTiffReader.h"
+#include "support/filelib/TempFolder.h"
+#include "support/jpeg/JpegFixture.h"
+#include "support/rewrite/RewriteFixtures.h"
+#include "support/raw/RawFileBuilder.h"
+#include "support/rewrite/RewriteTools.h"
+#include "support/tiff/TiffBuilder.h"
+#include "tests/readers/ReaderTestUtil.h"
+#include "tests/readers/RewriteTestUtil.h"
+
+using namespace readertest;
+using rewritetest::Output;
+using tifftest::TiffBuilder;
+
+using rewritetest::PlainTiff;
+
+namespace {
+
+std::vector<uint8_t> RawFile(bool big, const std::vector<uint8_t>& preview) {
+  return rewritetest::RawTiff(big, preview);
+}
+
+// The main image's strips, one after another.
+std::vector<uint8_t> StripData(const std::vector<uint8_t>& file, uint32_t* embedded = nullptr) {
+  MemFile m(file);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  if (Code(reader.Open())) return {};
+  if (embedded) *embedded = reader.GetEmbeddedImageCount();
+  const CZrTiffImageRecord& r = reader.GetMainRecord();
+  std::vector<uint8_t> out;
+  for (uint32_t i = 0; i < r.GetUsableStripCount(); ++i) {
+    const uint8_t* p = file.data() + r.stripOffsets[i];
+    out.insert(out.end(), p, p + r.stripByteCounts[i]);
+  }
+  return out;
+}
+
+long RewriteTiff(const std::vector<uint8_t>& in, std::vector<uint8_t>* out, IPlavexDataSource** sources = nullptr,
+                 uint32_t count = 0) {
+  MemFile m(in);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  Output o;
+  const long code = Code(count ? reader.RewriteWithImageSources(o.stream(), sources, count) : reader.Rewrite(o.stream()));
+  *out = o.Bytes();
+  return code;
+}
+
+class TiffcpFiles : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+
+TEST_P(TiffcpFiles, LibtiffReadsTheRewrittenFile) {
+  if (!rewritetest::HaveTool("tiffcp") || !rewritetest::HaveTool("tiffcmp")) GTEST_SKIP() << "libtiff tools missing";
+  const bool big = std::get<0>(GetParam());
+  const int spp = std::get<1>(GetParam());
+  zrtest::TempFolder folder;
+  const std::string built = folder.Write("built.tif", PlainTiff(!big, 61, 45, spp));
+  const std::string made = folder.File("made.tif");
+  ASSERT_EQ(0, std::system(("tiffcp -c none -r 7 " + std::string(big ? "-B " : "-L ") + built + " " + made).c_str()));
+  const bool exiftool = rewritetest::HaveTool("exiftool");
+  if (exiftool) {
+    const std::string icc = std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/ZRsRGB.icm";
+    ASSERT_EQ(0, std::system(("exiftool -q -overwrite_original -Make=Zerin -Model=X -Artist=me -ISO=100 "
+                              "-GPSLatitude=1.5 -GPSLatitudeRef=N -IPTC:Keywords=k '-ICC_Profile<=" + icc + "' " + made)
+                                 .c_str()));
+  }
+  const std::vector<uint8_t> in = folder.Read("made.tif");
+  std::vector<uint8_t> out;
+  ASSERT_EQ(0, RewriteTiff(in, &out));
+  const std::string written = folder.Write("written.tif", out);
+  int status = -1;
+  const std::string info = rewritetest::Run("tiffinfo -D " + written, &status, true);
+  EXPECT_EQ(0, status) << info;
+  EXPECT_EQ(std::string::npos, info.find("rror")) << info;
+  rewritetest::Run("tiffdump " + written, &status, true);
+  EXPECT_EQ(0, status);
+  const std::string cmp = rewritetest::Run("tiffcmp " + made + " " + written, &status, true);
+  EXPECT_EQ(0, status) << cmp;
+  EXPECT_EQ(StripData(in), StripData(out));
+  EXPECT_EQ(big ? 'M' : 'I', out[0]);
+  if (exiftool) {
+    std::set<std::string> wa = rewritetest::ExifWarnings(made), wb = rewritetest::ExifWarnings(written);
+    for (const std::string& w : wb) EXPECT_TRUE(wa.count(w)) << "new warning:" << w;
+    for (const std::string& d : rewritetest::TagDifferences(made, written)) ADD_FAILURE() << d;
+  }
+  // A second rewrite of the written file gives the same bytes.
+  std::vector<uint8_t> again;
+  ASSERT_EQ(0, RewriteTiff(out, &again));
+  EXPECT_EQ(out, again);
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersAndSamples, TiffcpFiles,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(1, 3)));
+
+TEST(TiffRewrite, RawFileKeepsEveryImage) {
+  const std::vector<uint8_t> preview = jpegfix::Encode(jpegfix::Layout("420", 40, 30));
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big);
+    const std::vector<uint8_t> in = RawFile(big, preview);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(0, RewriteTiff(in, &out));
+    uint32_t before = 0, after = 0;
+    EXPECT_EQ(StripData(in, &before), StripData(out, &after));
+    EXPECT_EQ(3u, before);
+    EXPECT_EQ(before, after);
+    // The preview JPEG comes back byte for byte.
+    MemFile m(out);
+    Store s;
+    CZrTiffReader reader(m.stream(), s.get());
+    ASSERT_OK(reader.Open());
+    EXPECT_EQ(kZrFileRaw, reader.GetFileKind());
+    bool found = false;
+    for (uint32_t n = 1; n <= reader.GetEmbeddedImageCount(); ++n) {
+      found = found || rewritetest::StoredJpeg(&reader, n) == preview;
+    }
+    EXPECT_TRUE(found);
+    if (rewritetest::HaveTool("tiffinfo")) {
+      zrtest::TempFolder folder;
+      int status = -1;
+      const std::string info = rewritetest::Run("tiffinfo " + folder.Write("raw.tif", out), &status, true);
+      EXPECT_EQ(0, status) << info;
+    }
+  }
+}
+
+TEST(TiffRewrite, FilesTheWriterCannotCopyFail) {
+  std::vector<uint8_t> in = PlainTiff(false, 40, 30, 3);
+  MemFile whole(in);
+  Store ws;
+  CZrTiffReader wr(whole.stream(), ws.get());
+  ASSERT_OK(wr.Open());
+  const uint32_t end = wr.GetMainRecord().stripOffsets[0] + wr.GetMainRecord().stripByteCounts[0];
+  // Cut inside the strip (the directory stands before the data).
+  std::vector<uint8_t> cut(in.begin(), in.begin() + std::min<size_t>(in.size(), end - 100));
+  std::vector<uint8_t> out;
+  MemFile m(cut);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  if (Code(reader.Open()) == 0) {
+    Output o;
+    EXPECT_NE(0, Code(reader.Rewrite(o.stream())));
+  }
+  // Without a store nothing is written and the call says so.
+  MemFile m2(in);
+  CZrTiffReader storeless(m2.stream(), nullptr);
+  Output o2;
+  EXPECT_EQ(1014, Code(storeless.Rewrite(o2.stream())));
+  // A reader not opened yet opens first.
+  EXPECT_EQ(0, RewriteTiff(in, &out));
+  EXPECT_EQ(StripData(in), StripData(out));
+}
+
+TEST(TiffRewrite, NewThumbnails) {
+  readertest::Manager mgr16(16), mgr256(256);
+  for (readertest::Manager* mgr : {&mgr16, &mgr256}) {
+    std::vector<uint8_t> px, px2;
+    ImagePtr thumb(rewritetest::MakeSource(mgr->get(), 160, 120, &px));
+    ImagePtr second(rewritetest::MakeSource(mgr->get(), 96, 64, &px2, 3));
+    // A TIFF: the new thumbnail is uncompressed RGB in IFD1.
+    {
+      IPlavexDataSource* sources[1] = {thumb.get()};
+      std::vector<uint8_t> out;
+      ASSERT_EQ(0, RewriteTiff(PlainTiff(false, 160, 120, 3), &out, sources, 1));
+      MemFile m(out);
+      Store s;
+      CZrTiffReader reader(m.stream(), s.get());
+      ASSERT_OK(reader.Open());
+      ASSERT_EQ(1u, reader.GetEmbeddedImageCount());
+      const CZrTiffImageRecord& r = reader.GetEmbeddedRecord(1);
+      ASSERT_EQ(1u, r.GetUsableStripCount());
+      EXPECT_EQ(57600u, r.stripByteCounts[0]);
+      EXPECT_EQ(0, std::memcmp(out.data() + r.stripOffsets[0], px.data(), 57600));
+    }
+    // A TIFF: a ready JPEG becomes a JPEG thumbnail in IFD1, without its
+    // APPn segments.
+    {
+      const std::vector<uint8_t> ready = jpegfix::Encode(jpegfix::Layout("420", 40, 30));
+      ZrDataBlock block = {kZrDataBlockTag, static_cast<uint32_t>(ready.size()), const_cast<uint8_t*>(ready.data())};
+      ZrImageDescriptor d = {ZrImageDescriptor::kDataBlock, 0, &block};
+      MemFile in(PlainTiff(true, 160, 120, 3));
+      Store st;
+      CZrTiffReader source(in.stream(), st.get());
+      Output o;
+      ASSERT_OK(source.RewriteWithImageDescriptors(o.stream(), &d, 1));
+      MemFile m(o.Bytes());
+      Store s;
+      CZrTiffReader reader(m.stream(), s.get());
+      ASSERT_OK(reader.Open());
+      ASSERT_EQ(1u, reader.GetEmbeddedImageCount());
+      EXPECT_EQ(jpegfix::StripApp0(ready), rewritetest::StoredJpeg(&reader, 1));
+    }
+    // A raw file: the second new image is a JPEG at code 15.
+    {
+      IPlavexDataSource* sources[2] = {thumb.get(), second.get()};
+      std::vector<uint8_t> out;
+      ASSERT_EQ(0, RewriteTiff(RawFile(false, jpegfix::Encode(jpegfix::Layout("420", 40, 30))), &out, sources, 2));
+      MemFile m(out);
+      Store s;
+      CZrTiffReader reader(m.stream(), s.get());
+      ASSERT_OK(reader.Open());
+      bool decoded = false;
+      for (uint32_t n = 1; n <= reader.GetEmbeddedImageCount(); ++n) {
+        const std::vector<uint8_t> bytes = rewritetest::StoredJpeg(&reader, n);
+        if (bytes.empty()) continue;
+        EXPECT_GE(rewritetest::DecodedPsnr(bytes, px2, 96, 64), 36.0);
+        decoded = true;
+      }
+      EXPECT_TRUE(decoded);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TiffRewriteFailures, OutputFailingAtEveryWrite) {
+  const std::vector<uint8_t> in = RawFile(false, jpegfix::Encode(jpegfix::Layout("420", 40, 30)));
+  uint32_t total = 0;
+  {
+    MemFile m(in);
+    Store s;
+    CZrTiffReader reader(m.stream(), s.get());
+    rewritetest::FailingOutput counting(1u << 20, 0);
+    ASSERT_OK(reader.Rewrite(&counting));
+    total = counting.Writes();
+  }
+  ASSERT_GT(total, 20u);
+  for (uint32_t n = 1; n <= total; ++n) {
+    MemFile m(in);
+    Store s;
+    CZrTiffReader reader(m.stream(), s.get());
+    rewritetest::FailingOutput out(1u << 20, n);
+    EXPECT_NE(0, Code(reader.Rewrite(&out))) << n;
+    // The reader's records are its own again.
+    EXPECT_EQ(3u, reader.GetEmbeddedImageCount());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t Verdict(const std::vector<uint8_t>& file) {
+  MemFile m(file);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  if (Code(reader.Open())) return -1;
+  int32_t verdict[2] = {-1, -1};
+  if (Code(s.get()->GetValue(0x80E04, 269, 8, verdict, 0))) return -1;
+  return verdict[0];
+}
+
+// The image sample of the maker note: a new thumbnail writes one of zeros;
+// a file whose sample was found intact gets a sample from the middle of its
+// image, which the reopened file finds intact again. An image whose middle
+// lies outside its strips gets zeros.
+TEST(TiffRewrite, ImageSampleRoundTrip) {
+  readertest::Manager mgr(64);
+  std::vector<uint8_t> px;
+  ImagePtr thumb(rewritetest::MakeSource(mgr.get(), 40, 30, &px));
+  for (int spp : {3, 1}) {
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << spp << " " << big);
+      std::vector<uint8_t> in = PlainTiff(big, 160, 120, spp);
+      {
+        MemFile m(in);
+        Store s;
+        CZrTiffReader reader(m.stream(), s.get());
+        ASSERT_OK(reader.Open());
+        std::fill_n(in.begin() + reader.GetMainRecord().stripOffsets[0], 48, 0);
+      }
+      IPlavexDataSource* sources[1] = {thumb.get()};
+      std::vector<uint8_t> first, second, third;
+      ASSERT_EQ(0, RewriteTiff(in, &first, sources, 1));
+      // Zeros that point at the image's first bytes, which are zeros.
+      EXPECT_EQ(100, Verdict(first));
+      ASSERT_EQ(0, RewriteTiff(first, &second));
+      EXPECT_EQ(100, Verdict(second));
+      EXPECT_EQ(StripData(in), StripData(second));
+      ASSERT_EQ(0, RewriteTiff(second, &third));
+      EXPECT_EQ(second, third);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The main image as the reader delivers it.
+std::vector<uint8_t> DecodedMain(const std::vector<uint8_t>& file) {
+  MemFile m(file);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  readertest::Manager mgr;
+  ImagePtr img(mgr.NewImage());
+  if (DecodeAll(&reader, img.get(), 0)) return {};
+  long rowBytes = 0;
+  return ReadPixels(img.get(), &rowBytes);
+}
+
+// Raw files of the camera layouts: the rewritten file decodes to the same
+// mosaic, its strips are the same bytes, and its thumbnail stays.
+TEST(TiffRewrite, CameraRawFilesDecodeAlike) {
+  for (rawtest::RawLayout layout : {rawtest::RawLayout::kHuffman, rawtest::RawLayout::kPacked12,
+                                    rawtest::RawLayout::kPadded12}) {
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(layout) << " " << big);
+      rawtest::RawFileSpec spec;
+      spec.layout = layout;
+      spec.bigEndian = big;
+      spec.samples = rawtest::TestSamples(spec.width, spec.height);
+      spec.curve = rawtest::TestCurve();
+      if (layout == rawtest::RawLayout::kPadded12) spec.rawMode = 2;
+      const std::vector<uint8_t> in = rawtest::BuildRawFile(spec);
+      std::vector<uint8_t> out;
+      ASSERT_EQ(0, RewriteTiff(in, &out));
+      uint32_t before = 0, after = 0;
+      EXPECT_EQ(StripData(in, &before), StripData(out, &after));
+      EXPECT_EQ(before, after);
+      const std::vector<uint8_t> decoded = DecodedMain(in);
+      ASSERT_FALSE(decoded.empty());
+      EXPECT_EQ(decoded, DecodedMain(out));
+      EXPECT_EQ(Verdict(in), Verdict(out));
+    }
+  }
+}
+
+}  // namespace

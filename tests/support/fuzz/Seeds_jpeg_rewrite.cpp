@@ -1,0 +1,27 @@
+// Seeds of the JPEG rewrite target: files with every metadata segment the
+// rewrite regenerates, and one whose Photoshop block lies about a size.
+#include <cstdint>
+#include <vector>
+
+#include "support/jpeg/JpegFixture.h"
+#include "support/rewrite/RewriteFixtures.h"
+
+namespace zrfuzz {
+
+std::vector<std::vector<uint8_t>> Seeds_jpeg_rewrite() {
+  using namespace rewritetest;
+  std::vector<std::vector<uint8_t>> seeds;
+  seeds.push_back(ThumbnailJpeg(48, 32));
+  std::vector<uint8_t> liar = PhotoshopResource(0x03F3, std::vector<uint8_t>(8, 1));
+  liar[11] = 0xF0;
+  const std::vector<uint8_t> base = jpegfix::Encode(jpegfix::Layout("420", 32, 16));
+  seeds.push_back(InsertBefore(base, 0xDB, PhotoshopSegment({PhotoshopResource(0x0404, SmallIptc()), liar})));
+  std::vector<uint8_t> icc = jpegfix::Bytes("ICC_PROFILE");
+  icc.push_back(1);
+  icc.push_back(1);
+  icc.resize(icc.size() + 128, 0x20);
+  seeds.push_back(InsertBefore(base, 0xDB, jpegfix::Segment(0xFFE2, icc)));
+  return seeds;
+}
+
+}  // namespace zrfuzz
