@@ -502,6 +502,9 @@ void CZrImageProcSet::ConvertCurves() {
   if (m_curves1 && (RM & kPartCurves1) && m_curves1->GetChannelCount() != 4) {
     if (m_recordsDone & kPartCurves1) m_curvesConverted = 1;
     m_curves1->RemoveColourChannels();
+    // A group read without channels gets its master back first, so that the
+    // colour channels never stand in its place.
+    if (m_curves1->GetChannelCount() == 0) m_curves1->CreateChannel(0, black, black, black);
     CZrLutChannelBase* master = m_curves1->GetChannel(0);
     if (master && !master->IsHueChannel()) static_cast<CZrLutChannel*>(master)->SetGradientColours(black, white);
     m_curves1->CreateChannel(1, red, black, red);
@@ -511,6 +514,7 @@ void CZrImageProcSet::ConvertCurves() {
   }
   if (m_curves2 && (RM & kPartCurves2) && m_curves2->GetChannelCount() != 4) {
     m_curves2->RemoveColourChannels();
+    if (m_curves2->GetChannelCount() == 0) m_curves2->CreateChannel(0, black, black, black);
     for (int32_t id = 1; id <= 3; ++id) m_curves2->CreateChannel(id, black, black, black);
   }
 }

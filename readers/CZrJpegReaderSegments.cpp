@@ -130,8 +130,11 @@ IPlavexError* CZrJpegReader::ReadExifSegment() {
 // The Exif block is kept as bytes and its position remembered; the TIFF
 // container reader then reads it on a window whose origin is the block's TIFF
 // header, filling the store with its directories and offering the Exif
-// thumbnails. A block it cannot read costs only its own metadata.
+// thumbnails. A block it cannot read costs only its own metadata. The first
+// block read is the file's: a later Exif APP1 leaves it in place (a rewrite
+// copies that segment and writes the store's block where the first stood).
 IPlavexError* CZrJpegReader::ParseExifBlock(uint32_t base, uint32_t length) {
+  if (m_exifReader) return nullptr;
   try {
     m_exifBlock.assign(length, 0);
   } catch (const std::bad_alloc&) {
@@ -140,7 +143,7 @@ IPlavexError* CZrJpegReader::ParseExifBlock(uint32_t base, uint32_t length) {
   IPlavexError* err = length ? m_stream->Read(m_exifBlock.data(), length) : nullptr;
   if (err) return JADD(err);
   m_exifOffset = base;
-  if (!m_store || m_exifReader) return nullptr;
+  if (!m_store) return nullptr;
 
   CZrSubStream* window = new (std::nothrow) CZrSubStream(m_stream, base);
   if (!window) return JERR(zrerr::kOutOfMemory);
@@ -327,7 +330,20 @@ IPlavexError* CZrJpegReader::ReadImageInfoSegment() {
     std::memcpy(rec->fiveBytes, h + 6, 5);
     rec->secondWord = ReadU16BE(h + 11);
     rec->thirdWord = ReadU16BE(h + 13);
-    if (rec->dataLength == 0) {
+    // The block's bytes follow in this segment and the next ones: a length
+    // of more than the rest of the file can never be met and is not
+    // allocated.
+    uint32_t fileSize = 0;
+    int32_t position = 0;
+    if ((err = m_stream->GetSize(&fileSize)) || (err = m_stream->Tell(&position))) {
+      delete rec;
+      m_infoSegments = 0;
+      return JADD(err);
+    }
+    const uint32_t left = position >= 0 && static_cast<uint32_t>(position) < fileSize
+                              ? fileSize - static_cast<uint32_t>(position)
+                              : 0;
+    if (rec->dataLength == 0 || rec->dataLength > left) {
       delete rec;
       m_infoSegments = 0;
       return Skip(remaining);

@@ -95,18 +95,25 @@ IPlavexError* CZrExifIfd::Read(CZrTiffImageRecord* record) {
   return nullptr;
 }
 
-IPlavexError* CZrExifIfd::ReadMakerNoteEntry() {
-  bool maker = rawContainer != 0;
-  if (!maker && m_store && m_store->HasKey(271, 0)) {
-    uint32_t size = m_store->GetValueSize(271, 0);
-    std::vector<char> make(size + 1, 0);
-    IPlavexError* err = m_store->GetValue(271, kZrTypeText, size, make.data(), 0);
-    if (err) {
-      err->Release();
-    } else {
-      maker = strncasecmp(make.data(), "Zerin", 5) == 0;
-    }
+bool CZrExifIfd::MakeIsTheMakers() const {
+  if (!m_store || !m_store->HasKey(271, 0)) return false;
+  uint32_t size = m_store->GetValueSize(271, 0);
+  std::vector<char> make(size + 1, 0);
+  IPlavexError* err = m_store->GetValue(271, kZrTypeText, size, make.data(), 0);
+  if (err) {
+    err->Release();
+    return false;
   }
+  return strncasecmp(make.data(), "Zerin", 5) == 0;
+}
+
+bool CZrExifIfd::WritesMakerNote() const {
+  if (!m_store) return false;
+  return m_store->HasKey(37500, 0) || fileKind == 0x100000 || MakeIsTheMakers();
+}
+
+IPlavexError* CZrExifIfd::ReadMakerNoteEntry() {
+  const bool maker = rawContainer != 0 || MakeIsTheMakers();
   if (!maker) return ReadKey(37500, 1);
   uint16_t type;
   uint32_t count;
@@ -158,6 +165,11 @@ IPlavexError* CZrExifIfd::Write(CZrTiffImageRecord* record) {
   if ((err = ListDirectory(2, &keys, &unknownCount))) return PLAVEX_ADD(kSrc, err);
   std::unique_ptr<ZrInfoKeyType[]> keyHolder(keys);
   bool raw = fileKind == 0x100000;
+  // A file of another maker (or of none) gets no maker note of ours: it
+  // would be read back as opaque bytes, without the directories it points
+  // at.
+  const bool writesNote = WritesMakerNote();
+  makerNote = 0;
   uint32_t count = unknownCount;
   for (uint32_t i = 0; i < kExifTagCount; ++i) {
     uint32_t tag = kExifTags[i].tag;
@@ -165,7 +177,9 @@ IPlavexError* CZrExifIfd::Write(CZrTiffImageRecord* record) {
       count += raw ? 0 : 1;
     } else if (tag == 37121 || tag == 40962 || tag == 40963) {
       count += SizedKind(fileKind) ? 1 : 0;
-    } else if (tag == 37500 || tag == 40961) {
+    } else if (tag == 37500) {
+      count += writesNote ? 1 : 0;
+    } else if (tag == 40961) {
       count += 1;
     } else if (tag == 40965) {
       count += fileKind == 32 ? 1 : 0;
@@ -195,6 +209,7 @@ IPlavexError* CZrExifIfd::Write(CZrTiffImageRecord* record) {
         }
         break;
       case 37500: {
+        if (!writesNote) break;
         makerNote = m_stream.GetPosition() + 4;
         const uint8_t zero[1] = {0};
         err = WriteEntry(tag, kUndefined, 1, zero);

@@ -17,6 +17,12 @@ class CZrExifIfd : public CZrIfd {
   IPlavexError* Write(CZrTiffImageRecord* record);
   IPlavexError* WriteExifVersion();
   IPlavexError* WriteUserComment();
+  // Whether the store's Make names the maker (begins with "Zerin", in any
+  // case): only then is a maker note read as the maker's.
+  bool MakeIsTheMakers() const;
+  // Whether a rewrite writes a MakerNote: the opaque block the store holds,
+  // or the maker's own note for a raw file or a file of the maker's Make.
+  bool WritesMakerNote() const;
 
   uint32_t fileKind = 0;
   uint32_t directoryOffset = 0;

@@ -658,7 +658,8 @@ IPlavexError* CZrIfd::WriteKey(uint32_t key, uint16_t type) {
       if (vtype == kZrTypeDoubles) {
         count = size / 8;
         std::vector<double> d(count);
-        std::memcpy(d.data(), value.data(), static_cast<size_t>(count) * 8);
+        // A key declared with no value (an entry of count 0) copies nothing.
+        if (count) std::memcpy(d.data(), value.data(), static_cast<size_t>(count) * 8);
         pairs.resize(2 * static_cast<size_t>(count));
         DoubleToRational(d.data(), pairs.data(), count);
       } else {

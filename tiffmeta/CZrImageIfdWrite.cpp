@@ -126,6 +126,11 @@ IPlavexError* CZrImageIfd::Write(uint32_t next, CZrTiffImageRecord* mainRecord, 
   }
   if (!next && jpegKind) layout = Layout::kExifBlock;
   const bool strips = layout == Layout::kStrips;
+  // A TIFF file's JPEG thumbnail directory names the thumbnail's geometry,
+  // as every TIFF directory must; the Exif block of a JPEG file does not.
+  const bool geometry = layout == Layout::kJpegThumbnail && fileKind == kZrFileTiff && record->width &&
+                        record->height && (record->samplesPerPixel == 1 || record->samplesPerPixel == 3);
+  const bool sized = strips || geometry;
   const bool ifd0 = next == 0;
   const bool withStore = ifd0 && m_store;
   const bool ycbcr = ifd0 && fileKind == kZrFileTiff && record->photometric == 6;
@@ -148,7 +153,7 @@ IPlavexError* CZrImageIfd::Write(uint32_t next, CZrTiffImageRecord* mainRecord, 
   uint32_t count = unhandledCount;
   switch (layout) {
     case Layout::kStrips: count += 14 + (raw && ifd0 ? 3 : 0) + (ycbcr ? 2 : 0); break;
-    case Layout::kJpegThumbnail: count += 6; break;
+    case Layout::kJpegThumbnail: count += 6 + (geometry ? 5 : 0); break;
     case Layout::kExifBlock: count += 5; break;
   }
   if (withStore) {
@@ -177,11 +182,11 @@ IPlavexError* CZrImageIfd::Write(uint32_t next, CZrTiffImageRecord* mainRecord, 
   }
 
   if (raw && ifd0) err = WriteEntryInOrder(254, kLong, 1, &one);
-  if (strips && !err) err = WriteEntryInOrder(256, kLong, 1, &record->width);
-  if (strips && !err) err = WriteEntryInOrder(257, kLong, 1, &record->height);
-  if (strips && !err) err = WriteEntryInOrder(258, kShort, samples > 4 ? 4 : samples, bits);
+  if (sized && !err) err = WriteEntryInOrder(256, kLong, 1, &record->width);
+  if (sized && !err) err = WriteEntryInOrder(257, kLong, 1, &record->height);
+  if (sized && !err) err = WriteEntryInOrder(258, kShort, samples > 4 ? 4 : samples, bits);
   if ((strips || next) && !err) err = WriteEntryInOrder(259, kShort, 1, &compression);
-  if (strips && !err) err = WriteEntryInOrder(262, kShort, 1, &photometric);
+  if (sized && !err) err = WriteEntryInOrder(262, kShort, 1, &photometric);
   if (withStore) {
     for (uint32_t key : kTextBefore273) {
       if (!err) err = WriteKeyInOrder(key, kAscii);
@@ -192,10 +197,10 @@ IPlavexError* CZrImageIfd::Write(uint32_t next, CZrTiffImageRecord* mainRecord, 
     err = WriteEntry(273, kLong, 1, &zero);
   }
   if (layout != Layout::kJpegThumbnail && !err) err = WriteEntryInOrder(274, kShort, 1, &orientation);
+  const int32_t samples32 = static_cast<int32_t>(samples);
+  if (sized && !err) err = WriteEntryInOrder(277, kShort, 1, &samples32);
   if (strips && !err) {
-    const int32_t samples32 = static_cast<int32_t>(samples);
-    err = WriteEntryInOrder(277, kShort, 1, &samples32);
-    if (!err) err = WriteEntryInOrder(278, kLong, 1, &record->height);
+    err = WriteEntryInOrder(278, kLong, 1, &record->height);
     if (!err && !(err = WriteUnknownBefore(279))) {
       record->lengthFieldPosition = m_stream.GetPosition() + 8;
       err = WriteEntry(279, kLong, 1, &zero);

@@ -376,7 +376,7 @@ IPlavexError* CZrMakerNote::ReadImageSample() {
     IPlavexError* rerr = ReadAt(position, actual.data(), length);
     if (rerr) {
       rerr->Release();
-    } else if (std::memcmp(stored.data(), actual.data(), length) == 0) {
+    } else if (length == 0 || std::memcmp(stored.data(), actual.data(), length) == 0) {
       verdict[0] = 100;
     }
   }

@@ -7,8 +7,9 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "filelib/core/ZrInfoTypes.h"
 #include "framework/base/ZrErrorCodes.h"
-#include "plavex/PlavexColorSpace.h"
 #include "framework/base/ZrSourceIds.h"
+#include "plavex/PlavexColorSpace.h"
+#include "readers/base/ZrJpegFrameSize.h"
 
 namespace {
 constexpr long kSrc = zrsrc::kTiffWriter;
@@ -83,7 +84,20 @@ IPlavexError* CZrTiffWriter::InitWithImageDescriptors(IZrByteStream* source, IZr
       if (static_cast<const ZrDataBlock*>(d->pointer)->tag == kZrDataBlockTag) return Fail(zrerr::kBadArgument);
       if ((err = SetImage(static_cast<IPlavexDataSource*>(d->pointer), &m_embedded[k]))) return err;
     } else if (d->kind == ZrImageDescriptor::kDataBlock) {
-      m_embedded[k].colorSpace = plavex::kCsRgb8;
+      CZrTiffImageRecord& r = m_embedded[k];
+      r.colorSpace = plavex::kCsRgb8;
+      // The ready JPEG's frame gives the geometry a TIFF directory names.
+      const ZrDataBlock* block = static_cast<const ZrDataBlock*>(d->pointer);
+      ZrJpegFrame frame = {0, 0, 0};
+      if (block->tag == kZrDataBlockTag && block->data &&
+          ZrJpegFrameSize(static_cast<const uint8_t*>(block->data), block->size, &frame) &&
+          (frame.components == 1 || frame.components == 3)) {
+        r.width = frame.width;
+        r.height = frame.height;
+        r.samplesPerPixel = frame.components;
+        for (uint32_t i = 0; i < frame.components; ++i) r.bitsPerSample[i] = 8;
+        r.photometric = frame.components == 3 ? 6 : 1;
+      }
     }
   }
   PlanNewImages();

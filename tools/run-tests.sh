@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the normal build (benchmarks built,
 # not run), then the same tests again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then every fuzz target for a few seconds on its
+# seeds (clang, libFuzzer; tools/fuzz.sh runs one for longer).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZR_BUILD_DIR:-$ROOT/build}"
@@ -17,3 +18,7 @@ cmake -S "$ROOT" -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON 
 cmake --build "$BUILD/sanitize" -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$BUILD/sanitize" -j"$JOBS" --output-on-failure --timeout 900
+
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZR_FUZZ=ON
+cmake --build "$BUILD/fuzz" -j"$JOBS"
+ctest --test-dir "$BUILD/fuzz" -j"$JOBS" --output-on-failure

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
-# Idempotent: installs only what is missing.
+# Idempotent: installs only what is missing. clang and its runtimes
+# (libclang-rt-14-dev, which holds the i386 libFuzzer and sanitizer
+# libraries too) build the fuzz targets.
 set -euo pipefail
 
 PKGS=(
@@ -10,6 +12,7 @@ PKGS=(
   liblcms2-dev:i386 libtiff-dev:i386 libpng-dev:i386
   libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl exiv2 netpbm imagemagick
   icc-profiles-free colord-data
+  clang libclang-rt-14-dev
 )
 
 SUDO=""

@@ -293,6 +293,31 @@ TEST(ImageProcSet, CurveGroupsByIndexAndConversion) {
   EXPECT_EQ(t.m_curvesConverted, 1);
 }
 
+// Found by fuzzing: a stored group 1 without any channel was converted to
+// three colour channels and no master, and the next read made that red,
+// red, green and blue.
+TEST(ImageProcSet, CurveGroupWithoutChannelsGetsItsMasterBack) {
+  TestBytes empty;
+  empty.raw(std::vector<uint8_t>(CZrLutGroup::StateId(), CZrLutGroup::StateId() + 16)).u8(0xFF).u8(3);
+  empty.u32(15).u8(1).u8(0).u8(0).f64(0.0);  // length, group index, no channel, current, contrast
+  TestBytes rec;
+  rec.guid(kContainer).u16(2).u32(0).raw(empty.b);
+  rec.put32(18, (uint32_t)(rec.size() - 18));
+  std::vector<uint8_t> bytes = rec.b;
+  for (int generation = 0; generation < 2; ++generation) {
+    CZrLutGroup g1;
+    CZrImageProcSet s;
+    s.m_curves1 = &g1;
+    s.ReadSettings(bytes.data(), (int32_t)bytes.size(), 0, 0);
+    ASSERT_EQ(g1.GetChannelCount(), 4) << generation;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(g1.GetChannel(i)->GetChannelId(), (uint32_t)i) << generation;
+      EXPECT_FALSE(g1.GetChannel(i)->IsHueChannel());
+    }
+    bytes = WriteAll(s);
+  }
+}
+
 TEST(ImageProcSet, ZeroMultiplierResetsWhiteBalance) {
   CZrWBAdjustment wb;
   wb.m_red = 0.0;

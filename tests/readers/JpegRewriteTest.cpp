@@ -2,6 +2,7 @@
 // exiftool and exiv2, compared byte for byte where the image data must stay,
 // and fed segments that lie about their sizes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "filelib/core/ZrImageInfoBlock.h"
 #include "filelib/core/ZrInfoTypes.h"
 #include "readers/CZrJpegReader.h"
 #include "support/filelib/TempFolder.h"
@@ -26,6 +28,7 @@ using rewritetest::JpegSegment;
 using rewritetest::Output;
 
 using rewritetest::InsertBefore;
+using rewritetest::Markers;
 
 namespace {
 
@@ -38,6 +41,7 @@ std::vector<uint8_t> Photoshop(const std::vector<std::vector<uint8_t>>& resource
   return rewritetest::PhotoshopSegment(resources);
 }
 std::vector<uint8_t> ThumbnailFile() { return rewritetest::ThumbnailJpeg(); }
+std::vector<uint8_t> InfoData() { return zrtest::PatternBytes(100); }
 
 std::vector<uint8_t> ProfileBytes() {
   zrtest::TempFolder none;
@@ -86,7 +90,19 @@ std::vector<uint8_t> ExiftoolFile(const zrtest::TempFolder& folder, bool progres
   if (iccChunks > 1) jpeg = InsertBefore(jpeg, 0xDB, IccChunks(ProfileBytes(), iccChunks));
   const std::vector<uint8_t> adobe = {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1};
   jpeg = InsertBefore(jpeg, 0xDB, jpegfix::Segment(0xFFEE, adobe));
+  // An image-information block in two APP10 segments.
+  jpeg = InsertBefore(jpeg, 0xDB, rewritetest::ImageInfoSegments(InfoData(), 60));
   return jpeg;
+}
+
+// The image-information block's data in the store; empty without one.
+std::vector<uint8_t> StoredInfo(CZrImageInfo* store) {
+  ZrImageInfoBlock rec = {};
+  if (!store->HasKey(0x80E0A, 0) || Code(store->GetValue(0x80E0A, 270, sizeof rec, &rec, 0))) return {};
+  std::vector<uint8_t> data(rec.dataLength);
+  rec.data = data.data();
+  if (Code(store->GetValue(0x80E0A, 270, sizeof rec, &rec, 0))) return {};
+  return data;
 }
 
 struct Rewritten {
@@ -120,15 +136,6 @@ std::vector<std::vector<uint8_t>> ImageData(const std::vector<uint8_t>& jpeg) {
   return out;
 }
 
-std::vector<uint8_t> Markers(const std::vector<uint8_t>& jpeg) {
-  std::vector<JpegSegment> segments;
-  std::vector<uint8_t> tail;
-  rewritetest::SplitJpeg(jpeg, &segments, &tail);
-  std::vector<uint8_t> m;
-  for (const JpegSegment& s : segments) m.push_back(s.marker);
-  return m;
-}
-
 class JpegRewriteTools : public ::testing::TestWithParam<std::tuple<bool, int>> {};
 
 TEST_P(JpegRewriteTools, UneditedFileKeepsItsDataAndMetadata) {
@@ -148,26 +155,24 @@ TEST_P(JpegRewriteTools, UneditedFileKeepsItsDataAndMetadata) {
   for (const std::string& w : wb) EXPECT_TRUE(wa.count(w)) << "new warning:" << w;
   for (const std::string& d : rewritetest::TagDifferences(before, after)) ADD_FAILURE() << d;
   // The segment order: APP14, COM and the rest as they came, the Exif block
-  // at its place, the ICC chunks once at the first of them, no XMP.
-  std::vector<uint8_t> m = Markers(r.bytes);
+  // at its place, the ICC chunks once at the first of them, the
+  // image-information block in one segment at the first APP10, no XMP; and
+  // exiv2 reads the same order.
+  const int iccChunks = static_cast<int>((ProfileBytes().size() + 65516) / 65517);
+  const std::vector<uint8_t> m = Markers(r.bytes);
+  EXPECT_EQ(rewritetest::RewrittenOrder(in, iccChunks, 1, false), m);
   EXPECT_EQ(1, std::count(m.begin(), m.end(), 0xE1));
-  EXPECT_EQ(1, std::count(m.begin(), m.end(), 0xEE));
-  EXPECT_EQ(1, std::count(m.begin(), m.end(), 0xFE));
   EXPECT_EQ(1, std::count(m.begin(), m.end(), 0xED));
-  EXPECT_EQ(1, std::count(m.begin(), m.end(), 0xE2));
   if (rewritetest::HaveTool("exiv2")) {
-    std::vector<std::string> names = rewritetest::Exiv2Segments(after);
-    ASSERT_FALSE(names.empty());
-    std::vector<std::string> ours;
-    for (uint8_t k : m) {
-      if (k != 0xD8) ours.push_back(k >= 0xE0 && k <= 0xEF ? "APP" + std::to_string(k - 0xE0) : "");
-    }
-    std::vector<std::string> theirs;
-    for (const std::string& n : names) {
-      if (n.rfind("APP", 0) == 0) theirs.push_back(n);
-    }
-    ours.erase(std::remove(ours.begin(), ours.end(), ""), ours.end());
-    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(m, rewritetest::Exiv2Markers(after));
+  }
+  // The reopened file holds the image-information block.
+  {
+    MemFile reopened(r.bytes);
+    Store s;
+    CZrJpegReader reader(reopened.stream(), s.get());
+    ASSERT_OK(reader.Open());
+    EXPECT_EQ(InfoData(), StoredInfo(s.get()));
   }
   // A second rewrite of the written file gives the same bytes.
   Rewritten again = RewriteBytes(r.bytes);
@@ -544,6 +549,204 @@ TEST(JpegRewrite, OtherApp1SegmentsAreKept) {
   ZrImageDescriptor none = {0, 0, nullptr};
   ASSERT_OK(reader.RewriteWithImageDescriptors(out.stream(), &none, 0));
   EXPECT_EQ(RewriteBytes(in).bytes, out.Bytes());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> SmallExifJpeg() {
+  tifftest::TiffBuilder exif(false);
+  int ifd0 = exif.AddIfd();
+  int sub = exif.AddIfd();
+  exif.Ascii(ifd0, 270, "desc");
+  exif.IfdPointer(ifd0, 34665, sub);
+  exif.Short(sub, 34855, {100});
+  return jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 32, 16)),
+                                 rewritetest::ExifSegment(exif.Build()), true);
+}
+
+template <typename Edit>
+long RewriteEdited(const std::vector<uint8_t>& in, Edit edit, std::vector<uint8_t>* bytes = nullptr) {
+  MemFile m(in);
+  Store s;
+  CZrJpegReader reader(m.stream(), s.get());
+  if (const long code = Code(reader.Open())) return code;
+  edit(s.get());
+  Output out(2u << 20);
+  const long code = Code(reader.Rewrite(out.stream()));
+  if (bytes) *bytes = out.Bytes();
+  return code;
+}
+
+// Blocks that do not fit one segment are refused, never written with a
+// wrapped length: the Exif block of slot 14 and a new Photoshop segment
+// (the file has none).
+TEST(JpegRewrite, BlocksTooLargeForTheirSegment) {
+  const std::string text(70000, 'x');
+  EXPECT_EQ(1324, RewriteEdited(SmallExifJpeg(), [&](CZrImageInfo* s) {
+    EXPECT_OK(s->SetValue(270, kZrTypeText, static_cast<uint32_t>(text.size() + 1), text.c_str(), 0));
+  }));
+  // Just below the limit the segment is written and reads back.
+  const std::string fits(65000, 'y');
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(0, RewriteEdited(SmallExifJpeg(), [&](CZrImageInfo* s) {
+    EXPECT_OK(s->SetValue(270, kZrTypeText, static_cast<uint32_t>(fits.size() + 1), fits.c_str(), 0));
+  }, &bytes));
+  {
+    MemFile m(bytes);
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    ASSERT_OK(reader.Open());
+    EXPECT_EQ(fits.size() + 1, s.get()->GetValueSize(270, 0));
+  }
+  std::vector<uint8_t> iptc;
+  for (int i = 0; i < 300; ++i) {
+    const uint8_t head[5] = {0x1C, 0x02, 0x19, 0x00, 250};
+    iptc.insert(iptc.end(), head, head + 5);
+    iptc.insert(iptc.end(), 250, 'k');
+  }
+  EXPECT_EQ(1324, RewriteEdited(jpegfix::Encode(jpegfix::Layout("420", 32, 16)), [&](CZrImageInfo* s) {
+    ZrInfoBlockRequest req = {kZrReqWholeBlock, static_cast<uint32_t>(iptc.size()), iptc.data()};
+    EXPECT_OK(s->DeclareKey(33723));
+    EXPECT_OK(s->SetValue(33723, kZrTypeIptc, sizeof req, &req, 0));
+  }));
+}
+
+// Segment lengths that cannot hold the segment's own fields end the rewrite
+// with 1303, whichever handler meets them; a reader without store writes
+// nothing and says so.
+TEST(JpegRewrite, ShortSegmentsAndNoStore) {
+  const std::vector<uint8_t> base = jpegfix::StripApp0(jpegfix::Encode(jpegfix::Layout("420", 32, 16)));
+  readertest::Manager mgr(16);
+  std::vector<uint8_t> px;
+  ImagePtr src(rewritetest::MakeSource(mgr.get(), 16, 16, &px));
+  struct Case {
+    std::vector<uint8_t> segment;
+    bool newThumbnail;
+  } cases[] = {
+      {{0xFF, 0xE0, 0x00, 0x05, 'J', 'F', 'X'}, true},   // APP0 shorter than its identifier
+      {{0xFF, 0xE0, 0x00, 0x01}, true},
+      {{0xFF, 0xED, 0x00, 0x01}, false},                 // APP13
+      {{0xFF, 0xFE, 0x00, 0x01}, false},                 // COM, copied
+      {{0xFF, 0xE2, 0x00, 0x00}, false},                 // APP2, skipped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(c.segment[1]) << " " << int(c.segment[3]));
+    std::vector<uint8_t> in = base;
+    in.insert(in.begin() + 2, c.segment.begin(), c.segment.end());
+    MemFile m(in);
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    Output out;
+    IPlavexDataSource* sources[1] = {src.get()};
+    const long code = Code(c.newThumbnail ? reader.RewriteWithImageSources(out.stream(), sources, 1)
+                                          : reader.Rewrite(out.stream()));
+    // The open may already refuse the segment (a comment with 1304).
+    EXPECT_TRUE(code == 1302 || code == 1303 || code == 1304) << code;
+  }
+  MemFile m(base);
+  CZrJpegReader storeless(m.stream(), nullptr);
+  Output out;
+  EXPECT_EQ(1014, Code(storeless.Rewrite(out.stream())));
+  EXPECT_TRUE(out.Bytes().empty());
+}
+
+// A store that still holds an image-check position from elsewhere: it goes
+// when the rewrite starts, and nothing is patched through it.
+TEST(JpegRewrite, StaleImageCheckPositionIsDropped) {
+  const std::vector<uint8_t> in = SmallExifJpeg();
+  std::vector<uint8_t> plain, stale;
+  ASSERT_EQ(0, RewriteEdited(in, [](CZrImageInfo*) {}, &plain));
+  ASSERT_EQ(0, RewriteEdited(in, [](CZrImageInfo* s) {
+    const uint8_t rec[8] = {8, 0, 0, 0, 0, 1, 0, 0};  // the first IFD0 entry
+    EXPECT_OK(s->DeclareKey(0x800A2));
+    EXPECT_OK(s->SetValue(0x800A2, 268, 8, rec, 0));
+  }, &stale));
+  EXPECT_EQ(plain, stale);
+}
+
+// A second Exif APP1 is copied as it stands; the file's Exif block (the
+// first, which other readers take too) is written once, at its place, with
+// the edited values.
+TEST(JpegRewrite, SecondExifSegmentIsCopied) {
+  tifftest::TiffBuilder other(true);
+  other.Ascii(other.AddIfd(), 270, "second");
+  const std::vector<uint8_t> second = rewritetest::ExifSegment(other.Build());
+  const std::vector<uint8_t> in = InsertBefore(SmallExifJpeg(), 0xDB, second);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(0, RewriteEdited(in, [](CZrImageInfo* s) { EXPECT_OK(s->SetValue(270, kZrTypeText, 4, "new", 0)); },
+                             &out));
+  std::vector<JpegSegment> segs;
+  std::vector<uint8_t> tail;
+  ASSERT_TRUE(rewritetest::SplitJpeg(out, &segs, &tail));
+  std::vector<std::vector<uint8_t>> app1;
+  for (const JpegSegment& s : segs) {
+    if (s.marker == 0xE1) app1.push_back(s.bytes);
+  }
+  ASSERT_EQ(2u, app1.size());
+  EXPECT_EQ(second, app1[1]);
+  const std::string text = "new";
+  EXPECT_NE(app1[0].end(), std::search(app1[0].begin(), app1[0].end(), text.begin(), text.end()));
+  // exiftool, which reads the first Exif block, sees the edit.
+  if (rewritetest::HaveTool("exiftool")) {
+    zrtest::TempFolder folder;
+    EXPECT_EQ("\"new\"", rewritetest::ExifTags(folder.Write("two.jpg", out))["IFD0:ImageDescription"]);
+  }
+}
+
+// An ICC profile the store names by its file: the file's bytes are written
+// as the chunks; a file over the bound fails the rewrite.
+TEST(JpegRewrite, ProfileNamedByItsFile) {
+  zrtest::TempFolder folder;
+  const std::vector<uint8_t> profile = ProfileBytes();
+  ASSERT_FALSE(profile.empty());
+  const std::string path = folder.Write("p.icc", profile);
+  const std::string big = folder.Write("big.icc", {});
+  ASSERT_EQ(0, ::truncate(big.c_str(), (64L << 20) + 1));
+  const std::vector<uint8_t> in = jpegfix::Encode(jpegfix::Layout("420", 32, 16));
+  auto named = [](const std::string& name) {
+    return [name](CZrImageInfo* s) {
+      EXPECT_OK(s->DeclareKey(34675));
+      EXPECT_OK(s->SetValue(34675, kZrTypeFileName, static_cast<uint32_t>(name.size() + 1), name.c_str(), 0));
+    };
+  };
+  std::vector<uint8_t> out;
+  ASSERT_EQ(0, RewriteEdited(in, named(path), &out));
+  MemFile m(out);
+  Store s;
+  CZrJpegReader reader(m.stream(), s.get());
+  ASSERT_OK(reader.Open());
+  ASSERT_EQ(profile.size(), s.get()->GetValueSize(34675, 0));
+  std::vector<uint8_t> back(profile.size());
+  ASSERT_OK(s.get()->GetValue(34675, kZrTypeBytes, static_cast<uint32_t>(back.size()), back.data(), 0));
+  EXPECT_EQ(profile, back);
+  EXPECT_EQ(1014, RewriteEdited(in, named(big)));
+}
+
+}  // namespace
+namespace {
+
+// A file without the maker's Make (none here, or another maker's) and
+// without maker note gets none of the maker's: it would come back as opaque
+// bytes that point at directories no longer written. A second rewrite gives
+// the same bytes.
+TEST(JpegRewrite, NoMakerNoteForAnotherMaker) {
+  for (const char* make : {"", "Other"}) {
+    SCOPED_TRACE(make);
+    auto setMake = [make](CZrImageInfo* s) {
+      if (*make) {
+        EXPECT_OK(s->DeclareKey(271));
+        EXPECT_OK(s->SetValue(271, kZrTypeText, static_cast<uint32_t>(std::strlen(make) + 1), make, 0));
+      }
+    };
+    std::vector<uint8_t> first, second;
+    ASSERT_EQ(0, RewriteEdited(SmallExifJpeg(), setMake, &first));
+    ASSERT_EQ(0, RewriteEdited(first, [](CZrImageInfo*) {}, &second));
+    EXPECT_EQ(first, second);
+    const std::string zerin = "Zerin";
+    EXPECT_EQ(first.end(), std::search(first.begin(), first.end(), zerin.begin(), zerin.end()));
+  }
 }
 
 }  // namespace

@@ -326,4 +326,21 @@ TEST(JpegImageInfo, ShortAndUnacceptedSegmentsStoreNothing) {
   EXPECT_EQ(1303, Opened(jpegfix::InsertAfterSoi(Base(), {0xFF, 0xEA, 0x00, 0x01}, true)).code);
 }
 
+TEST(JpegImageInfo, BlockLongerThanTheFileIsSkippedWithoutAllocating) {
+  // A first segment (found by fuzzing) whose block header declares
+  // 0x32211C21 bytes, and one declaring nearly 4 GiB: neither can be met by
+  // the rest of the file, so nothing is allocated or stored and the walk
+  // goes on to the picture.
+  for (uint32_t declared : {0x32211C21u, 0xFFFFFFF0u}) {
+    std::vector<uint8_t> header;
+    PutU32(&header, declared);
+    header.insert(header.end(), {0x21, 0x32, 0x0A, 0x58, 0x86, 0x7A, 0xCE, 0x2E, 0x94, 0x4F, 0, 0});
+    header.resize(15 + 9, 0);
+    Opened o(jpegfix::InsertAfterSoi(Base(), InfoSegment(1, 1, header), true));
+    EXPECT_EQ(0, o.code) << std::hex << declared;
+    EXPECT_FALSE(o.store.get()->HasKey(0x80E0A, 0));
+    EXPECT_EQ(32u, o.reader.GetWidth());
+  }
+}
+
 }  // namespace

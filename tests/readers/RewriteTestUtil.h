@@ -3,13 +3,18 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "filelib/core/CZrMemoryStream.h"
+#include "filelib/core/ZrInfoTypes.h"
 #include "plavex/PlavexColorSpace.h"
 #include "support/framework/PlavexTestImage.h"
 #include "support/jpeg/JpegFixture.h"
+#include "support/rewrite/RewriteTools.h"
 #include "tests/readers/ReaderTestUtil.h"
 
 namespace rewritetest {
@@ -92,6 +97,79 @@ inline double DecodedPsnr(const std::vector<uint8_t>& jpeg, const std::vector<ui
   jpegfix::Decoded d = jpegfix::DecodeReference(jpeg, 1);
   if (!d.ok || d.width != width || d.height != height || d.components != 3) return 0;
   return jpegfix::Psnr(d.pixels.data(), width * 3, pixels.data(), width * 3, width, height, 3);
+}
+
+// The segment markers, SOI to SOS, that a rewrite without new thumbnails
+// gives for the input: XMP packets go; the store's ICC chunks (iccChunks of
+// them) stand at the first APP2, else before the first DQT, DHT, DRI or
+// SOF0, else before SOS; its image-information segments (infoSegments) at
+// the first APP10, else before SOS; an APP13 stays at its place, else a new
+// one (newPhotoshop) comes before SOS; everything else keeps its place.
+inline std::vector<uint8_t> RewrittenOrder(const std::vector<uint8_t>& input, int iccChunks, int infoSegments,
+                                           bool newPhotoshop) {
+  std::vector<JpegSegment> segments;
+  std::vector<uint8_t> tail, out;
+  if (!SplitJpeg(input, &segments, &tail)) return out;
+  bool icc = false, info = false, photoshop = false;
+  auto put = [&out](uint8_t marker, int n) { out.insert(out.end(), static_cast<size_t>(n), marker); };
+  static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
+  for (const JpegSegment& s : segments) {
+    const uint8_t m = s.marker;
+    if (m == 0xE1 && s.bytes.size() >= 4 + sizeof kXmp && std::equal(kXmp, kXmp + sizeof kXmp, s.bytes.begin() + 4)) {
+      continue;
+    }
+    if (m == 0xE2 || m == 0xEA) {
+      bool& done = m == 0xE2 ? icc : info;
+      if (!done) put(m, m == 0xE2 ? iccChunks : infoSegments);
+      done = true;
+      continue;
+    }
+    if (!icc && (m == 0xDB || m == 0xC4 || m == 0xDD || m == 0xC0)) {
+      put(0xE2, iccChunks);
+      icc = true;
+    }
+    if (m == 0xDA) {
+      if (!icc) put(0xE2, iccChunks);
+      if (!info) put(0xEA, infoSegments);
+      if (!photoshop && newPhotoshop) put(0xED, 1);
+    }
+    if (m == 0xED) photoshop = true;
+    out.push_back(m);
+  }
+  return out;
+}
+
+// The maker-note values of a store: directory 0 keys from 0x80002 on of the
+// plain value kinds, the opaque block of key 37500 and the unknown
+// maker-note tags of directory 3, each as its bytes. (Key 0x80001, the
+// version every written maker note carries, is left out.)
+inline std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> MakerNoteValues(CZrImageInfo* store) {
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> values;
+  for (uint32_t dir : {0u, 3u}) {
+    std::vector<ZrInfoKeyType> keys(store->GetCount(dir));
+    if (keys.empty() || readertest::Code(store->EnumerateKeys(keys.data(), static_cast<uint32_t>(keys.size()), dir))) {
+      continue;
+    }
+    for (const ZrInfoKeyType& k : keys) {
+      const bool note = dir == 3 || k.key == 37500 || (k.key > 0x80001 && k.key < 0x81000);
+      // Records that hold pointers are left out.
+      if (!note || k.type == kZrTypePrintIm || k.type == kZrTypeIptc || k.type == kZrTypeImageInfoBlock) continue;
+      std::vector<uint8_t> v(store->GetValueSize(k.key, dir) + 1u);
+      EXPECT_EQ(0, readertest::Code(store->GetValue(k.key, k.type, static_cast<uint32_t>(v.size() - 1), v.data(), dir)))
+          << k.key;
+      values[{dir, k.key}] = v;
+    }
+  }
+  return values;
+}
+
+// The segment markers of a JPEG, SOI to SOS.
+inline std::vector<uint8_t> Markers(const std::vector<uint8_t>& jpeg) {
+  std::vector<JpegSegment> segments;
+  std::vector<uint8_t> tail, m;
+  SplitJpeg(jpeg, &segments, &tail);
+  for (const JpegSegment& s : segments) m.push_back(s.marker);
+  return m;
 }
 
 }  // namespace rewritetest

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "filelib/core/ZrInfoTypes.h"
 #include "readers/CZrJpegReader.h"
 #include "readers/CZrTiffReader.h"
 #include "support/filelib/TempFolder.h"
@@ -200,6 +202,16 @@ TEST(TiffRewrite, NewThumbnails) {
       ASSERT_OK(reader.Open());
       ASSERT_EQ(1u, reader.GetEmbeddedImageCount());
       EXPECT_EQ(jpegfix::StripApp0(ready), rewritetest::StoredJpeg(&reader, 1));
+      // The caller's bytes stay; libtiff reads the thumbnail's directory,
+      // which names the JPEG's geometry.
+      EXPECT_EQ(jpegfix::Encode(jpegfix::Layout("420", 40, 30)), ready);
+      if (rewritetest::HaveTool("tiffinfo")) {
+        zrtest::TempFolder folder;
+        int status = -1;
+        const std::string info = rewritetest::Run("tiffinfo " + folder.Write("t.tif", o.Bytes()), &status, true);
+        EXPECT_EQ(0, status) << info;
+        EXPECT_NE(std::string::npos, info.find("Image Width: 40 Image Length: 30")) << info;
+      }
     }
     // A raw file: the second new image is a JPEG at code 15.
     {
@@ -337,6 +349,89 @@ TEST(TiffRewrite, CameraRawFilesDecodeAlike) {
       EXPECT_EQ(Verdict(in), Verdict(out));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The maker-note values of the file opened anew.
+std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> MakerNoteValues(const std::vector<uint8_t>& file) {
+  MemFile m(file);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  EXPECT_OK(reader.Open());
+  return rewritetest::MakerNoteValues(s.get());
+}
+
+// Camera TIFF files with a maker note in each layout: libtiff reads every
+// directory, exiftool finds the same tags and no new warning, and the
+// maker-note values (or the opaque block) come back.
+class TiffCameraFiles : public ::testing::TestWithParam<rewritetest::NoteLayout> {};
+
+TEST_P(TiffCameraFiles, MakerNoteSurvivesTheRewrite) {
+  const std::vector<uint8_t> in = rewritetest::CameraExif(GetParam(), false, "Zerin", true);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(0, RewriteTiff(in, &out));
+  EXPECT_EQ(StripData(in), StripData(out));
+  EXPECT_EQ(MakerNoteValues(in), MakerNoteValues(out));
+  EXPECT_FALSE(MakerNoteValues(out).empty());
+  std::vector<uint8_t> again;
+  ASSERT_EQ(0, RewriteTiff(out, &again));
+  EXPECT_EQ(out, again);
+  if (!rewritetest::HaveTool("tiffinfo") || !rewritetest::HaveTool("exiftool")) GTEST_SKIP() << "tools missing";
+  zrtest::TempFolder folder;
+  const std::string before = folder.Write("before.tif", in), after = folder.Write("after.tif", out);
+  int status = -1;
+  const std::string info = rewritetest::Run("tiffinfo " + after, &status, true);
+  EXPECT_EQ(0, status) << info;
+  EXPECT_EQ(std::string::npos, info.find("rror")) << info;
+  std::set<std::string> wa = rewritetest::ExifWarnings(before), wb = rewritetest::ExifWarnings(after);
+  for (const std::string& w : wb) EXPECT_TRUE(wa.count(w)) << "new warning:" << w;
+  for (const std::string& d : rewritetest::TagDifferences(before, after)) ADD_FAILURE() << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffCameraFiles,
+                         ::testing::Values(rewritetest::NoteLayout::kPlain, rewritetest::NoteLayout::kOwnHeader,
+                                           rewritetest::NoteLayout::kUnknownVersion,
+                                           rewritetest::NoteLayout::kCompact,
+                                           rewritetest::NoteLayout::kImplausible));
+
+}  // namespace
+
+namespace {
+
+// Found by fuzzing: an Exif rational of count 0 is stored as a key without
+// value, which the directory writer took 0 doubles from through a null
+// buffer. The file rewrites, twice to the same bytes, and reads back.
+TEST(TiffRewrite, ExifRationalWithoutValues) {
+  TiffBuilder b(true);
+  const int ifd0 = b.AddIfd(), exif = b.AddIfd();
+  const int strip = b.AddBlob(std::vector<uint8_t>(32, 0x80));
+  b.Long(ifd0, 256, {8});
+  b.Long(ifd0, 257, {4});
+  b.Short(ifd0, 258, {8});
+  b.Short(ifd0, 259, {1});
+  b.Short(ifd0, 262, {1});
+  b.BlobPointers(ifd0, 273, {strip});
+  b.Long(ifd0, 278, {4});
+  b.Long(ifd0, 279, {32});
+  b.IfdPointer(ifd0, 34665, exif);
+  b.Raw(exif, 33434, tifftest::kRational, 0, {});
+  b.Rational(exif, 33437, {{28, 10}});
+  const std::vector<uint8_t> in = b.Build();
+  std::vector<uint8_t> out, again;
+  ASSERT_EQ(0, RewriteTiff(in, &out));
+  ASSERT_EQ(0, RewriteTiff(out, &again));
+  EXPECT_EQ(out, again);
+  EXPECT_EQ(StripData(in), StripData(out));
+  MemFile m(out);
+  Store s;
+  CZrTiffReader reader(m.stream(), s.get());
+  ASSERT_OK(reader.Open());
+  double f = 0;
+  ASSERT_OK(s.get()->GetValue(33437, kZrTypeDoubles, 8, &f, 0));
+  EXPECT_DOUBLE_EQ(2.8, f);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 
@@ -285,30 +287,38 @@ TEST_P(ExifDir, UserCommentCodesRoundTrip) {
 }
 
 TEST_P(ExifDir, WritingAnEmptyStoreForAProgressiveJpeg) {
-  OutFile out;
-  Store s;
-  CZrExifIfd exif;
-  exif.Init(17, s.info, &out.stream, GetParam());
-  exif.directoryOffset = 4;  // patch position
-  ASSERT_EQ(nullptr, out.stream.Seek(16, 0));
-  CZrTiffImageRecord rec;
-  rec.width = 640;
-  rec.height = 480;
-  ASSERT_EQ(nullptr, exif.Write(&rec));
-  MemFile in(out.data);
-  Store back;
-  CZrExifIfd reader;
-  reader.Init(17, back.info, &in.stream, GetParam());
-  reader.directoryOffset = 16;
-  uint16_t count = GetParam() ? (out.data[16] << 8 | out.data[17]) : (out.data[17] << 8 | out.data[16]);
-  EXPECT_EQ(7, count);
-  CZrTiffImageRecord got;
-  ASSERT_EQ(nullptr, reader.Read(&got));
-  EXPECT_EQ(std::vector<uint8_t>({'0', '2', '2', '0'}), Bytes(back.info, 36864));
-  EXPECT_EQ(std::vector<uint8_t>({'0', '1', '0', '0'}), Bytes(back.info, 40960));
-  EXPECT_EQ(1, Ints(back.info, 40961).at(0));
-  EXPECT_EQ(640u, got.width);
-  EXPECT_EQ(480u, got.height);
+  // The MakerNote placeholder only where the maker's note will be written:
+  // the store names the maker (in any case).
+  for (const char* make : {"", "ZERIN", "Other"}) {
+    SCOPED_TRACE(make);
+    OutFile out;
+    Store s;
+    if (*make) SetText(s.info, 271, make);
+    CZrExifIfd exif;
+    exif.Init(17, s.info, &out.stream, GetParam());
+    exif.directoryOffset = 4;  // patch position
+    ASSERT_EQ(nullptr, out.stream.Seek(16, 0));
+    CZrTiffImageRecord rec;
+    rec.width = 640;
+    rec.height = 480;
+    ASSERT_EQ(nullptr, exif.Write(&rec));
+    const bool note = std::string(make) == "ZERIN";
+    EXPECT_EQ(note, exif.makerNote != 0);
+    MemFile in(out.data);
+    Store back;
+    CZrExifIfd reader;
+    reader.Init(17, back.info, &in.stream, GetParam());
+    reader.directoryOffset = 16;
+    uint16_t count = GetParam() ? (out.data[16] << 8 | out.data[17]) : (out.data[17] << 8 | out.data[16]);
+    EXPECT_EQ(note ? 7 : 6, count);
+    CZrTiffImageRecord got;
+    ASSERT_EQ(nullptr, reader.Read(&got));
+    EXPECT_EQ(std::vector<uint8_t>({'0', '2', '2', '0'}), Bytes(back.info, 36864));
+    EXPECT_EQ(std::vector<uint8_t>({'0', '1', '0', '0'}), Bytes(back.info, 40960));
+    EXPECT_EQ(1, Ints(back.info, 40961).at(0));
+    EXPECT_EQ(640u, got.width);
+    EXPECT_EQ(480u, got.height);
+  }
 }
 
 TEST_P(ExifDir, ExifVersionFollowsGpsVersion) {

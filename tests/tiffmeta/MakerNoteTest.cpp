@@ -578,6 +578,19 @@ TEST(ImageCheck, SampleVerdicts) {
     EXPECT_EQ(changed ? 0 : 100, verdict[0]);
     EXPECT_EQ(100, verdict[1]);
   }
+  // Found by fuzzing: an empty sample compared no bytes through null
+  // pointers; it matches.
+  {
+    std::vector<uint8_t> rec(8, 0);
+    rec[0] = 8;
+    TiffBuilder b;
+    b.Bytes(b.AddIfd(), 0xA1, kUndefined, rec);
+    NoteRead n(Place(MakerNoteWithHeader(b), 64));
+    ASSERT_EQ(nullptr, n.Read());
+    int32_t verdict[2];
+    ASSERT_EQ(nullptr, n.store->GetValue(0x80E04, 269, 8, verdict, 0));
+    EXPECT_EQ(100, verdict[0]);
+  }
   Store s;
   CZrMakerNote none;
   none.Init(1, s.info, nullptr, 0);

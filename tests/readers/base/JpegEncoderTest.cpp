@@ -131,6 +131,19 @@ TEST(JpegEncoder, RefusesBadArguments) {
   zrtest::FaultySource noTiles(rgb.get());
   noTiles.ReportTileSize(0);
   EXPECT_EQ(1014, EncodeAll(&enc, out.stream(), &noTiles, 11));
+  // So would a source without rows or columns.
+  class Empty : public zrtest::FaultySource {
+   public:
+    Empty(const IPlavexDataSource* inner, long w, long h) : FaultySource(inner), m_w(w), m_h(h) {}
+    IPlavexError* GetWidth(long* width) const override { *width = m_w; return nullptr; }
+    IPlavexError* GetHeight(long* height) const override { *height = m_h; return nullptr; }
+   private:
+    long m_w, m_h;
+  };
+  for (long w : {0L, 16L}) {
+    Empty empty(rgb.get(), w, 16 - w);
+    EXPECT_EQ(1014, EncodeAll(&enc, out.stream(), &empty, 11)) << w;
+  }
 }
 
 TEST(JpegEncoder, OutputStartsAtFirstTableAfterTheCallersBytes) {

@@ -1,5 +1,6 @@
 // Seeds of the JPEG rewrite target: files with every metadata segment the
-// rewrite regenerates, and one whose Photoshop block lies about a size.
+// rewrite regenerates, one whose Photoshop block lies about a size, camera
+// files with a maker note in each layout, and two Exif APP1 segments.
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,14 @@ std::vector<std::vector<uint8_t>> Seeds_jpeg_rewrite() {
   icc.push_back(1);
   icc.resize(icc.size() + 128, 0x20);
   seeds.push_back(InsertBefore(base, 0xDB, jpegfix::Segment(0xFFE2, icc)));
+  const NoteLayout layouts[] = {NoteLayout::kPlain, NoteLayout::kOwnHeader, NoteLayout::kUnknownVersion,
+                                NoteLayout::kCompact, NoteLayout::kImplausible};
+  for (NoteLayout layout : layouts) {
+    std::vector<uint8_t> camera = InsertBefore(base, 0xDB, ExifSegment(CameraExif(layout, layout == NoteLayout::kPlain)));
+    seeds.push_back(InsertBefore(camera, 0xDB, ImageInfoSegments(std::vector<uint8_t>(40, 3), 24)));
+  }
+  const std::vector<uint8_t> other = ExifSegment(CameraExif(NoteLayout::kOwnHeader, true, "Other"));
+  seeds.push_back(InsertBefore(seeds.back(), 0xDB, other));
   return seeds;
 }
 

@@ -1,5 +1,7 @@
 #include "support/rewrite/RewriteFixtures.h"
 
+#include <algorithm>
+
 #include "support/jpeg/JpegFixture.h"
 #include "support/tiff/TiffBuilder.h"
 
@@ -41,6 +43,115 @@ std::vector<uint8_t> ExifSegment(const std::vector<uint8_t>& tiff) {
   std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
   payload.insert(payload.end(), tiff.begin(), tiff.end());
   return jpegfix::Segment(0xFFE1, payload);
+}
+
+std::vector<uint8_t> ImageInfoSegments(const std::vector<uint8_t>& data, size_t split) {
+  std::vector<uint8_t> out;
+  size_t done = 0;
+  for (uint8_t number = 1; number == 1 || done < data.size(); ++number) {
+    std::vector<uint8_t> payload = jpegfix::Bytes("Zerin Image Info");
+    payload.push_back(1);
+    payload.push_back(number);
+    if (number == 1) {
+      jpegfix::PutU32(&payload, static_cast<uint32_t>(data.size()));
+      // First word, five bytes, second and third word.
+      static const uint8_t kHeader[11] = {0x12, 0x34, 'a', 'b', 'c', 'd', 'e', 0x56, 0x78, 0x9A, 0xBC};
+      payload.insert(payload.end(), kHeader, kHeader + 11);
+    }
+    const size_t n = std::min(split, data.size() - done);
+    payload.insert(payload.end(), data.begin() + done, data.begin() + done + n);
+    done += n;
+    const std::vector<uint8_t> s = jpegfix::Segment(0xFFEA, payload);
+    out.insert(out.end(), s.begin(), s.end());
+  }
+  return out;
+}
+
+std::vector<uint8_t> CameraMakerNote(NoteLayout layout, bool big) {
+  tifftest::TiffBuilder b(big);
+  int d = b.AddIfd();
+  if (layout == NoteLayout::kCompact) {
+    // Quality, colour mode, adjustment, white balance, lens adapter,
+    // sensitivity and a ratio.
+    for (uint16_t tag : {3, 4, 7}) b.Long(d, tag, {1});
+    b.Long(d, 5, {0});
+    b.Long(d, 11, {2});
+    b.Short(d, 6, {0});
+    b.Rational(d, 8, {{3, 2}});
+    std::vector<uint8_t> block = {'Z', 'e', 'r', 'i', 'n', 0, 1, 0};
+    const std::vector<uint8_t> dir = b.BuildDirectory(8);
+    block.insert(block.end(), dir.begin(), dir.end());
+    return block;
+  }
+  if (layout == NoteLayout::kImplausible) {
+    std::vector<uint8_t> block = {'Z', 'e', 'r', 'i', 'n', 0, 2, 0, 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0x34, 0x12};
+    for (int i = 0; i < 40; ++i) block.push_back(static_cast<uint8_t>(i * 13));
+    return block;
+  }
+  // Quality and white-balance texts, a ratio, the focus mode, the
+  // sensitivity pair and a tag the reader does not know.
+  b.Short(d, 0x02, {0, 200});
+  b.Ascii(d, 0x04, "FINE   ");
+  b.Ascii(d, 0x05, "AUTO        ");
+  b.Rational(d, 0x0A, {{5, 2}});
+  b.Ascii(d, 0x0F, "DEFAULT");
+  b.Short(d, 0x91, {1, 2, 3});
+  if (layout == NoteLayout::kPlain) return b.BuildDirectory(0);
+  std::vector<uint8_t> block = tifftest::MakerNoteWithHeader(b);
+  if (layout == NoteLayout::kUnknownVersion) block[6] = 3;
+  return block;
+}
+
+std::vector<uint8_t> CameraExif(NoteLayout layout, bool big, const std::string& make, bool withStrip) {
+  const std::vector<uint8_t> thumb = jpegfix::Encode(jpegfix::Layout("420", 32, 24));
+  tifftest::TiffBuilder b(big);
+  int ifd0 = b.AddIfd(), exif = b.AddIfd(), gps = b.AddIfd(), ifd1 = b.AddIfd();
+  if (withStrip) {
+    const int strip = b.AddBlob(std::vector<uint8_t>(32, 0x80));
+    b.Long(ifd0, 256, {8});
+    b.Long(ifd0, 257, {4});
+    b.Short(ifd0, 258, {8});
+    b.Short(ifd0, 259, {1});
+    b.Short(ifd0, 262, {1});
+    b.BlobPointers(ifd0, 273, {strip});
+    b.Short(ifd0, 277, {1});
+    b.Long(ifd0, 278, {4});
+    b.Long(ifd0, 279, {32});
+  }
+  b.Ascii(ifd0, 270, "a description");
+  b.Ascii(ifd0, 271, make);
+  b.Ascii(ifd0, 272, "ZERIN E1");
+  b.Ascii(ifd0, 305, "software");
+  b.Ascii(ifd0, 315, "artist");
+  b.IfdPointer(ifd0, 34665, exif);
+  b.IfdPointer(ifd0, 34853, gps);
+  b.SetNext(ifd0, ifd1);
+  b.Rational(exif, 33434, {{1, 250}});
+  b.Rational(exif, 33437, {{28, 10}});
+  b.Short(exif, 34855, {400});
+  b.Ascii(exif, 36867, "2024:05:06 07:08:09");
+  b.Short(exif, 41987, {1});
+  b.Bytes(exif, 37500, tifftest::kUndefined, CameraMakerNote(layout, big));
+  b.Bytes(gps, 0, tifftest::kByte, {2, 2, 0, 0});
+  b.Ascii(gps, 1, "N");
+  b.Rational(gps, 2, {{35, 1}, {30, 1}, {0, 1}});
+  b.Ascii(gps, 3, "E");
+  b.Rational(gps, 4, {{139, 1}, {15, 1}, {0, 1}});
+  b.Bytes(gps, 5, tifftest::kByte, {0});
+  b.Rational(gps, 6, {{12, 1}});
+  const int t = b.AddBlob(thumb);
+  if (withStrip) {
+    // A TIFF reader wants the thumbnail's geometry too.
+    b.Long(ifd1, 256, {32});
+    b.Long(ifd1, 257, {24});
+    b.Short(ifd1, 258, {8, 8, 8});
+    b.Short(ifd1, 262, {6});
+    b.Short(ifd1, 277, {3});
+  }
+  b.Short(ifd1, 259, {6});
+  b.BlobPointers(ifd1, 513, {t});
+  b.Long(ifd1, 514, {static_cast<uint32_t>(thumb.size())});
+  return b.Build();
 }
 
 std::vector<uint8_t> ThumbnailJpeg(int width, int height) {

@@ -19,6 +19,21 @@ std::vector<uint8_t> PhotoshopSegment(const std::vector<std::vector<uint8_t>>& r
 const std::vector<uint8_t>& SmallIptc();
 // An APP1 Exif segment holding a TIFF structure.
 std::vector<uint8_t> ExifSegment(const std::vector<uint8_t>& tiff);
+// APP10 segments of an image-information block: the block header (length,
+// the three header fields from the data's first bytes) and the data,
+// split into segments of at most split data bytes.
+std::vector<uint8_t> ImageInfoSegments(const std::vector<uint8_t>& data, size_t split);
+// The bytes of a camera maker note in one of the layouts the reader knows:
+// a plain directory, the layout with its own TIFF header, one with an
+// unknown version byte, the older compact cameras' layout and one whose
+// entry count is implausible in both byte orders.
+enum class NoteLayout { kPlain, kOwnHeader, kUnknownVersion, kCompact, kImplausible };
+std::vector<uint8_t> CameraMakerNote(NoteLayout layout, bool bigEndian);
+// A camera's TIFF/Exif structure: IFD0 texts (Make as given), Exif values
+// with the maker note, GPS and an IFD1 JPEG thumbnail; with withStrip an
+// 8 x 4 grey strip makes IFD0 an image (a TIFF file).
+std::vector<uint8_t> CameraExif(NoteLayout layout, bool bigEndian, const std::string& make = "Zerin",
+                                bool withStrip = false);
 // A width x height JPEG with a JFXX thumbnail, an Exif block (IFD0 text,
 // ISO, an IFD1 thumbnail) and a Photoshop thumbnail and IPTC resource.
 std::vector<uint8_t> ThumbnailJpeg(int width = 200, int height = 150);

@@ -58,18 +58,20 @@ std::map<std::string, std::string> ExifTags(const std::string& path) {
   return tags;
 }
 
-std::vector<std::string> Exiv2Segments(const std::string& path) {
-  std::vector<std::string> markers;
+std::vector<uint8_t> Exiv2Markers(const std::string& path) {
+  std::vector<uint8_t> markers;
   std::istringstream in(Run("exiv2 -pS '" + path + "'"));
   std::string line;
   while (std::getline(in, line)) {
-    // Rows: "  offset | 0xffe1 APP1 | length | ..."
+    // Rows: "  offset | 0xffe1 APP1  | length | ..."
     const size_t bar = line.find('|');
     if (bar == std::string::npos) continue;
     std::istringstream cell(line.substr(bar + 1));
-    std::string code, name;
-    cell >> code >> name;
-    if (code.rfind("0xff", 0) == 0 && !name.empty() && name != "|") markers.push_back(name);
+    std::string code;
+    cell >> code;
+    if (code.size() == 6 && code.rfind("0xff", 0) == 0) {
+      markers.push_back(static_cast<uint8_t>(std::strtoul(code.c_str() + 4, nullptr, 16)));
+    }
   }
   return markers;
 }
@@ -87,7 +89,7 @@ bool Recomputed(const std::string& tag) {
       "ExifIFD:MakerNoteUnknownBinary", "ExifIFD:MakerNote", "IFD0:XResolution", "IFD0:YResolution",
       "IFD0:ResolutionUnit", "IFD0:YCbCrPositioning", "IFD0:Orientation", "IFD1:ThumbnailOffset",
       "IFD1:Compression", "IFD1:XResolution", "IFD1:YResolution", "IFD1:ResolutionUnit",
-      "IFD0:StripOffsets", "IFD0:RowsPerStrip", "IFD0:StripByteCounts"};
+      "IFD0:StripOffsets", "IFD0:RowsPerStrip", "IFD0:StripByteCounts", "IFD0:PlanarConfiguration"};
   return kTags.count(tag) != 0;
 }
 

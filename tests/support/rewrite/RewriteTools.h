@@ -25,8 +25,9 @@ bool Recomputed(const std::string& tag);
 // The tags of the two files that differ, other than the recomputed ones, as
 // "tag: before -> after".
 std::vector<std::string> TagDifferences(const std::string& before, const std::string& after);
-// exiv2 -pS: the segment markers in file order ("APP1", "DQT", ...).
-std::vector<std::string> Exiv2Segments(const std::string& path);
+// exiv2 -pS: the second bytes of the segment markers in file order, from
+// SOI up to the first SOS (0xD8, 0xE0, ..., 0xDA).
+std::vector<uint8_t> Exiv2Markers(const std::string& path);
 
 struct JpegSegment {
   uint8_t marker = 0;
