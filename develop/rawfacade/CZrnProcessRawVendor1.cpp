@@ -7,6 +7,7 @@
 #include <new>
 
 #include "develop/CZrImageProcSet.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "develop/rawfacade/IZrnHostProgress.h"
 #include "develop/rawfacade/ZrCompactRawSetup.h"
 #include "filelib/core/IZrImageInfo.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const ZrInfoKey kSettingsKey = 0x80E01;
 const unsigned long kDefaultParameters[CProcessRawVendor1::kParameterCount] = {128, 128, 0, 0, 256, 256};
 
 // The pipeline's own adjustment kinds.
@@ -99,16 +99,16 @@ IPlavexError* CZrnProcessRawVendor1::ReadStoredSettings() {
   m_snapshot.ReadCameraProperties();
   IZrImageInfo* info = m_snapshot.m_info;
   IPlavexError* err = nullptr;
-  if (info && info->HasKey(kSettingsKey, 0)) {
+  if (info && info->HasKey(zrkey::kSettings, 0)) {
     CZrImageProcSet settings;
     settings.m_exposure = &m_storedExposure;
     settings.m_whiteBalance = &m_storedWhiteBalance;
     settings.m_recordMask = CZrImageProcSet::kPartExposure | CZrImageProcSet::kPartWhiteBalance;
-    const uint32_t size = info->GetValueSize(kSettingsKey, 0);
+    const uint32_t size = info->GetValueSize(zrkey::kSettings, 0);
     if (size != 0) {
       std::unique_ptr<uint8_t[]> record(new (std::nothrow) uint8_t[size]);
       if (!record) return FERR(zrerr::kOutOfMemory);
-      err = info->GetValue(kSettingsKey, kZrTypeBytes, size, record.get(), 0);
+      err = info->GetValue(zrkey::kSettings, kZrTypeBytes, size, record.get(), 0);
       if (!err) settings.ReadSettings(record.get(), static_cast<int32_t>(size), 0, 0);
     }
     m_storedExposurePresent = (settings.m_recordsDone & CZrImageProcSet::kPartExposure) ? 1 : 0;

@@ -9,12 +9,12 @@
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrCameraFunctions.h"
+#include "develop/pipeline/ZrPipelineKeys.h"
 #include "filelib/core/IZrImageInfo.h"
 #include "filelib/core/ZrInfoTypes.h"
 
 namespace {
 
-const ZrInfoKey kSaturationKey = 0x80094;
 const uint32_t kPresetCamera = 256;
 const double kGainScale = 128.0, kMaxGain = 512.0, kUnity = 256.0;
 
@@ -56,10 +56,11 @@ unsigned long ToneCode(uint32_t t) {
 
 unsigned long SaturationGain(const IZrImageInfo* info) {
   int32_t v = 0;
-  if (!info || info->GetValueType(kSaturationKey, 0) != kZrTypeInts || info->GetValueSize(kSaturationKey, 0) != 4) {
+  if (!info || info->GetValueType(zrkey::kSaturation, 0) != kZrTypeInts ||
+      info->GetValueSize(zrkey::kSaturation, 0) != 4) {
     return 256;
   }
-  if (IPlavexError* err = info->GetValue(kSaturationKey, kZrTypeInts, 4, &v, 0)) {
+  if (IPlavexError* err = info->GetValue(zrkey::kSaturation, kZrTypeInts, 4, &v, 0)) {
     err->Release();
     return 256;
   }
