@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "develop/pipeline/CZrPipelineState.h"
 #include "develop/pipeline/CZrnFilterChain.h"
 #include "filelib/core/CZrImageInfo.h"
 #include "plavex/Plavex.h"
@@ -48,7 +49,10 @@ void Pull(IPlavexDataSource* output) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  setenv("ZRFL_COMMON_FILES_DIR", ZR_TEST_COMMON_FILES_DIR, 0);
+  setenv("ZRFL_COMMON_FILES_DIR", ZR_FUZZ_COMMON_FILES_DIR, 0);
+  // The shared state (engine cache, tables, camera profiles made) lives
+  // across inputs, as it does while a host keeps one file open.
+  static CZrPipelineState::CScope shared;
   IPlavexManager* manager = zrtest::MakeManager(kTile);
   CZrImageInfo* store = nullptr;
   Drop(CZrImageInfo::Create(&store));
@@ -78,10 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       info.profile = &profile;
       Drop(chain->GetOutputInfo(&info));
       IPlavexDataSource* output = nullptr;
-      if (!chain->CreatePipeline(&output)) Pull(output);
+      IPlavexError* err = chain->CreatePipeline(&output);
+      if (!err) Pull(output);
+      Drop(err);
       // The output turned and halved, 8 bits per sample.
       ZrnOutputInfo turned = {ZrnOutputInfo::kSize, info.width / 2, info.height / 2, 1, 6};
-      if (!chain->SetSettings(&turned, size % 2 == 1)) Pull(output);
+      err = chain->SetSettings(&turned, size % 2 == 1);
+      if (!err && output) Pull(output);
+      Drop(err);
       Drop(chain->Close(true));
       chain->Release();
     }
