@@ -33,26 +33,27 @@ const char* CFltFineEdge::GetFilterDescription() const { return "Fine Edge"; }
 IPlavexError* CFltFineEdge::PushRow(CSourcePixelCursor& cursor, long x, long y, long width) {
   ColorDifference* diff = m_diff.PushRow();
   uint16_t* green = m_green.PushRow();
-  const bool b16 = m_b16;
-  IPlavexError* err = zrnoise::FetchSourceRow(cursor, x - 4, y + kLookAhead, width + 8, b16 ? 6 : 3,
-                                              [=](long at, const BYTE* src, long n) {
-                                                for (long k = 0; k < n; ++k) {
-                                                  int32_t r, g, b;
-                                                  if (b16) {
-                                                    const uint16_t* s = reinterpret_cast<const uint16_t*>(src) + 3 * k;
-                                                    r = s[0];
-                                                    g = s[1];
-                                                    b = s[2];
-                                                  } else {
-                                                    const BYTE* s = src + 3 * k;
-                                                    r = s[0] * 257;
-                                                    g = s[1] * 257;
-                                                    b = s[2] * 257;
-                                                  }
-                                                  green[at + k] = static_cast<uint16_t>(g);
-                                                  diff[at + k] = ColorDifference{r - g, b - g};
-                                                }
-                                              });
+  IPlavexError* err;
+  if (m_b16) {
+    err = zrnoise::FetchSourceRow(cursor, x - 4, y + kLookAhead, width + 8, 6, [=](long at, const BYTE* src, long n) {
+      const uint16_t* s = reinterpret_cast<const uint16_t*>(src);
+      for (long k = 0; k < n; ++k, s += 3) {
+        const int32_t g = s[1];
+        green[at + k] = static_cast<uint16_t>(g);
+        diff[at + k] = ColorDifference{s[0] - g, s[2] - g};
+      }
+    });
+  } else {
+    // 8-bit samples as v * 257.
+    err = zrnoise::FetchSourceRow(cursor, x - 4, y + kLookAhead, width + 8, 3, [=](long at, const BYTE* src, long n) {
+      const BYTE* s = src;
+      for (long k = 0; k < n; ++k, s += 3) {
+        const int32_t g = s[1] * 257;
+        green[at + k] = static_cast<uint16_t>(g);
+        diff[at + k] = ColorDifference{s[0] * 257 - g, s[2] * 257 - g};
+      }
+    });
+  }
   if (err) return err;
   SmoothDifferences(width);
   SharpenGreen(width);

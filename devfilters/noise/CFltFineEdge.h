@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "devfilters/noise/FineEdgeRows.h"
-#include "devfilters/noise/TRowBuffer.h"
+#include "devfilters/noise/TRowRing.h"
 #include "framework/CPlavexFilterBase.h"
 
 class CSourcePixelCursor;
@@ -51,9 +51,9 @@ class CFltFineEdge : public CPlavexFilterBase {
   void OutputRow(BYTE* out, long first, long count);
 
   bool m_b16;
-  TRowBuffer<ColorDifference, 8, 4> m_diff;
-  TRowBuffer<uint16_t, 8, 4> m_green;
-  TRowBuffer<uint16_t, 4, 4> m_sharp;
+  TRowRing<ColorDifference, 8, 4> m_diff;
+  TRowRing<uint16_t, 8, 4> m_green;
+  TRowRing<uint16_t, 4, 4> m_sharp;
   bool m_bMmx;
   // SSE2 lanes for the activity, sharpening and gradients (same integers).
   bool m_bSse2;

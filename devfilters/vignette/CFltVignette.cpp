@@ -178,7 +178,8 @@ IPlavexError* CFltVignette::BuildGainTable(long width, long height) {
   std::vector<uint16_t> radial;
   try {
     radial.resize(static_cast<size_t>(L));
-    m_vecGains.resize(static_cast<size_t>(W2) * static_cast<size_t>(H2));
+    m_vecGainHigh.resize(static_cast<size_t>(W2) * static_cast<size_t>(H2));
+    m_vecGainLow.resize(static_cast<size_t>(W2) * static_cast<size_t>(H2));
   } catch (const std::bad_alloc&) {
     return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
   }
@@ -202,12 +203,15 @@ IPlavexError* CFltVignette::BuildGainTable(long width, long height) {
     const double r = (H2 & 1) ? static_cast<double>(j) : static_cast<double>(j) + 0.5;
     const double rowTerm = s * s * r * r;
     uint16_t* out = m_pQuadrant + static_cast<size_t>(j) * static_cast<size_t>(W2);
-    uint32_t* gains = m_vecGains.data() + static_cast<size_t>(j) * static_cast<size_t>(W2);
+    uint16_t* high = m_vecGainHigh.data() + static_cast<size_t>(j) * static_cast<size_t>(W2);
+    uint16_t* low = m_vecGainLow.data() + static_cast<size_t>(j) * static_cast<size_t>(W2);
     for (long i = 0; i < W2; ++i) {
       double index = std::trunc(4.0 * std::sqrt(columns[static_cast<size_t>(i)] + rowTerm));
       if (!(index < last)) index = last;
       out[i] = radial[static_cast<size_t>(index)];
-      gains[i] = zrvignette::GainTimes4096(out[i]);
+      const uint32_t gain = zrvignette::GainTimes4096(out[i]);
+      high[i] = zrvignette::GainHigh(gain);
+      low[i] = zrvignette::GainLow(gain);
     }
   }
   m_nBuiltWidth = width;
@@ -226,11 +230,6 @@ IPlavexError* CFltVignette::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {
   if (a < -aMax) a = -aMax;
   const long A = static_cast<long>(a);
   long channels = 0, w = 0, h = 0;
-  try {
-    m_vecScratch.resize(static_cast<size_t>(zrvignette::ScratchSize(tile->GetTileSize())));
-  } catch (const std::bad_alloc&) {
-    return PLAVEX_NEW(kSrc, 0, zrerr::kOutOfMemory);
-  }
   return zrdevsingle::RunPointTile(
       tile, sources, count, kSrc,
       [&](long colorSpace, long width, long height) -> IPlavexError* {
@@ -246,9 +245,10 @@ IPlavexError* CFltVignette::ProcessTile(IPlavexTile* tile, CProcessInfo* info) {
       [&](long colorSpace, const BYTE* src, BYTE* dst, long x, long y, long n) {
         const long r = (2 * y + 1 - h) / 2;
         const size_t at = static_cast<size_t>(r < 0 ? -r : r) * static_cast<size_t>(m_nW2);
-        const zrvignette::RowJob job = {m_pQuadrant + at, m_vecGains.data() + at, x, n, w, channels, A};
+        const zrvignette::RowJob job = {m_pQuadrant + at, m_vecGainHigh.data() + at, m_vecGainLow.data() + at, x, n, w,
+                                        channels, A};
         zrdevsingle::ForSampleDepth(colorSpace, src, dst, x, y, n, [&](auto* s, auto* d, long, long, long) {
-          zrvignette::CorrectRow(s, d, job, m_bSse2, m_vecScratch.data(), static_cast<long>(m_vecScratch.size()));
+          zrvignette::CorrectRow(s, d, job, m_bSse2);
         });
       });
 }

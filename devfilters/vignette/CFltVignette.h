@@ -90,7 +90,8 @@ class CFltVignette : public CPlavexFilterBase {
   long m_nTableBuilds;
   // SSE2 lanes for the pixel pass (the same integers as the plain loop).
   bool m_bSse2;
-  std::vector<uint32_t> m_vecScratch;
-  // The quadrant table's codes decoded (gain * 4096), for the pixel pass.
-  std::vector<uint32_t> m_vecGains;
+  // The quadrant table's codes decoded and split for the 16-bit lanes of
+  // the pixel pass (GainHigh and GainLow).
+  std::vector<uint16_t> m_vecGainHigh;
+  std::vector<uint16_t> m_vecGainLow;
 };

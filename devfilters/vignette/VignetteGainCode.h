@@ -29,4 +29,9 @@ inline uint32_t GainDelta4096(uint32_t g, uint32_t p) {
 
 inline uint32_t GainDelta(uint16_t code, uint32_t p) { return GainDelta4096(GainTimes4096(code), p); }
 
+// A decoded gain g split for 16-bit lanes: delta = GainHigh(g) * p +
+// (GainLow(g) * p) / 65536, the same floor as GainDelta4096.
+inline uint16_t GainHigh(uint32_t g) { return static_cast<uint16_t>(g >> 12); }
+inline uint16_t GainLow(uint32_t g) { return static_cast<uint16_t>((g & 0xFFFu) << 4); }
+
 }  // namespace zrvignette

@@ -9,7 +9,8 @@ namespace zrvignette {
 
 struct RowJob {
   const uint16_t* quadrantRow;  // gain codes of the row's distance from the centre line
-  const uint32_t* gainRow;      // the same codes decoded (gain * 4096)
+  const uint16_t* gainHigh;     // the same codes' GainHigh parts
+  const uint16_t* gainLow;      // and GainLow parts
   long x;                       // first column
   long count;                   // pixels
   long width;                   // image width
@@ -17,12 +18,8 @@ struct RowJob {
   long amount;                  // A = trunc(amount * 8192), |A| < 2^31
 };
 
-// Scratch samples a row pass needs for rows of up to tileSize pixels.
-inline long ScratchSize(long tileSize) { return tileSize * 4; }
-
-// sse2: use SSE2 lanes, which give the same integers, for |A| <= 32767 and
-// rows whose samples the scratch holds.
-void CorrectRow(const uint8_t* src, uint8_t* dst, const RowJob& job, bool sse2, uint32_t* scratch, long scratchSize);
-void CorrectRow(const uint16_t* src, uint16_t* dst, const RowJob& job, bool sse2, uint32_t* scratch, long scratchSize);
+// sse2: use SSE2 lanes, which give the same integers, for |A| <= 32767.
+void CorrectRow(const uint8_t* src, uint8_t* dst, const RowJob& job, bool sse2);
+void CorrectRow(const uint16_t* src, uint16_t* dst, const RowJob& job, bool sse2);
 
 }  // namespace zrvignette

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "develop/pipeline/CZrPipelineState.h"
 #include "develop/pipeline/CZrnFilterChain.h"
 #include "filelib/core/CZrImageInfo.h"
 #include "plavex/Plavex.h"
@@ -50,12 +49,6 @@ void Pull(IPlavexDataSource* output) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   setenv("ZRFL_COMMON_FILES_DIR", ZR_FUZZ_COMMON_FILES_DIR, 0);
-  // The shared state (engine cache, tables, camera profiles made) lives
-  // across inputs, as it does while a host keeps one file open. It is never
-  // destroyed: at exit the colour engine's shared tables (function statics
-  // made after it) would go first and be freed twice.
-  static CZrPipelineState::CScope* shared = new CZrPipelineState::CScope;
-  (void)shared;
   IPlavexManager* manager = zrtest::MakeManager(kTile);
   CZrImageInfo* store = nullptr;
   Drop(CZrImageInfo::Create(&store));

@@ -1,10 +1,14 @@
 // The faults the pipeline object mends: an embedded profile held as a file
 // name is copied, never deleted; a failed copy or a repeated preparation
 // leaves no temporary file behind; a camera profile of the image's own curve
-// is rewritten when a stale file of its name holds other bytes; a JPEG
+// is rewritten when a stale file of its name holds other bytes, and one that
+// cannot be written fails with the colour-engine error; a JPEG
 // without BitsPerSample keeps its size; host temperatures beyond 16 bits
 // clamp.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -113,6 +117,22 @@ TEST_F(PipelineFaults, AStaleProfileOfTheImagesOwnCurveIsRewritten) {
   ASSERT_GT(now.size(), 40u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(now.data()) + 36, 4), "acsp");
   std::remove(path.c_str());
+}
+
+TEST_F(PipelineFaults, ACameraProfileThatCannotBeWrittenFailsWithTheColourEngineError) {
+  devtest::SettingsRecord r(40, 30);
+  r.withExposure = true;
+  r.exposure.m_toneCompensation = 4;  // the camera's own curve
+  SetBytes(0x80E01, r.Bytes());
+  MakeChain();
+  char name[32];
+  std::snprintf(name, sizeof name, "Zrp_U%08u.icm", static_cast<unsigned>(chain->m_serial));
+  // A folder where the profile's file would go: nothing can be written.
+  const std::string path = ProfileFolder() + name;
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  IPlavexDataSource* out = nullptr;
+  EXPECT_EQ(zrtest::ErrorCode(chain->CreatePipeline(&out)), 11003);
+  EXPECT_EQ(rmdir(path.c_str()), 0);
 }
 
 TEST_F(PipelineFaults, AJpegWithoutBitsPerSampleKeepsItsSize) {
