@@ -1,8 +1,10 @@
 // TIFF strip decoding speed, side by side with libtiff in one run: 4000 x
 // 3000 RGB at 8 and 16 bits, uncompressed, PackBits and Deflate (with the
 // horizontal predictor at 8 bits), through the reader into a framework image
-// and through TIFFReadEncodedStrip into one buffer. Compressed raw strips
-// beside a memory copy of the same output bytes.
+// and through TIFFReadEncodedStrip into one buffer, both from the same file
+// bytes in memory. Beside them the framework's own part: the same output
+// bytes handed to the image band by band. Compressed raw strips beside a
+// memory copy of the same output bytes.
 #include <benchmark/benchmark.h>
 
 #include <tiffio.h>
@@ -19,9 +21,11 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "filelib/core/CZrMemoryStream.h"
 #include "plavex/Plavex.h"
+#include "plavex/PlavexColorSpace.h"
 #include "readers/CZrTiffDeflateReader.h"
 #include "readers/CZrTiffPackBitsReader.h"
 #include "readers/CZrTiffReader.h"
+#include "readers/base/ZrBandRows.h"
 #include "support/raw/RawFileBuilder.h"
 
 namespace {
@@ -87,33 +91,43 @@ void SetRate(benchmark::State& state, double units, const char* name) {
   state.counters[name] = benchmark::Counter(units, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The destination is made once, as libtiff's buffer is: both sides pay for
-// their first touch of the output memory outside the timing.
+// One decode through the reader into img; false when it fails.
+template <typename Reader>
+bool DecodeOnce(IPlavexImage* img, const std::vector<uint8_t>& bytes) {
+  CZrMemoryStream* s = nullptr;
+  Drop(CZrMemoryStream::Create(&s));
+  Drop(s->SetBuffer(const_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+  Drop(s->Open(1));
+  CZrImageInfo* store = nullptr;
+  Drop(CZrImageInfo::Create(&store));
+  bool ok = true;
+  {
+    Reader reader(s, store);
+    IPlavexError* e = reader.BeginDecode(img, nullptr);
+    while (!e && !reader.IsDecodeDone()) e = reader.DecodeBand();
+    if (e) {
+      ok = false;
+      e->Release();
+    }
+  }
+  store->Release();
+  s->Release();
+  return ok;
+}
+
+// The destination is made and written once before the timing, as libtiff's
+// buffer is: neither side pays for its first touch of the output memory
+// inside the timing.
 template <typename Reader>
 void DecodeThroughReader(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   IPlavexImage* img = nullptr;
   Drop(Manager()->CreateImage(&img, 0));
+  if (!DecodeOnce<Reader>(img, bytes)) state.SkipWithError("decode failed");
   for (auto _ : state) {
-    CZrMemoryStream* s = nullptr;
-    Drop(CZrMemoryStream::Create(&s));
-    Drop(s->SetBuffer(const_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
-    Drop(s->Open(1));
-    CZrImageInfo* store = nullptr;
-    Drop(CZrImageInfo::Create(&store));
-    {
-      Reader reader(s, store);
-      Drop(reader.BeginDecode(img, nullptr));
-      while (!reader.IsDecodeDone()) {
-        IPlavexError* e = reader.DecodeBand();
-        if (e) {
-          state.SkipWithError("decode failed");
-          e->Release();
-          break;
-        }
-      }
+    if (!DecodeOnce<Reader>(img, bytes)) {
+      state.SkipWithError("decode failed");
+      break;
     }
-    store->Release();
-    s->Release();
   }
   img->Destroy();
 }
@@ -128,13 +142,53 @@ void BM_Reader(benchmark::State& state, uint16_t bits, uint16_t compression) {
   SetRate(state, kWidth * static_cast<double>(kHeight) / 1e6, "MP/s");
 }
 
+// libtiff reads the same bytes in memory as the reader: its client procs map
+// the file's bytes, so strips are read in place, as the reader's memory
+// stream does.
+struct MemoryFile {
+  const std::vector<uint8_t>* bytes;
+  toff_t position;
+};
+
+tmsize_t MemoryRead(thandle_t h, void* buffer, tmsize_t size) {
+  MemoryFile* f = static_cast<MemoryFile*>(h);
+  const toff_t left = f->position < f->bytes->size() ? f->bytes->size() - f->position : 0;
+  const tmsize_t n = static_cast<toff_t>(size) < left ? size : static_cast<tmsize_t>(left);
+  std::memcpy(buffer, f->bytes->data() + f->position, static_cast<size_t>(n));
+  f->position += static_cast<toff_t>(n);
+  return n;
+}
+tmsize_t MemoryWrite(thandle_t, void*, tmsize_t) { return -1; }
+toff_t MemorySeek(thandle_t h, toff_t offset, int whence) {
+  MemoryFile* f = static_cast<MemoryFile*>(h);
+  if (whence == SEEK_SET) f->position = offset;
+  if (whence == SEEK_CUR) f->position += offset;
+  if (whence == SEEK_END) f->position = f->bytes->size() + offset;
+  return f->position;
+}
+int MemoryClose(thandle_t) { return 0; }
+toff_t MemorySize(thandle_t h) { return static_cast<MemoryFile*>(h)->bytes->size(); }
+int MemoryMap(thandle_t h, void** base, toff_t* size) {
+  MemoryFile* f = static_cast<MemoryFile*>(h);
+  *base = const_cast<uint8_t*>(f->bytes->data());
+  *size = f->bytes->size();
+  return 1;
+}
+void MemoryUnmap(thandle_t, void*, toff_t) {}
+
 // libtiff inflates with libdeflate where it has it; zlib = true makes it use
 // zlib, the library's inflater.
 void BM_Libtiff(benchmark::State& state, uint16_t bits, uint16_t compression, bool zlib = false) {
   const TestFile& f = File(bits, compression);
   std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * 3 * bits / 8);
   for (auto _ : state) {
-    TIFF* t = TIFFOpen(f.path.c_str(), "r");
+    MemoryFile file = {&f.bytes, 0};
+    TIFF* t = TIFFClientOpen("bench", "r", &file, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
+                             MemoryMap, MemoryUnmap);
+    if (!t) {
+      state.SkipWithError("TIFFClientOpen failed");
+      break;
+    }
     if (zlib) TIFFSetField(t, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
     const tmsize_t strip = TIFFStripSize(t);
     uint8_t* p = out.data();
@@ -145,6 +199,31 @@ void BM_Libtiff(benchmark::State& state, uint16_t bits, uint16_t compression, bo
     TIFFClose(t);
     benchmark::DoNotOptimize(out.data());
   }
+  SetRate(state, kWidth * static_cast<double>(kHeight) / 1e6, "MP/s");
+}
+
+// The bound the framework sets: the decoded bytes handed to the image in the
+// reader's bands, which no decoder into this image can beat.
+void BM_FrameworkBound(benchmark::State& state, uint16_t bits) {
+  IPlavexImage* img = nullptr;
+  Drop(Manager()->CreateImage(&img, 0));
+  Drop(img->SetColorSpace(static_cast<long>(bits == 8 ? plavex::kCsRgb8 : plavex::kCsRgb16)));
+  Drop(img->SetSize(kWidth, kHeight));
+  long tile = 0;
+  Drop(img->GetTileSize(&tile));
+  const uint32_t rowBytes = kWidth * 3 * bits / 8;
+  const uint32_t band = ZrBandRows(rowBytes, tile);
+  std::vector<uint8_t> decoded(static_cast<size_t>(rowBytes) * kHeight, 7);
+  auto deliver = [&] {
+    for (uint32_t y = 0; y < kHeight; y += band) {
+      const PlavexRect r = {0, static_cast<long>(y), static_cast<long>(kWidth),
+                            static_cast<long>(std::min(y + band, kHeight))};
+      Drop(img->SetData(decoded.data() + static_cast<size_t>(y) * rowBytes, static_cast<long>(rowBytes), r));
+    }
+  };
+  deliver();  // the tiles made outside the timing, as the readers' are
+  for (auto _ : state) deliver();
+  img->Destroy();
   SetRate(state, kWidth * static_cast<double>(kHeight) / 1e6, "MP/s");
 }
 
@@ -179,6 +258,8 @@ void BM_RawMemoryCopyBound(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_FrameworkBound, rgb8, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameworkBound, rgb16, 16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reader, rgb8_none, 8, COMPRESSION_NONE)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libtiff, rgb8_none, 8, COMPRESSION_NONE)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reader, rgb16_none, 16, COMPRESSION_NONE)->Unit(benchmark::kMillisecond);

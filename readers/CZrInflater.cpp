@@ -4,6 +4,8 @@
 
 #include "framework/base/ZrErrorCodes.h"
 #include "framework/base/ZrSourceIds.h"
+#include "readers/ZrAdler32.h"
+#include "zrwin/windows.h"
 
 namespace {
 const long kSrc = zrsrc::kInflate;
@@ -41,6 +43,7 @@ void CZrInflater::Restart() {
     Reset();
     return;
   }
+  TakeOverCheck();
   m_state = kNeedInput;
   m_input = nullptr;
   m_inputLength = 0;
@@ -69,6 +72,7 @@ IPlavexError* CZrInflater::Inflate(uint8_t* output, uint32_t* length) {
       return MapZlibError(result);
     }
     m_open = true;
+    TakeOverCheck();
     m_state = kNeedInput;
   }
   m_zlib.next_in = const_cast<Bytef*>(m_input);
@@ -76,10 +80,15 @@ IPlavexError* CZrInflater::Inflate(uint8_t* output, uint32_t* length) {
   m_state = kInflating;
   m_zlib.next_out = output;
   m_zlib.avail_out = *length;
-  const int result = inflate(&m_zlib, Z_NO_FLUSH);
+  const uint8_t* from = m_input;
+  int result = inflate(&m_zlib, Z_NO_FLUSH);
   const uint32_t produced = *length - m_zlib.avail_out;
   m_input = m_zlib.next_in;
   m_inputLength = m_zlib.avail_in;
+  if (m_ownCheck && (result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR) &&
+      !CheckOutput(from, output, produced, result == Z_STREAM_END)) {
+    result = Z_DATA_ERROR;  // zlib's answer to a wrong check value
+  }
   if (result == Z_STREAM_END) {
     *length = produced;
     m_state = kStreamEnd;
@@ -100,6 +109,35 @@ IPlavexError* CZrInflater::Inflate(uint8_t* output, uint32_t* length) {
   Reset();
   *length = produced;
   return MapZlibError(result);
+}
+
+void CZrInflater::TakeOverCheck() {
+  m_adler = 1;
+  std::memset(m_last, 0, sizeof m_last);
+#if ZLIB_VERNUM >= 0x1290
+  // The plain form (no SSE2 reported) leaves the check to zlib, turned
+  // back on since a restarted stream keeps the setting.
+  const bool own = zrwin::CpuHasSSE2();
+  m_ownCheck = inflateValidate(&m_zlib, own ? 0 : 1) == Z_OK && own;
+#else
+  m_ownCheck = false;
+#endif
+}
+
+bool CZrInflater::CheckOutput(const uint8_t* from, const uint8_t* output, uint32_t produced, bool end) {
+  if (produced) m_adler = ZrAdler32(m_adler, output, produced);
+  const size_t consumed = static_cast<size_t>(m_input - from);
+  if (consumed >= 4) {
+    std::memcpy(m_last, m_input - 4, 4);
+  } else if (consumed > 0) {
+    std::memmove(m_last, m_last + consumed, 4 - consumed);
+    std::memcpy(m_last + 4 - consumed, from, consumed);
+  }
+  if (!end) return true;
+  // The stream ends with the check value, most significant byte first.
+  const uint32_t stored = static_cast<uint32_t>(m_last[0]) << 24 | static_cast<uint32_t>(m_last[1]) << 16 |
+                          static_cast<uint32_t>(m_last[2]) << 8 | m_last[3];
+  return stored == m_adler;
 }
 
 bool CZrInflater::IsStreamEnd(uint32_t* state) const {

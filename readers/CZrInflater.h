@@ -45,8 +45,17 @@ class CZrInflater {
   uint32_t GetInputLeft() const { return m_inputLength; }
 
  private:
+  // Hands the stream's check to ZrAdler32 where zlib can leave it out.
+  void TakeOverCheck();
+  // Checks what Inflate consumed from `from` and produced into `output`:
+  // the running Adler-32, and at the stream's end its trailer.
+  bool CheckOutput(const uint8_t* from, const uint8_t* output, uint32_t produced, bool end);
+
   z_stream m_zlib;
   uint32_t m_state = kNoStream;
+  bool m_ownCheck = false;  // zlib leaves the Adler-32 to CheckOutput
+  uint32_t m_adler = 1;     // of the output so far
+  uint8_t m_last[4] = {};   // the last four input bytes consumed: the trailer at the end
   const uint8_t* m_input = nullptr;
   uint32_t m_inputLength = 0;
   bool m_open = false;  // zlib holds the stream (inflateInit_ succeeded)

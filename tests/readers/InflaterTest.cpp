@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "readers/CZrInflater.h"
+#include "readers/ZrAdler32.h"
+#include "support/platform/PlainForms.h"
 #include "tests/readers/ReaderTestUtil.h"
 
 using readertest::Code;
@@ -185,6 +188,54 @@ TEST(Inflater, RestartTakesTheNextStreamMidwayOrAtItsEnd) {
     EXPECT_EQ(b, InflateInPieces(&inf, sb, 2, 64, nullptr, &code)) << first;
     EXPECT_EQ(0, code);
     inf.Restart();
+  }
+}
+
+TEST(Inflater, Adler32AsZlibComputesIt) {
+  // Lengths around the 16-byte blocks and the 5552-byte chunks, bytes of
+  // 255 for the largest sums, and a running value carried on.
+  std::vector<uint8_t> data = Data(3 * 5552 + 40);
+  std::vector<uint8_t> ones(data.size(), 0xFF);
+  for (const std::vector<uint8_t>* bytes : {&data, &ones}) {
+    for (size_t n : {0, 1, 15, 16, 17, 31, 33, 5551, 5552, 5553, 5552 + 16, 2 * 5552 + 7, 3 * 5552 + 40}) {
+      const uint32_t expected = static_cast<uint32_t>(adler32(1, bytes->data(), static_cast<uInt>(n)));
+      EXPECT_EQ(expected, ZrAdler32(1, bytes->data(), n)) << n;
+      const size_t half = n / 3;
+      EXPECT_EQ(expected, ZrAdler32(ZrAdler32(1, bytes->data(), half), bytes->data() + half, n - half)) << n;
+    }
+  }
+}
+
+// In both forms; a stream begun in the other form is left midway before
+// the wrong one, so that the restart changes who checks.
+TEST(Inflater, WrongCheckValueGivesItsErrorHoweverTheInputIsSplit) {
+  const std::vector<uint8_t> data = Data(3000);
+  const std::vector<uint8_t> good = Compress(data);
+  // Pieces of 1 byte split the check value over four input blocks.
+  for (bool plain : {false, true}) {
+    for (int pieces : {1, 3, static_cast<int>(good.size())}) {
+      for (size_t at = 1; at <= 4; ++at) {
+        SCOPED_TRACE(std::to_string(plain) + " " + std::to_string(pieces) + " " + std::to_string(at));
+        std::vector<uint8_t> bad = good;
+        bad[bad.size() - at] ^= 0x10;
+        CZrInflater inf;
+        long code = 0;
+        zrtest::PlainForms forms(!plain);
+        uint8_t part[700];
+        uint32_t length = sizeof part;
+        inf.SetInput(good.data(), static_cast<uint32_t>(good.size() / 2));
+        ASSERT_EQ(0, Code(inf.Inflate(part, &length)));
+        forms.Set(plain);
+        inf.Restart();
+        InflateInPieces(&inf, bad, pieces, 700, nullptr, &code);
+        EXPECT_EQ(1007, code);
+        uint32_t state = 9;
+        inf.IsStreamEnd(&state);
+        EXPECT_EQ(uint32_t(CZrInflater::kNoStream), state);
+        EXPECT_EQ(data, InflateInPieces(&inf, good, pieces, 700, nullptr, &code));
+        EXPECT_EQ(0, code);
+      }
+    }
   }
 }
 

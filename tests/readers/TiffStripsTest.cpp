@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "readers/CZrTiffDeflateReader.h"
 #include "readers/CZrTiffReader.h"
+#include "support/platform/PlainForms.h"
 #include "support/tiff/LibtiffReference.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/TiffBandTestUtil.h"
@@ -138,6 +141,95 @@ TEST(TiffStrips, TiffcpFilesDecodeAsLibtiffDecodesThem) {
     }
     std::remove(source.c_str());
   }
+}
+
+// Rows of every length up to a few registers of each pixel size, written
+// by libtiff in both byte orders (8-bit samples with the horizontal
+// predictor, 16-bit without, which the reader refuses), so that every tail
+// after the vector steps of the predictor's undo and of the check sum is
+// met; noise carries through every sum. The plain form decodes alike.
+TEST(TiffStrips, DeflateRowsOfEveryWidthDecodeAsLibtiffInBothForms) {
+  const uint32_t h = 3;
+  for (const Source& src : kSources) {
+    for (const char* mode : {"wl", "wb"}) {
+      for (uint32_t w = 1; w <= 40; ++w) {
+        SCOPED_TRACE(std::string(src.name) + " " + mode + " width " + std::to_string(w));
+        const std::string file = bandtest::TempFile("predicted.tif");
+        TIFF* t = TIFFOpen(file.c_str(), mode);
+        ASSERT_NE(nullptr, t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, src.samples);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, src.bits);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, src.photometric);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(t, TIFFTAG_PREDICTOR, src.bits == 8 ? 2 : 1);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+        std::vector<uint8_t> row(static_cast<size_t>(w) * src.samples * (src.bits / 8));
+        uint32_t x = w;
+        for (uint32_t y = 0; y < h; ++y) {
+          for (uint8_t& b : row) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+          ASSERT_EQ(1, TIFFWriteScanline(t, row.data(), y, 0));
+        }
+        TIFFClose(t);
+        const tifftest::LibtiffImage ref = tifftest::LibtiffDecode(file);
+        ASSERT_TRUE(ref.ok);
+        MemFile m(bandtest::ReadBytes(file));
+        for (bool plain : {false, true}) {
+          zrtest::PlainForms forms(plain);
+          Store st;
+          std::unique_ptr<CZrTiffReader> reader = MakeReader(m.stream(), st.get());
+          Decoded d = Decode(reader.get(), 0);
+          ASSERT_EQ(0, d.code) << plain;
+          EXPECT_EQ(-1, bandtest::FirstDifference(ref.pixels, d.bytes)) << plain;
+        }
+        std::remove(file.c_str());
+      }
+    }
+  }
+}
+
+// The predictor's undo against running sums written out here: pixels of 1
+// to 5 samples (the vector forms take 1, 3 and 4), rows of every width up
+// to several registers and a few long ones, rows whose length is not a
+// whole number of pixels, into another buffer (nothing written past the
+// rows) and in place, in both forms.
+TEST(TiffStrips, PredictorUndoGivesTheRunningSumsInBothForms) {
+  std::vector<uint32_t> widths;
+  for (uint32_t w = 1; w <= 80; ++w) widths.push_back(w);
+  for (uint32_t w : {255u, 256u, 257u, 1001u, 4000u}) widths.push_back(w);
+  const uint32_t rows = 2, guard = 64;
+  uint32_t x = 7;
+  for (bool plain : {false, true}) {
+    zrtest::PlainForms forms(plain);
+    for (uint32_t samples = 1; samples <= 5; ++samples) {
+      for (uint32_t w : widths) {
+        for (uint32_t extra : {0u, 1u, 2u}) {
+          const uint32_t rowBytes = w * samples + extra;
+          SCOPED_TRACE(std::to_string(samples) + " samples, row " + std::to_string(rowBytes) + " bytes, plain " +
+                       std::to_string(plain));
+          std::vector<uint8_t> in(rowBytes * rows);
+          for (uint8_t& b : in) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+          std::vector<uint8_t> expected(in);
+          for (uint32_t r = 0; r < rows; ++r) {
+            uint8_t* p = &expected[static_cast<size_t>(r) * rowBytes];
+            for (uint32_t i = samples; i < rowBytes; ++i) p[i] = static_cast<uint8_t>(p[i - samples] + p[i]);
+          }
+          std::vector<uint8_t> out(in.size() + guard, 0xCC);
+          ASSERT_EQ(0, Code(CZrTiffDeflateReader::UndoPredictor(out.data(), in.data(), rows, rowBytes, samples)));
+          EXPECT_EQ(expected, std::vector<uint8_t>(out.begin(), out.begin() + in.size()));
+          EXPECT_EQ(std::vector<uint8_t>(guard, 0xCC), std::vector<uint8_t>(out.begin() + in.size(), out.end()));
+          ASSERT_EQ(0, Code(CZrTiffDeflateReader::UndoPredictor(in.data(), in.data(), rows, rowBytes, samples)));
+          EXPECT_EQ(expected, in);
+        }
+      }
+    }
+  }
+  uint8_t b[4] = {};
+  EXPECT_EQ(1014, Code(CZrTiffDeflateReader::UndoPredictor(nullptr, b, 1, 4, 1)));
+  EXPECT_EQ(1014, Code(CZrTiffDeflateReader::UndoPredictor(b, nullptr, 1, 4, 1)));
+  EXPECT_EQ(1014, Code(CZrTiffDeflateReader::UndoPredictor(b, b, 0, 4, 1)));
 }
 
 TEST(TiffStrips, LzwAndSeparatePlanesAreRefused) {
