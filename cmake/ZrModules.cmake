@@ -54,10 +54,16 @@ zr_module(noise devfilters/noise DEPS zrbase framework develop)
 zr_module(lens devfilters/lens DEPS zrbase framework filecore develop color)
 zr_module(lumevo devfilters/lumevo DEPS zrbase framework develop)
 zr_module(dust devfilters/dust DEPS zrbase framework display filecore develop debayer)
-# Subsystem 7, second half: the development pipeline over the filters, the
-# colour management and the camera-profile builder.
+# Subsystem 7, second half: the compact cameras' raw source on the
+# signal-processing module (loaded at run time, never linked).
+zr_module(compactraw develop/compactraw DEPS zrbase filecore)
+# The development pipeline over the filters, the colour management and the
+# camera-profile builder.
 zr_module(pipeline develop/pipeline DEPS zrbase filecore framework display develop colorengine color rawprofile
-          debayer devsingle vignette noise lens lumevo dust)
+          debayer devsingle vignette noise lens lumevo dust compactraw)
+# The facade the file session holds of the compact cameras' raw source, with
+# the set-up of its parameters from the pipeline's settings snapshot.
+zr_module(rawfacade develop/rawfacade DEPS zrbase filecore develop compactraw pipeline)
 # Subsystems 3 and 2: the records shared by the directories and the readers,
 # the TIFF/Exif directories and maker notes, the file-format readers.
 zr_module(readerbase readers/base DEPS zrbase filecore)
@@ -68,7 +74,7 @@ zr_module(readers readers DEPS zrbase filecore readerbase tiffmeta)
 zr_module(filefront filelib/front DEPS zrbase filecore readerbase readers)
 zr_module(properties filelib/properties DEPS zrbase filecore tamblin)
 zr_module(filelib filelib DEPS zrbase filecore readerbase readers filefront properties develop display color debayer
-          pipeline)
+          pipeline compactraw rawfacade)
 
 # Everything the library is made of.
 add_library(zrcore INTERFACE)

@@ -29,6 +29,9 @@ class CZrWBAdjustment : public IZrState {
 
 // Colour temperature of a light-source preset; 0 for codes without one.
 uint32_t WBPresetToKelvin(uint32_t preset);
+// A host's light-source preset as a white balance in kelvin keeps it: 256,
+// 512, 513, 514, 768, 1024 and 1280 stay, any other code becomes 0.
+uint32_t WBOverridePreset(uint32_t preset);
 // Red and blue multipliers for a colour temperature, preset and camera model
 // family. Nothing is written when an output is missing; a temperature of 0
 // leaves both at 1.0.

@@ -73,6 +73,19 @@ uint32_t WBPresetToKelvin(uint32_t preset) {
   }
 }
 
+uint32_t WBOverridePreset(uint32_t preset) {
+  switch (preset) {
+    case 0x100:
+    case 0x200:
+    case 0x201:
+    case 0x202:
+    case 0x300:
+    case 0x400:
+    case 0x500: return preset;
+    default: return 0;
+  }
+}
+
 void WBKelvinToMultipliers(int32_t preset, uint16_t kelvin, double* red, double* blue, uint16_t cameraModel) {
   if (!red || !blue) return;
   *red = 1.0;

@@ -4,6 +4,7 @@
 
 #include "color/CPlavexFilterVRX.h"
 #include "filelib/front/CZrImageFile.h"
+#include "filelib/CZrflCompactRawStep.h"
 #include "filelib/CZrflDeBayerPass.h"
 #include "filelib/CZrflDevelopmentLink.h"
 #include "filelib/CZrflOutputDescription.h"
@@ -48,7 +49,9 @@ int32_t CZrflMainImageDecoder::Call(uint32_t step, uint32_t total) {
 
 uint32_t CZrflMainImageDecoder::ReportProgress(uint32_t step, uint32_t total) {
   if (!m_callback) return 1;
-  return Call(step / (m_divisor ? m_divisor : 1), total) != 0 ? 1 : 0;
+  const int32_t answer = Call(step / (m_divisor ? m_divisor : 1), total);
+  if (answer != 0) m_stopAnswer = answer;
+  return answer != 0 ? 1 : 0;
 }
 
 void CZrflMainImageDecoder::DestroyProcessed() {
@@ -71,6 +74,11 @@ void CZrflMainImageDecoder::FreeDecodedImage(const ZrflSessionView& view) {
     (*view.head)->Destroy();
     *view.head = nullptr;
   }
+  // The mosaic a compact raw source read goes after it.
+  if (view.savedHead && *view.savedHead) {
+    (*view.savedHead)->Destroy();
+    *view.savedHead = nullptr;
+  }
   if (view.decodePending) *view.decodePending = true;
   m_chain.Invalidate();
   DestroyProcessed();
@@ -84,8 +92,10 @@ void CZrflMainImageDecoder::SetProgressCallback(ZrflProgressCallback callback, u
 
 int32_t CZrflMainImageDecoder::DecodeMainImage(const ZrflSessionView& view) {
   if (!view.decodePending || !*view.decodePending) return kZrflOk;
-  // The compact cameras' mosaic needs its own raw source.
-  if (view.IsMosaic() && !view.IsBodyMosaic()) return kZrflUnsupported;
+  // Of the other mosaics the compact models' have their raw source.
+  if (view.IsMosaic() && !view.IsBodyMosaic() && !(view.IsCompactMosaic() && view.IsCompactCamera())) {
+    return kZrflUnsupported;
+  }
   ZrflResult r = CZrflOutputDescription::BeginMainDecode(view);
   if (r != kZrflOk) return r;
   uint32_t bands = 0;
@@ -100,6 +110,13 @@ int32_t CZrflMainImageDecoder::DecodeMainImage(const ZrflSessionView& view) {
     const int32_t result = CZrflDeBayerPass::Run(
         view, [this](uint32_t done, uint32_t total) { return m_callback ? Call(done, 3 * total) : 0; });
     if (result != kZrflOk) return result;
+  } else if (view.IsCompactMosaic()) {
+    // The raw source's conversion is the decode's third stage too; a stop
+    // by the host returns the host's answer.
+    m_stopAnswer = 0;
+    if (m_callback) m_divisor = 3;
+    const int32_t result = CZrflCompactRawStep::Run(view, m_callback ? view.hostProgress : nullptr);
+    if (result != kZrflOk) return m_stopAnswer != 0 ? m_stopAnswer : result;
   }
   if (view.development && view.development->Exists()) {
     r = view.development->LinkChainSource(view);
@@ -227,9 +244,11 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
   if (!block || !view.head || !view.manager || !view.decodePending) return kZrflBadParameter;
   CZrflDevelopmentLink* development =
       view.development && view.development->Exists() ? view.development : nullptr;
-  // The compact cameras' mosaic needs its own raw source; a file the
-  // pipeline was not made for has nothing to deliver it.
-  if (view.IsMosaic() && !view.IsBodyMosaic()) return kZrflUnsupported;
+  // Of the other mosaics the compact models' have their raw source; a file
+  // the pipeline was not made for has nothing to deliver it.
+  if (view.IsMosaic() && !view.IsBodyMosaic() && !(view.IsCompactMosaic() && view.IsCompactCamera())) {
+    return kZrflUnsupported;
+  }
   if (!development && (view.IsMosaic() || view.settingsPresent)) return kZrflUnsupported;
   uint8_t* buffer = ZrWordToPtr<uint8_t>(block[kWordBuffer]);
   if (!buffer) {

@@ -36,13 +36,15 @@ class CZrflMainImageDecoder {
   int32_t DecodeImage(const ZrflSessionView& view, uint32_t* block, CZrflSessionProfiles* profiles);
   // Decodes the main image completely into the head image when it is
   // pending; a camera body's mosaic is then developed by the De-Bayer pass
-  // of the view's method. Returns a result code or the callback's non-zero
-  // answer.
+  // of the view's method, a compact camera's by its raw source, which
+  // becomes the head image. Returns a result code or the callback's
+  // non-zero answer.
   int32_t DecodeMainImage(const ZrflSessionView& view);
   // The host's callback and user value for the next decode (null: none);
   // the progress divisor starts at 1.
   void SetProgressCallback(ZrflProgressCallback callback, uint32_t user);
-  // Progress relay for stages that report (step, total): 1 stops.
+  // Progress relay for stages that report (step, total): 1 stops. The
+  // callback's answer that stopped a stage becomes the decode's result.
   uint32_t ReportProgress(uint32_t step, uint32_t total);
 
   CZrflOutputChain& GetOutputChain() { return m_chain; }
@@ -70,4 +72,5 @@ class CZrflMainImageDecoder {
   uint32_t m_divisor = 1;
   ZrflProgressCallback m_callback = nullptr;
   uint32_t m_user = 0;
+  int32_t m_stopAnswer = 0;
 };

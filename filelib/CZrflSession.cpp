@@ -44,8 +44,12 @@ CZrflSession::~CZrflSession() {
   // before the head image they read.
   m_development.Release();
   m_decoder.ReleaseOutputFilters();
+  // A compact raw source in the head image reads the saved mosaic: it goes
+  // first.
   if (m_head) m_head->Destroy();
   m_head = nullptr;
+  if (m_savedHead) m_savedHead->Destroy();
+  m_savedHead = nullptr;
   if (m_store) m_store->Release();
   m_store = nullptr;
   if (m_frontEnd) {
@@ -73,6 +77,8 @@ ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
   v.frontEnd = m_frontEnd;
   v.store = m_store;
   v.head = &m_head;
+  v.savedHead = &m_savedHead;
+  v.hostProgress = this;
   v.decodePending = &m_decodePending;
   v.debayerMethod = &m_debayerMethod;
   v.development = &m_development;
@@ -246,9 +252,9 @@ ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager* manager) {
     if (r != kZrflOk) return r;
     return m_profiles.ChooseInputProfile(MakeView(nullptr));
   }
-  // The compact cameras' mosaic needs its own raw source: without it such a
-  // file opens for its metadata.
-  if (m_colourSpace == plavex::kCsCompactMosaic) return kZrflOk;
+  // The compact cameras' mosaic is developed by its raw source, which only
+  // the compact models have: another model's opens for its metadata.
+  if (m_colourSpace == plavex::kCsCompactMosaic && !IsCompactCamera(nullptr)) return kZrflOk;
   return SetupDevelopment(manager);
 }
 

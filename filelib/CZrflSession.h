@@ -14,6 +14,7 @@
 #include "filelib/ZrflSessionView.h"
 #include "filelib/core/ZrInfoTypes.h"
 #include "filelib/core/ZrflResult.h"
+#include "develop/rawfacade/IZrnHostProgress.h"
 #include "plavex/PlavexError.h"
 #include "plavex/PlavexColorSpace.h"
 
@@ -28,14 +29,14 @@ class IPlavexImage;
 class IPlavexManager;
 class IZrByteStream;
 
-class CZrflSession {
+class CZrflSession : public IZrnHostProgress {
  public:
   enum : uint32_t {
     kPathBytes = 260,
   };
 
   CZrflSession();
-  ~CZrflSession();
+  virtual ~CZrflSession();
   CZrflSession(const CZrflSession&) = delete;
   CZrflSession& operator=(const CZrflSession&) = delete;
 
@@ -81,6 +82,9 @@ class CZrflSession {
   // below half the full size, otherwise standard); the progress goes to the
   // host's callback. Returns a result code or the callback's answer.
   int32_t PrepareMainImage(IPlavexManager* manager, ZrflProgressCallback callback, uint32_t user);
+  // The host's progress callback for the decode's stages: (step divided by
+  // the progress divisor, total); 1 when the host asks to stop, else 0.
+  long ReportProgress(long step, long total) override;
   // The sensitivity key of the picture for the high-quality filter's tuning.
   int32_t GetIsoForDeBayer() const;
   // Configures a De-Bayer filter for the decoded mosaic from the metadata;
@@ -197,6 +201,8 @@ class CZrflSession {
   uint32_t m_decodeScale = 1;
   int32_t m_outputMode = 2;
   IPlavexImage* m_head = nullptr;
+  // A compact camera's mosaic while its raw source is the head image.
+  IPlavexImage* m_savedHead = nullptr;
   CZrImageInfo* m_store = nullptr;
   IZrByteStream* m_stream = nullptr;
   CZrImageFile* m_frontEnd = nullptr;

@@ -27,6 +27,10 @@ ZrflResult CreateHead(IPlavexManager* manager, IPlavexImage** head) {
 
 }  // namespace
 
+long CZrflSession::ReportProgress(long step, long total) {
+  return static_cast<long>(m_decoder.ReportProgress(static_cast<uint32_t>(step), static_cast<uint32_t>(total)));
+}
+
 int32_t CZrflSession::GetIsoForDeBayer() const {
   return CZrflRawDevelopment::GetIsoForDeBayer(m_store, GetCameraModelCode());
 }

@@ -12,6 +12,7 @@ class CZrImageFile;
 class CZrImageInfo;
 class IPlavexImage;
 class IPlavexManager;
+class IZrnHostProgress;
 
 struct ZrflSessionView {
   enum : uint32_t {
@@ -23,6 +24,11 @@ struct ZrflSessionView {
   CZrImageInfo* store = nullptr;
   // The session's head image field: created, replaced and destroyed here.
   IPlavexImage** head = nullptr;
+  // The session's saved head image: the compact camera's mosaic, which the
+  // raw source in the head image reads; destroyed after the head image.
+  IPlavexImage** savedHead = nullptr;
+  // The session as the compact raw source's progress object.
+  IZrnHostProgress* hostProgress = nullptr;
   // The session's decode-pending field.
   bool* decodePending = nullptr;
   // The session's De-Bayer method (0 none, 3 standard, 4 high quality,
@@ -63,4 +69,5 @@ struct ZrflSessionView {
   bool IsBodyMosaic() const { return plavex::IsBodyMosaic(colourSpace); }
   bool IsMosaic() const { return plavex::IsMosaic(colourSpace); }
   bool IsCompactCamera() const { return cameraModel == 513 || cameraModel == 514; }
+  bool IsCompactMosaic() const { return colourSpace == plavex::kCsCompactMosaic; }
 };

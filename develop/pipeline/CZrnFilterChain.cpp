@@ -22,20 +22,6 @@ const long kSrc = zrsrc::kPipeline;
 
 IPlavexError* Fail(long line, long code) { return IPlavexError::Add(nullptr, kSrc, line, 0, code); }
 
-// Validated white-balance presets of a host override; any other is 0.
-uint32_t ValidPreset(uint32_t preset) {
-  switch (preset) {
-    case 0x100:
-    case 0x200:
-    case 0x201:
-    case 0x202:
-    case 0x300:
-    case 0x400:
-    case 0x500: return preset;
-    default: return 0;
-  }
-}
-
 uint32_t BlockSize(const void* data) {
   uint32_t size = 0;
   std::memcpy(&size, data, 4);
@@ -271,7 +257,7 @@ IPlavexError* CZrnFilterChain::SetAdjustment(const ZrnAdjustmentRequest* r) {
       m_whiteBalanceOverrideSet = 1;
       m_whiteBalanceOverrideRequest = preset;
       m_whiteBalanceOverride.m_kelvin = stored;
-      m_whiteBalanceOverride.m_preset = ValidPreset(preset);
+      m_whiteBalanceOverride.m_preset = WBOverridePreset(preset);
       m_whiteBalanceOverride.m_mode = CZrWBAdjustment::kModeKelvin;
       m_whiteBalanceOverride.m_cameraModel = m_family;
       changes = CZrMeloFilterChain::kChangeWhiteBalance;

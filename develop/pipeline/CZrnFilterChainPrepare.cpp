@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "develop/CZrImageProcSet.h"
+#include "develop/compactraw/CProcessRawVendor1.h"
 #include "develop/pipeline/CZrPipelineState.h"
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/CZrnFilterChain.h"
@@ -96,12 +97,16 @@ IPlavexError* CZrnFilterChain::GetDevelopedImageSize(IZrImageInfo* info, int32_t
       *height = 1632;
       break;
     case kFamilyP8100:
-    case kFamilyP8410:
-      if (*width == 2576 && *height == 1924) {
-        *width = 2560;
-        *height = 1920;
+    case kFamilyP8410: {
+      // The compact raw source delivers the mosaic less its margins
+      // (2576 x 1924 gives 2560 x 1920), whatever the mosaic's size.
+      long w = *width, h = *height;
+      if (CProcessRawVendor1::ConvertedSize(w, h, &w, &h)) {
+        *width = static_cast<int32_t>(w);
+        *height = static_cast<int32_t>(h);
       }
       break;
+    }
     default:
       *width -= 12;
       *height -= 12;

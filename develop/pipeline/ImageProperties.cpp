@@ -114,6 +114,7 @@ void ImageProperties::Reset() {
   m_showLostHighlights = 0;
   m_showLostShadows = 0;
   m_useDefaultOutputProfile = 0;
+  m_compactSource = nullptr;
 }
 
 bool ImageProperties::ReadCameraProperties() {

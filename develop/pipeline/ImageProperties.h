@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+class CProcessRawVendor1;
 class CZLImageAttributes;
 class CZrDustRemoval;
 class CZrExposureAdjustment;
@@ -85,4 +86,7 @@ class ImageProperties {
   uint8_t m_showLostHighlights;
   uint8_t m_showLostShadows;
   uint8_t m_useDefaultOutputProfile;
+  // The compact cameras' raw source as its facade's own snapshot names it
+  // (the converter the compact set-up tunes); null in every other snapshot.
+  CProcessRawVendor1* m_compactSource;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "develop/compactraw/CProcessRawVendor1.h"
 #include "develop/pipeline/CZrPropertiesMutex.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrInfoValues.h"
@@ -152,9 +153,12 @@ int32_t GetOutputSize(const ImageProperties* properties, int32_t* width, int32_t
   } else if (properties->m_cameraRaw) {
     if (w == kHalfHeightWidth && h == kHalfHeightHeight) {
       h = 2616;
-    } else if (allowCompact && IsCompactRawFamily(properties->m_family)) {
-      // The compact cameras' raw source reports its own developed size,
-      // which is its size as a data source.
+    } else if (allowCompact && IsCompactRawFamily(properties->m_family) &&
+               static_cast<uint32_t>(code) == plavex::kCsCompactMosaic) {
+      // The compact cameras' raw source reports its own developed size as
+      // a data source; before the decode the source is still its mosaic,
+      // which develops to the raw source's size.
+      if (!CProcessRawVendor1::ConvertedSize(w, h, &w, &h)) return 0;
     }
   }
   *width = static_cast<int32_t>(w);

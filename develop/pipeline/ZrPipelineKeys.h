@@ -23,6 +23,7 @@ const ZrInfoKey kCustomCurve = 0x8008C;
 const ZrInfoKey kColourMode = 0x8008D;
 const ZrInfoKey kLightKind = 0x80090;
 const ZrInfoKey kHue = 0x80092;
+const ZrInfoKey kSaturation = 0x80094;
 const ZrInfoKey kColourBalance = 0x80097;
 const ZrInfoKey kLensData = 0x80098;
 // The development-settings record, the maker note's profile and the dust

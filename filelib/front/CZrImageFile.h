@@ -3,11 +3,15 @@
 // main image to the framework as a data source, pulling bands from the
 // reader when a tile that is not yet decoded is locked.
 #pragma once
+#include "filelib/core/IZrEmbeddedImageFile.h"
 #include "filelib/front/IZrBandProcess.h"
 #include "filelib/front/IZrImageFile.h"
 #include "plavex/Plavex.h"
 
-class CZrImageFile : public IZrImageFile, public IZrBandProcess, public IPlavexDataSource {
+class CZrImageFile : public IZrImageFile,
+                     public IZrBandProcess,
+                     public IPlavexDataSource,
+                     public IZrEmbeddedImageFile {
  public:
   static IPlavexError* Create(CZrImageFile** out);
 

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,6 +37,28 @@ std::string ProfileFolder() {
   const char* dir = std::getenv("ZRFL_COMMON_FILES_DIR");
   return std::string(dir ? dir : "") + "/Zerin/Profiles/";
 }
+
+// A copy of the profile folder that this test alone writes to: the camera
+// profile of an image's own curve is named by a per-process serial, so test
+// processes running side by side share its name in the common folder.
+class PrivateProfileFolder {
+ public:
+  PrivateProfileFolder() {
+    const char* dir = std::getenv("ZRFL_COMMON_FILES_DIR");
+    m_previous = dir ? dir : "";
+    for (const auto& entry : std::filesystem::directory_iterator(ProfileFolder())) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.rfind("Zrp_", 0) != 0)
+        m_folder.Write("Zerin/Profiles/" + name, sessionfix::ReadFile(entry.path().string()));
+    }
+    setenv("ZRFL_COMMON_FILES_DIR", m_folder.Path().c_str(), 1);
+  }
+  ~PrivateProfileFolder() { setenv("ZRFL_COMMON_FILES_DIR", m_previous.c_str(), 1); }
+
+ private:
+  zrtest::TempFolder m_folder;
+  std::string m_previous;
+};
 
 class PipelineFaults : public pipetest::PipelineFixture {
  protected:
@@ -105,6 +129,7 @@ TEST_F(PipelineFaults, ARepeatedPreparationReplacesItsCopy) {
 }
 
 TEST_F(PipelineFaults, AStaleProfileOfTheImagesOwnCurveIsRewritten) {
+  PrivateProfileFolder own;
   devtest::SettingsRecord r(40, 30);
   r.withExposure = true;
   r.exposure.m_toneCompensation = 4;  // the camera's own curve
@@ -126,6 +151,7 @@ TEST_F(PipelineFaults, AStaleProfileOfTheImagesOwnCurveIsRewritten) {
 }
 
 TEST_F(PipelineFaults, ACameraProfileThatCannotBeWrittenFailsWithTheColourEngineError) {
+  PrivateProfileFolder own;
   devtest::SettingsRecord r(40, 30);
   r.withExposure = true;
   r.exposure.m_toneCompensation = 4;  // the camera's own curve

@@ -271,10 +271,12 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   if (!spec.whiteBalanceLevels.empty()) note.Rational(nd, 0x0C, spec.whiteBalanceLevels);
   const bool huffman = spec.layout == RawLayout::kHuffman;
   const bool padded = spec.layout == RawLayout::kPadded12;
+  if (!spec.processingRecord.empty()) note.Bytes(nd, 0x14, tifftest::kUndefined, spec.processingRecord);
   if (huffman || padded) {
     note.Short(nd, 0x93, {padded ? uint16_t(2) : spec.rawMode});
-    note.Bytes(nd, 0x96, tifftest::kUndefined, Record96(spec));
   }
+  if (!spec.saturation.empty()) note.Short(nd, 0x94, {static_cast<uint16_t>(spec.saturation[0])}, tifftest::kSShort);
+  if (huffman || padded) note.Bytes(nd, 0x96, tifftest::kUndefined, Record96(spec));
   if (spec.colourModeCode) note.Ascii(nd, 0x8D, Padded("MODE" + std::to_string(spec.colourModeCode), 8));
   if (!spec.settings.empty()) note.Bytes(nd, 0xE01, tifftest::kUndefined, spec.settings);
   b.Bytes(exif, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));
@@ -338,6 +340,24 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   else
     b.Bytes(raw, 33422, tifftest::kByte, spec.cfaOverride);
   return b.Build();
+}
+
+RawFileSpec CompactRawSpec(uint32_t width, uint32_t height, const std::vector<uint16_t>& samples,
+                           const std::vector<uint8_t>& storeRecord) {
+  RawFileSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.samples = samples;
+  spec.layout = RawLayout::kTwoField;
+  const uint8_t cfa[4] = {5, 3, 1, 4};
+  std::memcpy(spec.cfa, cfa, 4);
+  spec.model = "P8100";
+  // The store holds the block's big-endian words in host order.
+  spec.processingRecord.resize(storeRecord.size());
+  for (size_t i = 0; i + 3 < storeRecord.size(); i += 4) {
+    for (size_t k = 0; k < 4; ++k) spec.processingRecord[i + k] = storeRecord[i + 3 - k];
+  }
+  return spec;
 }
 
 std::vector<uint16_t> ExpectedMosaic(const RawFileSpec& spec) {

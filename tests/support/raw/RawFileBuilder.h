@@ -2,7 +2,8 @@
 // directory, the mosaic in a sub-directory (Huffman-coded strips, packed or
 // padded 12-bit rows, 16-bit rows, or packed rows in two fields), CFAPattern,
 // Model and a maker note with the raw mode (0x93), the decoding parameters
-// (0x96), ISO, white balance and colour mode.
+// (0x96), ISO, white balance and colour mode, and on request the compact
+// cameras' processing record (0x14) and saturation setting (0x94).
 //
 // Huffman-coded data is encoded from the samples before the curve: the
 // reader's mosaic is then curve[sample] for every sample. The table
@@ -99,6 +100,12 @@ struct RawFileSpec {
   bool deflateThumbnail = false;
   // Replaces the encoded 0x96 table specification when not empty.
   std::vector<uint8_t> tableSpecOverride;
+  // The compact cameras' processing record as the file holds it (maker-note
+  // tag 0x14, big-endian words); none when empty.
+  std::vector<uint8_t> processingRecord;
+  // The saturation setting (maker-note tag 0x94, a signed 16-bit value);
+  // none when empty.
+  std::vector<int16_t> saturation;
   // A development-settings record, stored in the maker note under tag
   // 0x0E01 when not empty.
   std::vector<uint8_t> settings;
@@ -108,6 +115,12 @@ struct RawFileSpec {
   // The maker note's colour mode (tag 0x8D, "MODE1" to "MODE3") when not 0.
   uint32_t colourModeCode = 0;
 };
+
+// A compact camera's raw file ("P8100"): packed 12-bit complementary rows
+// in two fields under the pattern yellow, cyan / green, magenta, and the
+// maker note's processing record (given as the metadata store holds it).
+RawFileSpec CompactRawSpec(uint32_t width, uint32_t height, const std::vector<uint16_t>& samples,
+                           const std::vector<uint8_t>& storeRecord);
 
 // Smooth 12-bit test samples with noise: differences of every size.
 std::vector<uint16_t> TestSamples(uint32_t width, uint32_t height, uint32_t seed = 1, uint32_t bits = 12);
