@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "../../filelib/SessionProfileFolder.h"
 #include "develop/pipeline/PipelineFixture.h"
 #include "support/develop/SettingsRecord.h"
 #include "support/filelib/TempFolder.h"
@@ -63,11 +62,6 @@ class PrivateProfileFolder {
 class PipelineFaults : public pipetest::PipelineFixture {
  protected:
   void SetUp() override { SetUpSource(40, 30); }
-  // The camera profiles these tests write and block are named by the
-  // chain's serial, the same in every test process: each test has a
-  // profile folder of its own, so that tests run in parallel do not meet.
-  zrtest::SessionProfileFolder profiles{"ZRsRGB.icm", "ZRAdobe.icm", "ZRNTSC.icm", "ZrCMYK.icm", "ZRGrayG22.icm",
-                                        "ZRLab.icm",  "ZrLch2.icm",  "ZRR7_QRW.icm", "ZRRBase_QRW.icm"};
 };
 
 TEST_F(PipelineFaults, AProfileHeldAsAFileNameIsCopiedAndTheFileStays) {
