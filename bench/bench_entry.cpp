@@ -1,13 +1,30 @@
-// Decoding a large JPEG through the library's C entry (open, output
-// description, decode, close) at 1/1 and 1/8, side by side with libjpeg
-// decoding the same bytes. Counters: megapixels of the file per second, the
-// size of the output buffer and the peak memory that one decode adds.
+// The host's JPEG road through the library's C entry (open, output
+// description, decode, close), side by side in one run with:
+//   - libjpeg-turbo decoding the same file into one buffer (accurate integer
+//     transform, no fancy upsampling): the reference users compare with;
+//   - the floor the decoding design leaves: libjpeg-turbo decoding to YCbCr
+//     planes, the library's integer colour conversion by its fastest row
+//     routine, and two copies of the frame (into tiles, and into the host's
+//     buffer);
+//   - for the colour-managed road (embedded Adobe-compatible profile to
+//     sRGB), libjpeg-turbo and LittleCMS back to back.
+// Pictures of 12 and 24 megapixels, baseline 4:2:0. Counters: megapixels of
+// the file per second; the host's buffer, one frame of the decoded image and
+// the peak memory above the buffer of a first and of a later decode into the
+// same buffer, in MiB. At the end a table gives the ratios of the medians of
+// the per-iteration times, measured in this run.
 #include <benchmark/benchmark.h>
+#include <lcms2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,43 +34,107 @@ extern "C" {
 }
 
 #include "bench/BenchEntry.h"
+#include "pictools/PegasusRows.h"
 #include "support/bench/PeakMemory.h"
+#include "support/icc/LcmsReference.h"
 #include "support/jpeg/JpegFixture.h"
+#include "support/session/SessionFixture.h"
 
 namespace {
 
-const int kWidth = 4000;
-const int kHeight = 3000;
+const char kAdobeProfile[] = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+const char kSrgbProfile[] = ZR_TEST_COMMON_FILES_DIR "/Zerin/Profiles/ZRsRGB.icm";
+const double kMiB = 1048576.0;
 
 using zrbench::Entry;
 using zrbench::Library;
 using zrbench::Words;
 
-// The test picture, encoded once and written to a temporary file.
-std::vector<uint8_t> PictureBytes() {
-  jpegfix::EncodeOptions o = jpegfix::Layout("420", kWidth, kHeight);
-  o.quality = 90;
-  return jpegfix::Encode(o, jpegfix::MakePixels(kWidth, kHeight, 3));
+std::vector<uint8_t> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The bytes of a baseline 4:2:0 test picture, with the profile embedded.
+std::vector<uint8_t> PictureBytes(int w, int h, const std::vector<uint8_t>& profile) {
+  jpegfix::EncodeOptions o = jpegfix::Layout("420", w, h);
+  o.quality = 90;
+  std::vector<uint8_t> jpeg = jpegfix::Encode(o, jpegfix::MakePixels(w, h, 3));
+  if (!profile.empty()) jpeg = jpegfix::InsertAfterSoi(jpeg, sessionfix::IccSegments(profile), true);
+  return jpeg;
+}
+
+// A test picture, encoded once and written to a temporary file (path empty
+// when it could not be).
 struct Picture {
-  std::vector<uint8_t> jpeg = PictureBytes();
-  zrbench::TempFile file{jpeg, ".jpg"};
+  int width = 0, height = 0;
+  std::vector<uint8_t> jpeg;
+  zrbench::TempFile file;
+  std::string path;
+  Picture(int w, int h, const std::vector<uint8_t>& profile)
+      : width(w), height(h), jpeg(PictureBytes(w, h, profile)), file(jpeg, ".jpg"), path(file.path) {}
+  double Megapixels() const { return double(width) * height / 1e6; }
 };
 
-const Picture& TestPicture() {
-  static Picture picture;
-  return picture;
+const Picture& TestPicture(int megapixels, bool adobe = false) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<Picture>> pictures;
+  std::unique_ptr<Picture>& p = pictures[{megapixels, adobe}];
+  if (!p) {
+    const std::vector<uint8_t> profile = adobe ? ReadFile(kAdobeProfile) : std::vector<uint8_t>();
+    if (megapixels == 24) {
+      p.reset(new Picture(6000, 4000, profile));
+    } else {
+      p.reset(new Picture(4000, 3000, profile));
+    }
+    if (adobe && profile.empty()) p->path.clear();
+  }
+  return *p;
+}
+
+// ---- per-iteration times, for the ratio table ----
+
+// Kept to the program's end (the ratio table reads it when it closes).
+std::map<std::string, std::vector<double>>& Times() {
+  static auto* times = new std::map<std::string, std::vector<double>>;
+  return *times;
+}
+
+struct Stopwatch {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double Ms() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::string Key(const char* road, int megapixels, int scale) {
+  return std::string(road) + " " + std::to_string(megapixels) + " MP 1/" + std::to_string(scale);
+}
+
+void SetRate(benchmark::State& state, const Picture& picture) {
+  state.counters["MPix/s"] =
+      benchmark::Counter(picture.Megapixels() * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // ---- through the entry ----
 
-// One host decode of the whole file at 1/scale. Returns "" or what failed.
-std::string EntryDecode(const std::string& path, uint32_t scale, std::unique_ptr<uint8_t[]>* buffer,
-                        uint32_t* capacity, uint32_t* outBytes) {
+// The host's buffer, kept from decode to decode.
+struct HostBuffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  uint32_t capacity = 0, written = 0;
+};
+
+// One host decode of the whole file at 1/scale, colour managed to sRGB with
+// cms. Returns "" or what failed.
+std::string EntryDecode(const Picture& picture, uint32_t scale, bool cms, HostBuffer* buffer) {
   Words open(5, 0);
   open[2] = 1;
-  open[3] = ZrPtrToWord(path.c_str());
+  open[3] = ZrPtrToWord(picture.path.c_str());
   int rc = open.Run(3);
   const uint32_t handle = open[1];
   if (rc != 0) {
@@ -62,41 +143,35 @@ std::string EntryDecode(const std::string& path, uint32_t scale, std::unique_ptr
   }
   std::string failed;
   auto fail = [&](int command, int code) {
-    failed = "command " + std::to_string(command) + " answered " + std::to_string(code);
+    if (failed.empty()) failed = "command " + std::to_string(command) + " answered " + std::to_string(code);
   };
   if (scale > 1) {
     // Decode scale through the decode options, then the output size.
-    uint8_t rec[20] = {0};
-    rec[0] = 20;
-    Words get(4, handle);
-    get[2] = 1;
-    get[3] = ZrPtrToWord(rec);
-    rc = get.Run(23);
-    if (rc == 0) {
-      std::memcpy(rec + 12, &scale, 4);
-      const uint32_t keepMode = 1;
-      std::memcpy(rec + 16, &keepMode, 4);
-      Words set(4, handle);
-      set[2] = 1;
-      set[3] = ZrPtrToWord(rec);
-      rc = set.Run(279);
-      if (rc != 0) fail(279, rc);
-    } else {
-      fail(23, rc);
-    }
-    if (failed.empty()) {
-      Words geometry(8, handle);
-      geometry[3] = kWidth / scale;
-      geometry[4] = kHeight / scale;
-      rc = geometry.Run(273);
-      if (rc != 0) fail(273, rc);
-    }
+    uint32_t options[5] = {20, 0, 4, scale, 2};
+    Words set(4, handle);
+    set[2] = 1;
+    set[3] = ZrPtrToWord(options);
+    if ((rc = set.Run(279)) != 0) fail(279, rc);
+    Words geometry(8, handle);
+    geometry[3] = static_cast<uint32_t>(picture.width) / scale;
+    geometry[4] = static_cast<uint32_t>(picture.height) / scale;
+    geometry[5] = 1;
+    if (failed.empty() && (rc = geometry.Run(273)) != 0) fail(273, rc);
+  }
+  if (cms && failed.empty()) {
+    std::vector<uint32_t> record(68, 0);
+    record[0] = 272;
+    record[1] = 1;
+    std::strncpy(reinterpret_cast<char*>(&record[2]), kSrgbProfile, 259);
+    Words set(4, handle);
+    set[2] = 257;
+    set[3] = ZrPtrToWord(record.data());
+    if ((rc = set.Run(279)) != 0) fail(279, rc);
   }
   uint32_t width = 0, height = 0;
   if (failed.empty()) {
     Words out(10, handle);
-    rc = out.Run(17);
-    if (rc != 0) fail(17, rc);
+    if ((rc = out.Run(17)) != 0) fail(17, rc);
     width = out[3];
     height = out[4];
   }
@@ -104,32 +179,57 @@ std::string EntryDecode(const std::string& path, uint32_t scale, std::unique_ptr
     Words size(11, handle);
     size[5] = width;
     size[6] = height;
-    rc = size.Run(18);
-    if (rc != 0) fail(18, rc);
-    if (failed.empty() && size[7] > *capacity) {
-      buffer->reset(new (std::nothrow) uint8_t[size[7]]);
-      *capacity = *buffer ? size[7] : 0;
-      if (!*buffer) failed = "no memory for the output buffer";
+    if ((rc = size.Run(18)) != 0) fail(18, rc);
+    if (failed.empty() && size[7] > buffer->capacity) {
+      buffer->bytes.reset(new (std::nothrow) uint8_t[size[7]]);
+      buffer->capacity = buffer->bytes ? size[7] : 0;
+      if (!buffer->bytes) failed = "no memory for the output buffer";
     }
   }
   if (failed.empty()) {
     Words decode(11, handle);
     decode[5] = width;
     decode[6] = height;
-    decode[8] = ZrPtrToWord(buffer->get());
-    rc = decode.Run(18);
-    if (rc != 0) fail(18, rc);
-    *outBytes = decode[7];
+    decode[8] = ZrPtrToWord(buffer->bytes.get());
+    if ((rc = decode.Run(18)) != 0) fail(18, rc);
+    buffer->written = decode[7];
   }
   Words(2, handle).Run(4);
   return failed;
 }
 
-void BM_EntryDecode(benchmark::State& state) {
+uint64_t Fnv(const uint8_t* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// The memory counters of a first decode into a new buffer and of a later one
+// into the same buffer, in MiB above the buffer, beside the frame and the
+// limit the road keeps to (frames + 32 MiB).
+void MemoryCounters(benchmark::State& state, const Picture& picture, uint32_t scale, bool cms, double frames,
+                    double slackMiB) {
+  HostBuffer buffer;
+  std::string failed;
+  const double first = zrtest::PeakBytes([&] { failed = EntryDecode(picture, scale, cms, &buffer); });
+  const double later = zrtest::PeakBytes([&] { failed += EntryDecode(picture, scale, cms, &buffer); });
+  if (!failed.empty()) {
+    state.SkipWithError(failed.c_str());
+    return;
+  }
+  const double frame = double(picture.width / static_cast<int>(scale)) * (picture.height / static_cast<int>(scale)) * 3;
+  state.counters["buf_MiB"] = buffer.written / kMiB;
+  state.counters["frame_MiB"] = frame / kMiB;
+  state.counters["first_over_buf_MiB"] = first > 0 ? (first - buffer.written) / kMiB : -1;
+  state.counters["later_over_buf_MiB"] = later / kMiB;
+  state.counters["limit_over_buf_MiB"] = frames * frame / kMiB + slackMiB;
+}
+
+void BM_Entry(benchmark::State& state, int megapixels, bool cms) {
   const uint32_t scale = static_cast<uint32_t>(state.range(0));
-  const Picture& picture = TestPicture();
-  if (picture.file.path.empty()) {
-    state.SkipWithError("test picture not written");
+  const Picture& picture = TestPicture(megapixels, cms);
+  if (picture.path.empty()) {
+    state.SkipWithError(cms ? "test picture with the Adobe-compatible profile not written" : "test picture not written");
     return;
   }
   if (!Entry()) {
@@ -141,45 +241,104 @@ void BM_EntryDecode(benchmark::State& state) {
     state.SkipWithError("library start failed");
     return;
   }
-  std::unique_ptr<uint8_t[]> buffer;
-  uint32_t capacity = 0, outBytes = 0;
-  std::string failed;
-  const double peak =
-      zrtest::PeakBytes([&] { failed = EntryDecode(picture.file.path, scale, &buffer, &capacity, &outBytes); });
-  if (!failed.empty()) {
-    state.SkipWithError(failed.c_str());
-    return;
-  }
+  // Plain 1/1 keeps within one frame above the buffer (plus 32 MiB), colour
+  // management within two, 1/8 within 32 MiB.
+  MemoryCounters(state, picture, scale, cms, scale > 1 ? 0 : (cms ? 2 : 1), 32);
+  HostBuffer buffer;
+  std::string failed = EntryDecode(picture, scale, cms, &buffer);
+  std::vector<double>& times = Times()[Key(cms ? "entry, colour-managed" : "entry", megapixels, static_cast<int>(scale))];
   for (auto _ : state) {
-    failed = EntryDecode(picture.file.path, scale, &buffer, &capacity, &outBytes);
+    Stopwatch watch;
+    failed = EntryDecode(picture, scale, cms, &buffer);
+    times.push_back(watch.Ms());
     if (!failed.empty()) {
       state.SkipWithError(failed.c_str());
       break;
     }
-    benchmark::DoNotOptimize(buffer.get());
+    benchmark::DoNotOptimize(buffer.bytes.get());
   }
-  state.counters["MPix/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 *
-                                                    static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
-  state.counters["out_bytes"] = double(outBytes);
-  state.counters["peak_bytes"] = peak;
+  SetRate(state, picture);
 }
 
-// ---- libjpeg on the same bytes ----
+// A manager whose budget is 16 MiB delivers the same bytes as one with the
+// default budget, within the host's buffer + one frame + 16 MiB.
+void BM_EntryBudget16(benchmark::State& state) {
+  const Picture& picture = TestPicture(12);
+  if (picture.path.empty() || !Entry()) {
+    state.SkipWithError("test picture or library missing");
+    return;
+  }
+  uint64_t reference = 0;
+  {
+    Library library;
+    HostBuffer buffer;
+    if (!library.Ok() || !EntryDecode(picture, 1, false, &buffer).empty()) {
+      state.SkipWithError("decode with the default budget failed");
+      return;
+    }
+    reference = Fnv(buffer.bytes.get(), buffer.written);
+  }
+  Library library(16u << 20);
+  if (!library.Ok()) {
+    state.SkipWithError("library start with 16 MiB failed");
+    return;
+  }
+  MemoryCounters(state, picture, 1, false, 1, 16);
+  HostBuffer buffer;
+  for (auto _ : state) {
+    const std::string failed = EntryDecode(picture, 1, false, &buffer);
+    if (!failed.empty()) {
+      state.SkipWithError(failed.c_str());
+      break;
+    }
+  }
+  state.counters["same_bytes"] = Fnv(buffer.bytes.get(), buffer.written) == reference ? 1 : 0;
+  SetRate(state, picture);
+}
+
+// ---- libjpeg-turbo on the same bytes ----
 
 struct ErrorExit {
   jpeg_error_mgr mgr;
   jmp_buf jump;
 };
 
-void OnError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorExit*>(cinfo->err)->jump, 1);
-}
+void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorExit*>(cinfo->err)->jump, 1); }
 
-// Decodes at 1/scale without fancy upsampling, the library's own rule.
-bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, std::vector<uint8_t>* out) {
+// Rows of YCbCr component planes (libjpeg's raw data) and where each
+// output pixel finds its samples.
+struct Planes {
+  std::vector<uint8_t> bytes[3];
+  std::vector<JSAMPROW> rows[3];
+  uint32_t xStep[3] = {1, 1, 1}, yStep[3] = {1, 1, 1};
+  JDIMENSION lines = 0;  // output rows per call of the raw decoder
+  bool Make(const jpeg_decompress_struct& c) {
+    if (c.num_components != 3) return false;
+    lines = static_cast<JDIMENSION>(c.max_v_samp_factor * c.min_DCT_scaled_size);
+    const int h = c.max_h_samp_factor * c.min_DCT_scaled_size;
+    for (int i = 0; i < 3; ++i) {
+      const jpeg_component_info& comp = c.comp_info[i];
+      const size_t w = static_cast<size_t>(comp.width_in_blocks) * comp.DCT_scaled_size + 16;
+      const size_t n = static_cast<size_t>(comp.v_samp_factor) * comp.DCT_scaled_size;
+      xStep[i] = static_cast<uint32_t>(h / (comp.h_samp_factor * comp.DCT_scaled_size));
+      yStep[i] = static_cast<uint32_t>(static_cast<int>(lines) / (comp.v_samp_factor * comp.DCT_scaled_size));
+      bytes[i].assign(w * n, 0);
+      rows[i].clear();
+      for (size_t r = 0; r < n; ++r) rows[i].push_back(bytes[i].data() + r * w);
+    }
+    return true;
+  }
+};
+
+// Decodes at 1/scale without fancy upsampling (the library's own rule) into
+// out: to RGB by libjpeg, or with planes to YCbCr component planes converted
+// a batch of rows at a time by the library's fastest row routine (chroma
+// replicated, the same integers as the road).
+bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, bool planes, std::vector<uint8_t>* out,
+                   int* width, int* height) {
   jpeg_decompress_struct cinfo;
   ErrorExit err;
+  Planes p;  // made before the jump target, so an error leaves it whole
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = OnError;
   if (setjmp(err.jump)) {
@@ -194,53 +353,189 @@ bool LibjpegDecode(const std::vector<uint8_t>& jpeg, int scale, std::vector<uint
   cinfo.dct_method = JDCT_ISLOW;
   cinfo.do_fancy_upsampling = FALSE;
   cinfo.do_block_smoothing = FALSE;
+  cinfo.out_color_space = planes ? JCS_YCbCr : JCS_RGB;
+  cinfo.raw_data_out = planes ? TRUE : FALSE;
   jpeg_start_decompress(&cinfo);
-  const size_t row = size_t(cinfo.output_width) * cinfo.output_components;
+  if (planes && !p.Make(cinfo)) std::longjmp(err.jump, 1);
+  const size_t row = size_t(cinfo.output_width) * (planes ? 3 : cinfo.output_components);
   out->resize(row * cinfo.output_height);
+  JSAMPROW rows[16];
+  JSAMPARRAY planeRows[3] = {p.rows[0].data(), p.rows[1].data(), p.rows[2].data()};
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW p = out->data() + row * cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &p, 1);
+    const JDIMENSION first = cinfo.output_scanline;
+    uint8_t* dst = out->data() + row * first;
+    if (planes) {
+      const JDIMENSION done =
+          std::min<JDIMENSION>(jpeg_read_raw_data(&cinfo, planeRows, p.lines), cinfo.output_height - first);
+      for (JDIMENSION j = 0; j < done; ++j, dst += row) {
+        pictools::PlanesToRgbRow(p.rows[0][j / p.yStep[0]], p.xStep[0], p.rows[1][j / p.yStep[1]],
+                                 p.rows[2][j / p.yStep[2]], p.xStep[1], dst, cinfo.output_width);
+      }
+    } else {
+      const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = dst + row * i;
+      jpeg_read_scanlines(&cinfo, rows, count);
+    }
   }
+  *width = static_cast<int>(cinfo.output_width);
+  *height = static_cast<int>(cinfo.output_height);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
 }
 
-void BM_LibjpegDecode(benchmark::State& state) {
+void BM_Libjpeg(benchmark::State& state, int megapixels) {
   const int scale = static_cast<int>(state.range(0));
-  const Picture& picture = TestPicture();
-  if (picture.jpeg.empty()) {
-    state.SkipWithError("test picture not encoded");
-    return;
-  }
+  const Picture& picture = TestPicture(megapixels);
   std::vector<uint8_t> out;
-  bool ok = true;
-  const double peak = zrtest::PeakBytes([&] {
-    std::vector<uint8_t> first;
-    ok = LibjpegDecode(picture.jpeg, scale, &first);
-  });
-  if (!ok) {
+  int w = 0, h = 0;
+  if (picture.jpeg.empty() || !LibjpegDecode(picture.jpeg, scale, false, &out, &w, &h)) {
     state.SkipWithError("libjpeg decode failed");
     return;
   }
+  std::vector<double>& times = Times()[Key("libjpeg-turbo", megapixels, scale)];
   for (auto _ : state) {
-    if (!LibjpegDecode(picture.jpeg, scale, &out)) {
+    Stopwatch watch;
+    const bool ok = LibjpegDecode(picture.jpeg, scale, false, &out, &w, &h);
+    times.push_back(watch.Ms());
+    if (!ok) {
       state.SkipWithError("libjpeg decode failed");
       break;
     }
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["MPix/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 *
-                                                    static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
-  state.counters["out_bytes"] = double(out.size());
-  state.counters["peak_bytes"] = peak;
+  SetRate(state, picture);
 }
+
+// The floor: YCbCr planes decoded and converted into one frame, the frame
+// copied into tiles of 256 as the head image holds them, and the tiles
+// copied into the host's buffer. Every buffer is made once. Counter
+// same_bytes_as_entry: 1 when the host's bytes equal the entry's.
+void BM_Floor(benchmark::State& state, int megapixels) {
+  const int scale = static_cast<int>(state.range(0));
+  const Picture& picture = TestPicture(megapixels);
+  std::vector<uint8_t> frame;
+  int w = 0, h = 0;
+  if (picture.jpeg.empty() || !LibjpegDecode(picture.jpeg, scale, true, &frame, &w, &h)) {
+    state.SkipWithError("libjpeg decode failed");
+    return;
+  }
+  const int tile = 256, tileRowBytes = (tile * 3 + 3) & ~3;
+  const int columns = (w + tile - 1) / tile, rows = (h + tile - 1) / tile;
+  std::vector<uint8_t> tiles(static_cast<size_t>(columns) * rows * tileRowBytes * tile);
+  std::vector<uint8_t> host(static_cast<size_t>(w) * h * 3);
+  const size_t stride = static_cast<size_t>(w) * 3;
+  auto copy = [&](bool intoTiles) {
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        uint8_t* t = tiles.data() + (static_cast<size_t>(r) * columns + c) * tileRowBytes * tile;
+        const int x = c * tile, cw = std::min(tile, w - x) * 3;
+        for (int y = r * tile; y < std::min(h, (r + 1) * tile); ++y, t += tileRowBytes) {
+          uint8_t* f = (intoTiles ? frame.data() : host.data()) + y * stride + x * 3;
+          if (intoTiles) {
+            std::memcpy(t, f, cw);
+          } else {
+            std::memcpy(f, t, cw);
+          }
+        }
+      }
+    }
+  };
+  std::vector<double>& times = Times()[Key("floor", megapixels, scale)];
+  for (auto _ : state) {
+    Stopwatch watch;
+    const bool ok = LibjpegDecode(picture.jpeg, scale, true, &frame, &w, &h);
+    copy(true);
+    copy(false);
+    times.push_back(watch.Ms());
+    if (!ok) {
+      state.SkipWithError("libjpeg decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(host.data());
+  }
+  // The floor does the road's work: its bytes are those the entry delivers.
+  Library library;
+  HostBuffer delivered;
+  if (library.Ok() && EntryDecode(picture, static_cast<uint32_t>(scale), false, &delivered).empty()) {
+    state.counters["same_bytes_as_entry"] =
+        delivered.written == host.size() && std::memcmp(delivered.bytes.get(), host.data(), host.size()) == 0;
+  }
+  SetRate(state, picture);
+}
+
+// libjpeg-turbo and LittleCMS back to back: the RGB frame converted from the
+// embedded profile to the library's sRGB profile (perceptual, 8 bits), by a
+// transform made once.
+void BM_LibjpegLcms(benchmark::State& state, int megapixels) {
+  const Picture& picture = TestPicture(megapixels, true);
+  const std::vector<uint8_t> adobe = ReadFile(kAdobeProfile);
+  if (picture.path.empty() || adobe.empty()) {
+    state.SkipWithError("no Adobe-compatible profile");
+    return;
+  }
+  cmsHPROFILE in = zrtest::OpenReferenceProfile(adobe);
+  cmsHPROFILE out = cmsOpenProfileFromFile(kSrgbProfile, "r");
+  cmsHTRANSFORM transform =
+      in && out ? cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0) : nullptr;
+  std::vector<uint8_t> frame, converted;
+  int w = 0, h = 0;
+  if (!transform || !LibjpegDecode(picture.jpeg, 1, false, &frame, &w, &h)) {
+    state.SkipWithError("LittleCMS transform or libjpeg decode failed");
+  } else {
+    converted.resize(frame.size());
+    std::vector<double>& times = Times()[Key("libjpeg-turbo + LittleCMS", megapixels, 1)];
+    for (auto _ : state) {
+      Stopwatch watch;
+      const bool ok = LibjpegDecode(picture.jpeg, 1, false, &frame, &w, &h);
+      cmsDoTransform(transform, frame.data(), converted.data(), static_cast<cmsUInt32Number>(w) * h);
+      times.push_back(watch.Ms());
+      if (!ok) {
+        state.SkipWithError("libjpeg decode failed");
+        break;
+      }
+      benchmark::DoNotOptimize(converted.data());
+    }
+    SetRate(state, picture);
+  }
+  if (transform) cmsDeleteTransform(transform);
+  if (in) cmsCloseProfile(in);
+  if (out) cmsCloseProfile(out);
+}
+
+// The ratios of this run, printed when the program ends.
+struct RatioTable {
+  ~RatioTable() {
+    const std::map<std::string, std::vector<double>>& t = Times();
+    if (t.empty()) return;
+    std::printf("\nRatios of median times in this run (target in brackets):\n");
+    auto line = [&](const std::string& a, const std::string& b, const char* target) {
+      const auto ia = t.find(a), ib = t.find(b);
+      if (ia == t.end() || ib == t.end()) return;
+      const double ma = Median(ia->second), mb = Median(ib->second);
+      if (mb <= 0) return;
+      std::printf("  %-34s / %-34s %5.2f  (%.1f / %.1f ms) %s\n", a.c_str(), b.c_str(), ma / mb, ma, mb, target);
+    };
+    for (int mp : {12, 24}) {
+      for (int scale : {1, 8}) {
+        line(Key("entry", mp, scale), Key("floor", mp, scale), "[<= 1.05]");
+        line(Key("entry", mp, scale), Key("libjpeg-turbo", mp, scale), "");
+        line(Key("floor", mp, scale), Key("libjpeg-turbo", mp, scale), "");
+      }
+      line(Key("entry, colour-managed", mp, 1), Key("libjpeg-turbo + LittleCMS", mp, 1), "[<= 0.90]");
+    }
+  }
+} ratioTable;
 
 }  // namespace
 
-// Pairs at each scale, so the two rates stand next to each other.
-BENCHMARK(BM_EntryDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LibjpegDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EntryDecode)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LibjpegDecode)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define MS ->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK_CAPTURE(BM_Entry, 12MP, 12, false)->Arg(1)->Arg(8) MS;
+BENCHMARK_CAPTURE(BM_Floor, 12MP, 12)->Arg(1)->Arg(8) MS;
+BENCHMARK_CAPTURE(BM_Libjpeg, 12MP, 12)->Arg(1)->Arg(8) MS;
+BENCHMARK_CAPTURE(BM_Entry, 24MP, 24, false)->Arg(1)->Arg(8) MS;
+BENCHMARK_CAPTURE(BM_Floor, 24MP, 24)->Arg(1)->Arg(8) MS;
+BENCHMARK_CAPTURE(BM_Libjpeg, 24MP, 24)->Arg(1)->Arg(8) MS;
+BENCHMARK_CAPTURE(BM_Entry, 12MP_colour_managed, 12, true)->Arg(1) MS;
+BENCHMARK_CAPTURE(BM_LibjpegLcms, 12MP, 12) MS;
+BENCHMARK(BM_EntryBudget16) MS;

@@ -97,7 +97,14 @@ ZrflResult CZrflOutputChain::Configure(const ZrflSessionView& view) {
   }
 
   // Scale to the requested size: cubic when enlarging, else area average
-  // for the high De-Bayer quality, else nearest neighbour.
+  // for the high De-Bayer quality, else nearest neighbour. A request for the
+  // size the image was decoded at (the decode scale made it) leaves the
+  // filter disabled: every method gives back the source's own pixels there,
+  // which the head image's tiles deliver without a copy.
+  long decodedWidth = 0, decodedHeight = 0;
+  if (head && (err = head->GetWidth(&decodedWidth)) == nullptr) err = head->GetHeight(&decodedHeight);
+  if (err) return TakeMappedError(&err);
+  const bool decodedSize = view.requestWidth == decodedWidth && view.requestHeight == decodedHeight;
   if (view.requestWidth != 0 && view.requestHeight != 0) {
     long method = CPlavexFilterScale::kMethodNearest;
     if (view.requestWidth > view.nativeWidth || view.requestHeight > view.nativeHeight) {
@@ -107,7 +114,7 @@ ZrflResult CZrflOutputChain::Configure(const ZrflSessionView& view) {
     }
     if ((err = m_scale->SetMethod(method, true))) return TakeMappedError(&err);
     if ((err = m_scale->SetSize(view.requestWidth, view.requestHeight, true))) return TakeMappedError(&err);
-    if ((err = m_scale->Enable(true, true))) return TakeMappedError(&err);
+    if (!decodedSize && (err = m_scale->Enable(true, true))) return TakeMappedError(&err);
     m_cmsFlag = true;
   }
 

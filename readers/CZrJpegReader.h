@@ -203,6 +203,10 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* BeginCommon(IPlavexImage* destination, ZrCompressedDataRequest* request,
                             bool progressiveAtScale);
   IPlavexError* FillCompressedDataRequest(ZrCompressedDataRequest* request);
+  // Fails with kShortData when the bytes after the scan header are too few
+  // to code every block of the frame (checked before a decoding makes its
+  // whole-image buffer or its index).
+  IPlavexError* CheckScanCanHoldFrame();
   IPlavexError* DecodeMcuRows(uint32_t firstRow, uint32_t endRow, bool recordIndex,
                               uint32_t deliverFrom, uint32_t deliverTo);
   IPlavexError* DeliverRows(uint32_t bufferFirstRow, uint32_t top, uint32_t bottom);
@@ -214,6 +218,7 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* DecodeBandPictools();
   bool OnPictoolsResponse(uint8_t* block, int32_t response);
   void FreePictoolsBuffers();
+  void ReleaseDeliveredRows(const uint8_t* front);
   void PutBlockWord(uint32_t offset, uint32_t value);
   uint32_t GetBlockWord(uint32_t offset) const;
 
@@ -295,6 +300,7 @@ class CZrJpegReader : public IZrImageReader {
   // Band decoding.
   int32_t m_bandRows = 0;
   std::vector<uint8_t> m_band;
+  size_t m_bandBytes = 0;      // the band buffer the current decoding needs
   uint8_t* m_write = nullptr;
   uint32_t m_outStride = 0;    // bytes of one scaled output row of whole MCUs
   uint32_t m_mcuColumn = 0, m_mcuRow = 0;
@@ -318,9 +324,13 @@ class CZrJpegReader : public IZrImageReader {
   uint32_t m_context[2] = {0, 0};
   uint8_t* m_input = nullptr;
   uint32_t m_inputCapacity = 0, m_bytesLeft = 0;
+  // Pages of the system's, released page by page as rows are delivered
+  // (the first m_outputReleased bytes are gone).
   uint8_t* m_output = nullptr;
+  uint32_t m_outputReleased = 0;
   uint32_t m_outputRows = 0, m_outputStride = 0;
   int32_t m_pictoolsBandRows = 0;
   uint8_t m_firstRequest = 1, m_terminatePending = 1;
+  bool m_outputRefused = false;  // the output buffer could not be made
   int32_t m_lastResult = 0;
 };

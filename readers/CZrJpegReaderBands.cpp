@@ -54,15 +54,13 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
   const int32_t rows = static_cast<int32_t>(ZrBandRows(m_rowBytes, tile));
   m_bandRows = rows;
   // The band buffer holds whole MCU rows covering one band wherever it
-  // starts, at the output scale.
+  // starts, at the output scale. Only on-demand decoding uses it: it is
+  // made (or grown) by the first on-demand request and kept for the next
+  // decoding.
   const uint32_t outMcuH = m_mcuHeight / m_scale;
   m_outStride = m_rowBytes / m_scale;
   const uint32_t mcuRows = (static_cast<uint32_t>(rows) + outMcuH - 1) / outMcuH + 1;
-  try {
-    m_band.assign(static_cast<size_t>(m_outStride) * outMcuH * mcuRows, 0);
-  } catch (const std::bad_alloc&) {
-    return JERR(zrerr::kOutOfMemory);
-  }
+  m_bandBytes = static_cast<size_t>(m_outStride) * outMcuH * mcuRows;
   m_write = m_band.data();
   m_mcuColumn = m_mcuRow = 0;
   m_rowPosition = 0;
@@ -82,6 +80,30 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
     }
   }
   if (request && (err = FillCompressedDataRequest(request))) return err;
+  return nullptr;
+}
+
+// Every block of a baseline frame is coded once, in at least two bits (a
+// DC code and an end-of-block code), so a file too short for them is cut
+// off: its decoding would produce, and hold, a frame the data never
+// describes (a few hundred bytes can declare 65535 x 65535).
+IPlavexError* CZrJpegReader::CheckScanCanHoldFrame() {
+  uint32_t hMax = 1, vMax = 1;
+  for (const FrameComponent& f : m_frame) {
+    hMax = std::max(hMax, f.sampling >> 4);
+    vMax = std::max(vMax, f.sampling & 15);
+  }
+  uint64_t blocks = 0;
+  for (const FrameComponent& f : m_frame) {
+    const uint64_t h = std::max(1u, f.sampling >> 4), v = std::max(1u, f.sampling & 15);
+    const uint64_t w = (uint64_t(m_width) * h + hMax - 1) / hMax, ht = (uint64_t(m_height) * v + vMax - 1) / vMax;
+    blocks += ((w + 7) / 8) * ((ht + 7) / 8);
+  }
+  uint32_t size = 0;
+  IPlavexError* err = m_stream->GetSize(&size);
+  if (err) return JADD(err);
+  const uint64_t available = size > static_cast<uint32_t>(m_scanStart) ? size - static_cast<uint32_t>(m_scanStart) : 0;
+  if (available * 8 < blocks * 2) return JERR(zrerr::kShortData);
   return nullptr;
 }
 
@@ -163,7 +185,7 @@ IPlavexError* CZrJpegReader::DecodeMcuRows(uint32_t firstRow, uint32_t endRow, b
   const uint32_t mcus = (m_width + m_mcuWidth - 1) / m_mcuWidth;
   const uint32_t outMcuH = m_mcuHeight / m_scale;
   const uint32_t rowBytes = m_outStride * outMcuH;
-  const uint32_t capacity = static_cast<uint32_t>(m_band.size() / rowBytes);
+  const uint32_t capacity = static_cast<uint32_t>(m_bandBytes / rowBytes);
   const uint32_t outH = OutputHeight();
   uint32_t bufferFirst = firstRow, inBuffer = 0;
   for (uint32_t c = firstRow; c < endRow; ++c) {
@@ -230,6 +252,18 @@ IPlavexError* CZrJpegReader::DecodeBandAt(int32_t band) {
     return nullptr;
   }
   if (!m_mcuRoutine || m_blocks.empty()) return JERR(zrerr::kBadScan);
+  if (!m_indexBuilt) {
+    IPlavexError* err = CheckScanCanHoldFrame();
+    if (err) return err;
+  }
+  if (m_band.size() < m_bandBytes) {
+    // Every MCU writes all its pixels, so the buffer needs no clearing.
+    try {
+      m_band.resize(m_bandBytes);
+    } catch (const std::bad_alloc&) {
+      return JERR(zrerr::kOutOfMemory);
+    }
+  }
   const uint32_t outMcuH = m_mcuHeight / m_scale;
   const uint32_t mcuRows = (m_height + m_mcuHeight - 1) / m_mcuHeight;
   if (!m_indexBuilt) {

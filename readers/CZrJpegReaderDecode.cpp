@@ -7,6 +7,7 @@
 #include "readers/CZrJpegReader.h"
 #include "readers/ZrJpegZigZag.h"
 #include "framework/base/ZrErrorCodes.h"
+#include "pictools/PegasusRgbLanes.h"
 #include "pictools/PegasusYcc.h"
 
 #define JERR(code) PLAVEX_NEW(m_source, 0, (code))
@@ -82,6 +83,36 @@ constexpr int32_t kDcGain = 1 << kPass1Bits;
 inline int32_t Dequant(int32_t c, uint32_t q) {
   if (c == 0) return 0;
   c = std::min(std::max(c, -kCoefLimit), kCoefLimit);
+  const int32_t v = c * static_cast<int32_t>(q);
+  return std::min(std::max(v, -kCoefLimit), kCoefLimit);
+}
+
+// Sixteen stores rather than a string instruction: the block is cleared
+// for every block decoded.
+inline void ClearBlock(int32_t* block) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i* b = reinterpret_cast<__m128i*>(block);
+  _mm_storeu_si128(b + 0, z);
+  _mm_storeu_si128(b + 1, z);
+  _mm_storeu_si128(b + 2, z);
+  _mm_storeu_si128(b + 3, z);
+  _mm_storeu_si128(b + 4, z);
+  _mm_storeu_si128(b + 5, z);
+  _mm_storeu_si128(b + 6, z);
+  _mm_storeu_si128(b + 7, z);
+  _mm_storeu_si128(b + 8, z);
+  _mm_storeu_si128(b + 9, z);
+  _mm_storeu_si128(b + 10, z);
+  _mm_storeu_si128(b + 11, z);
+  _mm_storeu_si128(b + 12, z);
+  _mm_storeu_si128(b + 13, z);
+  _mm_storeu_si128(b + 14, z);
+  _mm_storeu_si128(b + 15, z);
+}
+
+// An AC coefficient (at most 15 value bits) times a quantization value (at
+// most 16 bits) fits 32 bits: one clamp gives what Dequant gives.
+inline int32_t DequantAc(int32_t c, uint32_t q) {
   const int32_t v = c * static_cast<int32_t>(q);
   return std::min(std::max(v, -kCoefLimit), kCoefLimit);
 }
@@ -408,38 +439,71 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
   // Coefficients are stored dequantised: only the non-zero ones cost a
   // multiplication.
   const uint32_t* q = m_scan[c].quant->values;
-  std::memset(block, 0, 64 * sizeof(int32_t));
+  ClearBlock(block);
   block[0] = Dequant(m_scan[c].predictor, q[0]);
   const HuffmanTable* ac = m_scan[c].ac;
   if (!ac || ac->left.empty()) return JERR(zrerr::kNoHuffmanTable);
   uint32_t k = 1;
   bool dcOnly = true;
+  // The bit reader's state in locals while the block is decoded; it goes
+  // back to the members around every call that reads bits itself.
+  uint32_t acc = m_bitBuffer, count = m_bitCount, pos = m_entropyPos;
+  const uint8_t* data = m_entropy.data();
+  uint32_t fill = m_entropyFill;
+  auto store = [&] {
+    m_bitBuffer = acc;
+    m_bitCount = count;
+    m_entropyPos = pos;
+  };
+  auto load = [&] {
+    acc = m_bitBuffer;
+    count = m_bitCount;
+    pos = m_entropyPos;
+    data = m_entropy.data();
+    fill = m_entropyFill;
+  };
   while (k < 64) {
-    if (m_bitCount < 16) FillBits();
+    // At least 25 bits where the data has them: any code of the lookahead
+    // with its value bits.
+    while (count <= 24 && pos + 1 < fill) {
+      const uint32_t b = data[pos];
+      pos += b == 0xFF ? 2 : 1;
+      acc = acc << 8 | b;
+      count += 8;
+    }
+    if (count <= 24) {
+      store();
+      FillBits();
+      load();
+    }
     uint32_t rs;
-    if (m_bitCount >= 9) {
-      const uint32_t p = (m_bitBuffer >> (m_bitCount - 9)) & 511;
+    bool haveValue = false;
+    if (count >= 9) {
+      const uint32_t p = (acc >> (count - 9)) & 511;
       const int32_t f = ac->acFast[p];
       if (f) {
         // Code and value bits in one step.
         k += (static_cast<uint32_t>(f) >> 8) & 15;
         if (k > 63) return JERR(zrerr::kCorruptData);
-        m_bitCount -= static_cast<uint32_t>(f) & 255;
+        count -= static_cast<uint32_t>(f) & 255;
         const uint32_t at = kZrJpegZigZag[k];
-        block[at] = Dequant(f >> 16, q[at]);
+        block[at] = DequantAc(f >> 16, q[at]);
         dcOnly = false;
         ++k;
         continue;
       }
       const uint32_t e = ac->look[p];
       if (e) {
-        m_bitCount -= e >> 8;
+        count -= e >> 8;
         rs = e & 255;
-      } else if ((err = DecodeSymbol(ac, &rs))) {
-        return err;
+        haveValue = true;
       }
-    } else if ((err = DecodeSymbol(ac, &rs))) {
-      return err;
+    }
+    if (!haveValue) {
+      store();
+      err = DecodeSymbol(ac, &rs);
+      load();
+      if (err) return err;
     }
     const uint32_t r = rs >> 4;
     s = rs & 15;
@@ -447,9 +511,17 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
       if (k + r > 63) return JERR(zrerr::kCorruptData);
       k += r;
       uint32_t bits = 0;
-      if ((err = ReadBits(static_cast<int32_t>(s), &bits))) return err;
+      if (count >= s) {
+        count -= s;
+        bits = (acc >> count) & ((1u << s) - 1);
+      } else {
+        store();
+        err = ReadBits(static_cast<int32_t>(s), &bits);
+        load();
+        if (err) return err;
+      }
       const uint32_t at = kZrJpegZigZag[k];
-      block[at] = Dequant(Extend(bits, s), q[at]);
+      block[at] = DequantAc(Extend(bits, s), q[at]);
       dcOnly = false;
     } else if (r == 0) {
       break;
@@ -459,6 +531,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
     }
     ++k;
   }
+  store();
   if (blockIndex < sizeof m_dcOnly) m_dcOnly[blockIndex] = dcOnly ? 1 : 0;
   return nullptr;
 }
@@ -469,24 +542,16 @@ namespace {
 
 // The accurate transform on eight lanes at once with SSE2. Inputs and the
 // values between the passes fit 16 bits whenever the 32-bit scalar form
-// applies (magnitudes up to the coefficient limit), and every product of a
-// 16-bit value and a 13-bit constant is formed exactly in 32 bits, so the
-// sums are the scalar ones term by term.
+// applies (magnitudes up to the coefficient limit), and products of 16-bit
+// values and 13-bit constants are summed exactly in 32 bits, so the results
+// are the scalar ones.
 struct V32 {
   __m128i lo, hi;
 };
 inline V32 operator+(V32 a, V32 b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
 inline V32 operator-(V32 a, V32 b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
-inline V32 Mul(__m128i a, int16_t k) {
-  const __m128i kk = _mm_set1_epi16(k);
-  const __m128i l = _mm_mullo_epi16(a, kk), h = _mm_mulhi_epi16(a, kk);
-  return {_mm_unpacklo_epi16(l, h), _mm_unpackhi_epi16(l, h)};
-}
 inline V32 Widen(__m128i a) {
   return {_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16), _mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16)};
-}
-inline V32 TimesFixOne(V32 a) {
-  return {_mm_slli_epi32(a.lo, kConstBits), _mm_slli_epi32(a.hi, kConstBits)};
 }
 // (x + round) >> shift, packed to 16 bits with saturation.
 template <int kShift>
@@ -496,25 +561,34 @@ inline __m128i Descale(V32 a) {
                          _mm_srai_epi32(_mm_add_epi32(a.hi, r), kShift));
 }
 
+// k0 * a + k1 * b per lane, as 32-bit sums: the multiply-add instruction on
+// interleaved pairs.
+inline V32 MulAdd(__m128i a, __m128i b, int16_t k0, int16_t k1) {
+  const __m128i k = _mm_set_epi16(k1, k0, k1, k0, k1, k0, k1, k0);
+  return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k)};
+}
+
+// The terms of the 8-point pass regrouped into pairs, each pair one
+// multiply-add: the sums are the scalar form's, integer for integer (inputs
+// within the coefficient limit keep every pair sum inside 16 bits and every
+// product sum inside 32).
 template <int kShift>
 inline void Idct8Lanes(const __m128i c[8], __m128i out[8]) {
-  const V32 z1 = Mul(c[2], kFix0_541196100) + Mul(c[6], kFix0_541196100);
-  const V32 t2 = z1 - Mul(c[6], kFix1_847759065);
-  const V32 t3 = z1 + Mul(c[2], kFix0_765366865);
-  const V32 w0 = Widen(c[0]), w4 = Widen(c[4]);
-  const V32 t0 = TimesFixOne(w0 + w4), t1 = TimesFixOne(w0 - w4);
+  // Even part: t2 = (c2 + c6) * 0.541 - c6 * 1.848, t3 = (c2 + c6) * 0.541 + c2 * 0.765.
+  const V32 t3 = MulAdd(c[2], c[6], kFix0_541196100 + kFix0_765366865, kFix0_541196100);
+  const V32 t2 = MulAdd(c[2], c[6], kFix0_541196100, kFix0_541196100 - kFix1_847759065);
+  const V32 t0 = MulAdd(c[0], c[4], kFixOne, kFixOne);
+  const V32 t1 = MulAdd(c[0], c[4], kFixOne, -kFixOne);
   const V32 t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-  const __m128i a = c[7], b = c[5], cc = c[3], d = c[1];
-  const V32 z5 = Mul(a, kFix1_175875602) + Mul(b, kFix1_175875602) + Mul(cc, kFix1_175875602) +
-                 Mul(d, kFix1_175875602);
-  const V32 oz1 = Mul(a, -kFix0_899976223) + Mul(d, -kFix0_899976223);
-  const V32 oz2 = Mul(b, -kFix2_562915447) + Mul(cc, -kFix2_562915447);
-  const V32 oz3 = Mul(a, -kFix1_961570560) + Mul(cc, -kFix1_961570560) + z5;
-  const V32 oz4 = Mul(b, -kFix0_390180644) + Mul(d, -kFix0_390180644) + z5;
-  const V32 ra = Mul(a, kFix0_298631336) + oz1 + oz3;
-  const V32 rb = Mul(b, kFix2_053119869) + oz2 + oz4;
-  const V32 rc = Mul(cc, kFix3_072711026) + oz2 + oz3;
-  const V32 rd = Mul(d, kFix1_501321110) + oz1 + oz4;
+  // Odd part with a = c7, b = c5, c = c3, d = c1; z5 = (a + b + c + d) * 1.176
+  // folded into the terms of z3 = a + c and z4 = b + d.
+  const __m128i z3 = _mm_add_epi16(c[7], c[3]), z4 = _mm_add_epi16(c[5], c[1]);
+  const V32 z3t = MulAdd(z3, z4, kFix1_175875602 - kFix1_961570560, kFix1_175875602);
+  const V32 z4t = MulAdd(z3, z4, kFix1_175875602, kFix1_175875602 - kFix0_390180644);
+  const V32 ra = MulAdd(c[7], c[1], kFix0_298631336 - kFix0_899976223, -kFix0_899976223) + z3t;
+  const V32 rd = MulAdd(c[7], c[1], -kFix0_899976223, kFix1_501321110 - kFix0_899976223) + z4t;
+  const V32 rb = MulAdd(c[5], c[3], kFix2_053119869 - kFix2_562915447, -kFix2_562915447) + z4t;
+  const V32 rc = MulAdd(c[5], c[3], -kFix2_562915447, kFix3_072711026 - kFix2_562915447) + z3t;
   out[0] = Descale<kShift>(t10 + rd);
   out[7] = Descale<kShift>(t10 - rd);
   out[1] = Descale<kShift>(t11 + rc);
@@ -745,6 +819,48 @@ void CZrJpegReader::TransformBlocks(uint32_t count, const uint32_t*) {
 
 // --- MCU routines -----------------------------------------------------------
 
+namespace {
+
+// The clamp table's rule on 16-bit lanes: the low 10 bits, 0..255 kept,
+// 256..511 to 255, 512..1023 to 0.
+inline __m128i ClampLanes(__m128i v) {
+  const __m128i u = _mm_and_si128(v, _mm_set1_epi16(1023));
+  return _mm_andnot_si128(_mm_cmpgt_epi16(u, _mm_set1_epi16(511)), _mm_min_epi16(u, _mm_set1_epi16(255)));
+}
+
+// Eight samples of a transformed block row (within the sample limit) as
+// 16-bit lanes.
+inline __m128i Samples8(const int32_t* p) {
+  return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)));
+}
+
+// ((k0 * a + k1 * b + half) >> 8) + 128 for eight pairs, in 32-bit sums:
+// the term a luminance sample is added to for one colour.
+inline __m128i ChromaTerm(__m128i a, __m128i b, int16_t k0, int16_t k1) {
+  using namespace pictools;
+  const __m128i k = _mm_set_epi16(k1, k0, k1, k0, k1, k0, k1, k0);
+  const __m128i half = _mm_set1_epi32(kYccHalf), centre = _mm_set1_epi32(128);
+  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
+  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
+  return _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), kYccFracBits), centre),
+                         _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(hi, half), kYccFracBits), centre));
+}
+
+// The R, G and B terms of eight chroma samples.
+inline void ChromaOffsets(const int32_t* cbRow, const int32_t* crRow, __m128i* r, __m128i* g, __m128i* b) {
+  using namespace pictools;
+  const __m128i cb = Samples8(cbRow), cr = Samples8(crRow), zero = _mm_setzero_si128();
+  *r = ChromaTerm(cr, zero, kCrToR, 0);
+  *g = ChromaTerm(cb, cr, -kCbToG, -kCrToG);
+  *b = ChromaTerm(cb, zero, kCbToB, 0);
+}
+
+// Eight luminance samples plus their terms, clamped: one colour of eight pixels.
+inline __m128i Colour(__m128i y, __m128i term) { return ClampLanes(_mm_add_epi16(y, term)); }
+
+}  // namespace
+
 bool CZrJpegReader::ChooseMcuRoutine() {
   switch (m_samplingCode) {
     case 0x11: m_mcuRoutine = &CZrJpegReader::DecodeMcuGrey; return true;
@@ -767,6 +883,14 @@ IPlavexError* CZrJpegReader::DecodeMcuGrey() {
   const uint32_t bs = 8 / m_scale;
   uint8_t* out = m_write + m_mcuColumn * bs;
   const int32_t* blk = m_blocks.data();
+  if (bs == 8 && m_laneTransforms) {
+    const __m128i centre = _mm_set1_epi16(128);
+    for (uint32_t y = 0; y < 8; ++y, out += m_outStride) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                       _mm_packus_epi16(Colour(Samples8(blk + 8 * y), centre), _mm_setzero_si128()));
+    }
+    return nullptr;
+  }
   for (uint32_t y = 0; y < bs; ++y, out += m_outStride) {
     for (uint32_t x = 0; x < bs; ++x) out[x] = Clamp(blk[8 * y + x] + 128);
   }
@@ -815,6 +939,31 @@ IPlavexError* CZrJpegReader::DecodeMcuYcc() {
   const int32_t* cbPlane = blocks + 64 * kLuma;
   const int32_t* crPlane = cbPlane + 64 * CV;
   uint8_t* out = m_write + m_mcuColumn * H * bs * 3;
+  if (H <= 2 && bs == 8 && m_laneTransforms) {
+    // The same integers in SSE2 lanes: a row of the MCU at a time.
+    static const pictools::RgbLanes lanes;
+    for (uint32_t y = 0; y < V * 8; ++y, out += m_outStride) {
+      const int32_t* yRow = blocks + 64 * (H * (y / 8)) + 8 * (y % 8);
+      const uint32_t cy = y * CV / V;
+      const uint32_t cOff = 64 * (cy / 8) + 8 * (cy % 8);
+      __m128i r, g, b;
+      ChromaOffsets(cbPlane + cOff, crPlane + cOff, &r, &g, &b);
+      const __m128i y0 = Samples8(yRow);
+      if (H == 2) {
+        // Each chroma term serves two neighbouring pixels.
+        const __m128i y1 = Samples8(yRow + 64);
+        lanes.Store48(_mm_packus_epi16(Colour(y0, _mm_unpacklo_epi16(r, r)), Colour(y1, _mm_unpackhi_epi16(r, r))),
+                      _mm_packus_epi16(Colour(y0, _mm_unpacklo_epi16(g, g)), Colour(y1, _mm_unpackhi_epi16(g, g))),
+                      _mm_packus_epi16(Colour(y0, _mm_unpacklo_epi16(b, b)), Colour(y1, _mm_unpackhi_epi16(b, b))),
+                      out);
+      } else {
+        const __m128i zero = _mm_setzero_si128();
+        lanes.Store24(_mm_packus_epi16(Colour(y0, r), zero), _mm_packus_epi16(Colour(y0, g), zero),
+                      _mm_packus_epi16(Colour(y0, b), zero), out);
+      }
+    }
+    return nullptr;
+  }
   for (uint32_t y = 0; y < V * bs; ++y, out += m_outStride) {
     const int32_t* yRow = blocks + 64 * (H * (y / bs)) + 8 * (y % bs);
     const uint32_t cy = y * CV / V;

@@ -1,7 +1,9 @@
 // JPEG reader: in-order decoding of sequential files through PICTools. The
 // file is fed through a circular input queue of at most 1 MB; the library
 // decodes the whole image into one output buffer, from which one band per
-// request is copied into the destination.
+// request is copied into the destination. The buffer's pages go back to the
+// system as their rows are copied, so that it and the destination never
+// both hold the whole image.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -37,18 +39,20 @@ uint32_t CZrJpegReader::GetBlockWord(uint32_t off) const {
 }
 
 void CZrJpegReader::FreePictoolsBuffers() {
-  std::free(m_output);
+  if (m_output) VirtualFree(m_output, 0, MEM_RELEASE);
   m_output = nullptr;
-  std::free(m_input);
+  m_outputReleased = 0;
+  if (m_input) VirtualFree(m_input, 0, MEM_RELEASE);
   m_input = nullptr;
   std::memset(m_block, 0, sizeof m_block);
 }
 
 IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   if (m_output) return nullptr;
+  m_outputRefused = false;
   m_inputCapacity = kQueueBytes;
   if (!m_input) {
-    m_input = static_cast<uint8_t*>(std::malloc(kQueueBytes + 32));
+    m_input = static_cast<uint8_t*>(VirtualAlloc(nullptr, kQueueBytes + 32, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!m_input) return JERR(zrerr::kOutOfMemory);
   }
   uint8_t* start = Align32(m_input);
@@ -107,7 +111,7 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
   IPlavexError* err = nullptr;
   const uint32_t outW = OutputWidth(), outH = OutputHeight();
   if (m_firstRequest) {
-    if ((err = StartPictoolsDecode())) return err;
+    if ((err = CheckScanCanHoldFrame()) || (err = StartPictoolsDecode())) return err;
     int32_t r = Pegasus(m_block, pictools::kRequestExecute);
     bool failed = false;
     while (r != pictools::kResultDone) {
@@ -125,7 +129,7 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
     if (failed || r != pictools::kResultDone) {
       FreePictoolsBuffers();
       m_firstRequest = 1;
-      return JERR(zrerr::kNotAvailable);
+      return JERR(m_outputRefused ? zrerr::kOutOfMemory : zrerr::kNotAvailable);
     }
     m_firstRequest = 0;
   }
@@ -149,11 +153,31 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
                                static_cast<long>(m_outputStride), rect);
   if (err) return JADD(err);
   m_rowPosition = bottom;
+  ReleaseDeliveredRows(front);
   if (m_rowPosition == outH) {
     FreePictoolsBuffers();
     m_firstRequest = 1;
   }
   return nullptr;
+}
+
+// Decommits the pages of the output buffer that hold only rows already
+// delivered, a large page at a time (the unit large buffers are made of).
+void CZrJpegReader::ReleaseDeliveredRows(const uint8_t* front) {
+  static const uintptr_t page = [] {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const uintptr_t small = info.dwPageSize ? info.dwPageSize : 4096;
+    const uintptr_t large = GetLargePageMinimum();
+    return large >= small && large % small == 0 ? large : small;
+  }();
+  const uintptr_t base = reinterpret_cast<uintptr_t>(m_output);
+  const uintptr_t delivered = reinterpret_cast<uintptr_t>(front) + static_cast<uintptr_t>(m_outputStride) * m_rowPosition;
+  const uintptr_t end = delivered & ~(page - 1);
+  if (end <= base + m_outputReleased) return;
+  if (VirtualFree(m_output + m_outputReleased, end - base - m_outputReleased, MEM_DECOMMIT)) {
+    m_outputReleased = static_cast<uint32_t>(end - base);
+  }
 }
 
 bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
@@ -174,11 +198,17 @@ bool CZrJpegReader::OnPictoolsResponse(uint8_t* block, int32_t response) {
       const uint64_t stride = (static_cast<uint64_t>(GetBlockWord(pictools::kOffBitsPerPixel)) * width + 7) / 8;
       const uint64_t size = stride * rows;
       if (size == 0 || size > 0x7FFFFFFFu - 64) {
+        m_outputRefused = true;
         status = pictools::kStatusNoMemory;
         break;
       }
-      m_output = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 32));
+      m_output = static_cast<uint8_t*>(VirtualAlloc(nullptr, static_cast<size_t>(size) + 32, MEM_RESERVE | MEM_COMMIT,
+                                                    PAGE_READWRITE));
+      m_outputReleased = 0;
       if (!m_output) {
+        // Address space for the whole frame may be missing in a 32-bit
+        // process.
+        m_outputRefused = true;
         status = pictools::kStatusNoMemory;
         break;
       }

@@ -5,6 +5,7 @@
 // opens for its texts.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -35,6 +36,12 @@ ZrflEntryFn Entry() {
 }
 
 int Call(int command, uint32_t* block) { return Entry()(command, block); }
+
+// The process's peak resident size so far.
+long PeakResidentKiB() {
+  rusage usage;
+  return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+}
 
 // A host buffer followed by guard bytes.
 class Guarded {
@@ -346,6 +353,34 @@ TEST_F(FormatsEntry, QuickTimeMovie) {
   const std::vector<uint8_t> frame = DecodeAtScales(h, out, 0);
   EXPECT_LE(MaxDiff(Djpeg(o.frame), frame), 2);
   EXPECT_EQ(0, Close(h));
+}
+
+// A movie whose preview JPEG declares 15329 x 39316 in a file of a few
+// hundred bytes: measuring the preview answers an error at once, without
+// memory for the declared frame (1.7 GiB) being made or touched.
+TEST_F(FormatsEntry, QuickTimePreviewDeclaringAHugeFrame) {
+  qtfix::Options o;
+  o.preview = jpegfix::Encode(jpegfix::Layout("420", 16, 16));
+  const long sof = jpegfix::FindMarker(o.preview, 0xC0);
+  ASSERT_GT(sof, 0);
+  const uint8_t size[4] = {0x99, 0x94, 0x3B, 0xE1};
+  std::memcpy(&o.preview[static_cast<size_t>(sof) + 5], size, 4);
+  o.previewWidth = 16;
+  o.previewHeight = 16;
+  o.frame = jpegfix::Encode(jpegfix::Layout("422", 32, 16));
+  o.width = 32;
+  o.height = 16;
+  const std::vector<uint8_t> movie = qtfix::Write(o).bytes;
+  const long residentBefore = PeakResidentKiB();
+  const uint32_t h = OpenMemory(movie);
+  ASSERT_NE(0u, h);
+  uint32_t info[8] = {32, h, 1};
+  EXPECT_EQ(8, Call(33, info));
+  uint8_t buffer[16 * 16 * 3];
+  uint32_t region[9] = {36, h, 1, 0, 0, 16, 16, 0, ZrPtrToWord(buffer)};
+  EXPECT_EQ(8, Call(34, region));
+  EXPECT_EQ(0, Close(h));
+  EXPECT_LT(PeakResidentKiB() - residentBefore, 64L << 10) << "KiB made resident";
 }
 
 // A memo opens for its texts: it has no image and no embedded images.

@@ -3,10 +3,11 @@
 // (response 8) and for the output buffer (response 7) as it goes. libjpeg's
 // fatal errors return here by longjmp; nothing is thrown through its frames.
 #include "pictools/Pegasus.h"
-#include "pictools/PegasusYcc.h"
+#include "pictools/PegasusRows.h"
 
 #include "PegasusEncode.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -47,20 +48,34 @@ struct Source {
   State* state;
 };
 
+// How decoded rows reach the output buffer: libjpeg writes them there
+// itself (grey, RGB), writes YCbCr there that is converted in place, or
+// hands the component planes, which are upsampled and converted into it in
+// one pass.
+enum Output { kDirect, kConvertRows, kPlanes };
+
+struct Plane {
+  std::vector<uint8_t> bytes;
+  std::vector<JSAMPROW> rows;
+  uint32_t xStep = 1, yStep = 1;  // output pixels per sample
+};
+
 struct State {
   Phase phase = kHeader;
   bool created = false;
   bool noMoreInput = false;
-  bool convertYcc = false;
+  Output output = kDirect;
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   Source src;
-  // Everything the caller has supplied; libjpeg may back up to any point
-  // after the last one it finished, so nothing is dropped.
+  // What the caller has supplied and libjpeg may still read: libjpeg
+  // resumes from its source position after a suspension, so the bytes
+  // before it are dropped between calls.
   std::vector<uint8_t> data;
   size_t handedEnd = 0;
   uint32_t stride = 0, rows = 0, bpp = 24;
-  std::vector<uint8_t> row;
+  Plane planes[3];
+  uint32_t planeLines = 0;  // output rows per call of the raw decoder
 };
 
 const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
@@ -140,10 +155,57 @@ int SafeStart(State* st) {
   return jpeg_start_decompress(&st->cinfo) ? 1 : 0;
 }
 
-int SafeReadRows(State* st, JSAMPROW row) {
+int SafeReadRows(State* st, JSAMPROW* rows, JDIMENSION count) {
   if (setjmp(st->err.jump)) return -1;
-  JSAMPROW rows[1] = {row};
-  return static_cast<int>(jpeg_read_scanlines(&st->cinfo, rows, 1));
+  return static_cast<int>(jpeg_read_scanlines(&st->cinfo, rows, count));
+}
+
+int SafeReadPlanes(State* st) {
+  if (setjmp(st->err.jump)) return -1;
+  JSAMPARRAY planes[3] = {st->planes[0].rows.data(), st->planes[1].rows.data(), st->planes[2].rows.data()};
+  return static_cast<int>(jpeg_read_raw_data(&st->cinfo, planes, st->planeLines));
+}
+
+int SafeCalcOutput(State* st) {
+  if (setjmp(st->err.jump)) return -1;
+  jpeg_calc_output_dimensions(&st->cinfo);
+  return 1;
+}
+
+// Planes serve when every component's samples cover whole numbers of output
+// pixels and the two chroma components are sampled alike.
+bool PlanesFit(State* st) {
+  jpeg_decompress_struct& c = st->cinfo;
+  if (c.num_components != 3) return false;
+  const int h = c.max_h_samp_factor * c.min_DCT_scaled_size, v = c.max_v_samp_factor * c.min_DCT_scaled_size;
+  for (int i = 0; i < 3; ++i) {
+    const jpeg_component_info& comp = c.comp_info[i];
+    const int ch = comp.h_samp_factor * comp.DCT_scaled_size, cv = comp.v_samp_factor * comp.DCT_scaled_size;
+    if (ch <= 0 || cv <= 0 || h % ch != 0 || v % cv != 0) return false;
+    st->planes[i].xStep = static_cast<uint32_t>(h / ch);
+    st->planes[i].yStep = static_cast<uint32_t>(v / cv);
+  }
+  return st->planes[1].xStep == st->planes[2].xStep && st->planes[1].yStep == st->planes[2].yStep;
+}
+
+bool MakePlanes(State* st) {
+  jpeg_decompress_struct& c = st->cinfo;
+  st->planeLines = static_cast<uint32_t>(c.max_v_samp_factor * c.min_DCT_scaled_size);
+  try {
+    for (int i = 0; i < 3; ++i) {
+      const jpeg_component_info& comp = c.comp_info[i];
+      // Whole blocks, and room for the row routine's 16-byte loads.
+      const size_t width = static_cast<size_t>(comp.width_in_blocks) * comp.DCT_scaled_size + 16;
+      const size_t rows = static_cast<size_t>(comp.v_samp_factor) * comp.DCT_scaled_size;
+      Plane& p = st->planes[i];
+      p.bytes.assign(width * rows, 0);
+      p.rows.resize(rows);
+      for (size_t r = 0; r < rows; ++r) p.rows[r] = p.bytes.data() + r * width;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 int SafeFinish(State* st) {
@@ -181,6 +243,15 @@ bool AbsorbInput(uint8_t* b, State* st) {
   const JOCTET* pos = st->src.pub.next_input_byte;
   const bool inside = pos && pos >= st->data.data() && pos <= st->data.data() + st->data.size();
   const size_t offset = inside ? static_cast<size_t>(pos - st->data.data()) : 0;
+  // Room for what libjpeg has not read yet and a whole queue more, so that
+  // the data is not moved to a new allocation (a queue beyond 16 MiB grows
+  // the data as needed).
+  try {
+    const uint64_t room = std::min<uint64_t>(2 * static_cast<uint64_t>(end - start) + 65536, 16u << 20);
+    if (st->data.capacity() < room) st->data.reserve(static_cast<size_t>(room));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   auto take = [&](uint32_t from, uint32_t to) {
     if (to <= from) return;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(from));
@@ -201,9 +272,21 @@ bool AbsorbInput(uint8_t* b, State* st) {
   return true;
 }
 
-inline uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+// Drops the bytes before libjpeg's source position, which it never reads
+// again: the data held stays about one input queue long.
+void DropConsumedInput(State* st) {
+  const JOCTET* pos = st->src.pub.next_input_byte;
+  const uint8_t* begin = st->data.data();
+  if (!pos || pos < begin || pos > begin + st->handedEnd) return;
+  const size_t consumed = static_cast<size_t>(pos - begin);
+  if (consumed < 65536 || consumed < st->data.size() / 2) return;
+  st->data.erase(st->data.begin(), st->data.begin() + static_cast<long>(consumed));
+  st->handedEnd -= consumed;
+  st->src.pub.next_input_byte = st->data.data();
+}
 
 int32_t Run(uint8_t* b, State* st) {
+  DropConsumedInput(st);
   if (!AbsorbInput(b, st)) return Fail(b, st);
   for (;;) {
     int r = 0;
@@ -218,13 +301,18 @@ int32_t Run(uint8_t* b, State* st) {
         st->cinfo.do_fancy_upsampling = FALSE;
         st->cinfo.do_block_smoothing = FALSE;
         st->bpp = GetWord(b, kOffBitsPerPixel) == 8 ? 8 : 24;
-        st->convertYcc = false;
+        st->output = kDirect;
         if (st->bpp == 8) {
           st->cinfo.out_color_space = JCS_GRAYSCALE;
         } else if (st->cinfo.jpeg_color_space == JCS_YCbCr) {
           // Colour conversion is done here, in 8-bit fixed point.
           st->cinfo.out_color_space = JCS_YCbCr;
-          st->convertYcc = true;
+          st->output = kConvertRows;
+          if (SafeCalcOutput(st) < 0) return Fail(b, st);
+          if (PlanesFit(st)) {
+            st->cinfo.raw_data_out = TRUE;
+            st->output = kPlanes;
+          }
         } else {
           st->cinfo.out_color_space = JCS_RGB;
         }
@@ -238,11 +326,9 @@ int32_t Run(uint8_t* b, State* st) {
         st->stride = (st->bpp * st->cinfo.output_width + 7) / 8;
         PutWord(b, kOffWidth, st->cinfo.output_width);
         PutWord(b, kOffHeight, st->rows);
-        try {
-          st->row.assign(static_cast<size_t>(st->cinfo.output_width) *
-                             static_cast<size_t>(st->cinfo.output_components),
-                         0);
-        } catch (const std::bad_alloc&) {
+        if (st->output == kPlanes ? !MakePlanes(st)
+                                  : static_cast<uint64_t>(st->cinfo.output_width) * st->cinfo.output_components !=
+                                        st->stride) {
           return Fail(b, st);
         }
         st->phase = kOutput;
@@ -263,22 +349,32 @@ int32_t Run(uint8_t* b, State* st) {
       }
       case kScanlines:
         while (st->cinfo.output_scanline < st->cinfo.output_height) {
-          if ((r = SafeReadRows(st, st->row.data())) < 0) return Fail(b, st);
-          if (r == 0) return kResponseInput;
+          const uint32_t first = st->cinfo.output_scanline;
           const uint32_t rear = GetWord(b, kOffOutRear);
           uint8_t* dst = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(rear));
-          const uint8_t* src = st->row.data();
-          if (st->convertYcc) {
-            for (uint32_t x = 0; x < st->cinfo.output_width; ++x, src += 3, dst += 3) {
-              const int y = src[0] << kYccFracBits, cb = src[1] - 128, cr = src[2] - 128;
-              dst[0] = Clamp((y + kCrToR * cr + kYccHalf) >> kYccFracBits);
-              dst[1] = Clamp((y - kCbToG * cb - kCrToG * cr + kYccHalf) >> kYccFracBits);
-              dst[2] = Clamp((y + kCbToB * cb + kYccHalf) >> kYccFracBits);
+          uint32_t done = 0;
+          if (st->output == kPlanes) {
+            if ((r = SafeReadPlanes(st)) < 0) return Fail(b, st);
+            if (r == 0) return kResponseInput;
+            done = std::min<uint32_t>(static_cast<uint32_t>(r), st->cinfo.output_height - first);
+            const Plane* p = st->planes;
+            for (uint32_t j = 0; j < done; ++j, dst += st->stride) {
+              PlanesToRgbRow(p[0].rows[j / p[0].yStep], p[0].xStep, p[1].rows[j / p[1].yStep],
+                             p[2].rows[j / p[2].yStep], p[1].xStep, dst, st->cinfo.output_width);
             }
           } else {
-            std::memcpy(dst, src, st->stride);
+            // Rows straight into the output buffer, several per call.
+            JSAMPROW rows[16];
+            const uint32_t count = std::min<uint32_t>(16, st->cinfo.output_height - first);
+            for (uint32_t j = 0; j < count; ++j) rows[j] = dst + static_cast<size_t>(j) * st->stride;
+            if ((r = SafeReadRows(st, rows, count)) < 0) return Fail(b, st);
+            if (r == 0) return kResponseInput;
+            done = static_cast<uint32_t>(r);
+            if (st->output == kConvertRows) {
+              for (uint32_t j = 0; j < done; ++j) YccToRgbRow(rows[j], rows[j], st->cinfo.output_width);
+            }
           }
-          PutWord(b, kOffOutRear, rear + st->stride);
+          PutWord(b, kOffOutRear, rear + done * st->stride);
         }
         st->phase = kFinish;
         break;

@@ -381,9 +381,9 @@ IPlavexError* CPlavexImage::CopyIn(const uint8_t* data, long rowBytes, const Pla
       IPlavexError* err = nullptr;
       CPlavexTile* t = Tile(c, r, &err);
       if (!t) return err;
-      uint8_t* base = t->PinForWrite(&err);
-      if (!base) return err;
       CPlavexRect part = CPlavexRect(t->Rect()).Intersect(area);
+      uint8_t* base = t->PinForWrite(part, &err);
+      if (!base) return err;
       for (long y = part.top; y < part.bottom; ++y) {
         uint8_t* dst = base + (size_t)(y - r * m_tileSize) * (size_t)t->RowBytes();
         const uint8_t* src = data + (size_t)(y - area.top) * (size_t)rowBytes;

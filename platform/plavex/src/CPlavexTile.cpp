@@ -7,6 +7,28 @@
 
 #define TILE_ERR(code) IPlavexError::Add(nullptr, PLAVEX_SOURCE_FRAMEWORK, __LINE__, 0, (code))
 
+namespace {
+
+// Removes cut from a set of disjoint rectangles, which stay disjoint.
+void Subtract(std::vector<CPlavexRect>* parts, const PlavexRect& cut) {
+  std::vector<CPlavexRect> out;
+  out.reserve(parts->size() + 4);
+  for (const CPlavexRect& a : *parts) {
+    CPlavexRect i = a.Intersect(cut);
+    if (i.IsEmpty()) {
+      out.push_back(a);
+      continue;
+    }
+    if (a.top < i.top) out.emplace_back(a.left, a.top, a.right, i.top);
+    if (i.bottom < a.bottom) out.emplace_back(a.left, i.bottom, a.right, a.bottom);
+    if (a.left < i.left) out.emplace_back(a.left, i.top, i.left, i.bottom);
+    if (i.right < a.right) out.emplace_back(i.right, i.top, a.right, i.bottom);
+  }
+  parts->swap(out);
+}
+
+}  // namespace
+
 CPlavexTile::CPlavexTile(IPlavexImage* image, CPlavexTileStore* store, long column, long row, long tileSize)
     : m_image(image), m_store(store), m_column(column), m_row(row), m_tileSize(tileSize) {
   std::memset(&m_header, 0, sizeof m_header);
@@ -51,10 +73,14 @@ void CPlavexTile::DropBuffer() {
   }
   m_data = nullptr;
   m_dataBytes = 0;
+  m_unwritten.clear();
+  m_marginPending = false;
 }
 
 void CPlavexTile::Reshape(const PlavexRect& rect, long colorSpace) {
   std::lock_guard<std::mutex> lock(m_store->Mutex());
+  // What was never written reads as zeros under the new geometry too.
+  FillPending();
   long rowBytes = IPlavexDataSource::GetAlignedRowBytes(m_tileSize, colorSpace);
   if (rowBytes != m_rowBytes || CPlavexRect(rect).IsEmpty()) DropBuffer();
   m_rect = rect;
@@ -65,6 +91,8 @@ void CPlavexTile::Reshape(const PlavexRect& rect, long colorSpace) {
 
 bool CPlavexTile::WriteOut() {
   if (!m_data || m_locks > 0) return false;
+  // The cache file holds defined bytes only.
+  FillPending();
   const long long offset = m_store->TakeSlot(m_dataBytes);
   if (offset < 0) return false;
   if (!m_store->Write(offset, m_data, m_dataBytes)) {
@@ -113,6 +141,18 @@ uint8_t* CPlavexTile::Pin(bool create, IPlavexError** err) {
       return nullptr;
     }
     m_dataBytes = bytes;
+    // Packed pixels share bytes across the rectangle's edge: those buffers
+    // are zeroed at once.
+    bool pending = IPlavexDataSource::GetBitsPerPixel(m_colorSpace) >= 8;
+    if (pending) {
+      try {
+        m_unwritten.assign(1, m_rect);
+      } catch (...) {
+        pending = false;
+      }
+    }
+    m_marginPending = pending;
+    if (!pending) std::memset(m_data, 0, bytes);
   }
   m_store->Delist(&m_position, &m_listed);
   ++m_locks;
@@ -121,14 +161,51 @@ uint8_t* CPlavexTile::Pin(bool create, IPlavexError** err) {
   return m_data;
 }
 
+void CPlavexTile::FillPending() {
+  if (!m_data) return;
+  const long bpp = IPlavexDataSource::GetBitsPerPixel(m_colorSpace);
+  const long left = m_column * m_tileSize, top = m_row * m_tileSize;
+  for (const CPlavexRect& r : m_unwritten) {
+    const size_t from = (size_t)(r.left - left) * (size_t)bpp / 8, bytes = (size_t)r.Width() * (size_t)bpp / 8;
+    for (long y = r.top; y < r.bottom; ++y) std::memset(m_data + (size_t)(y - top) * (size_t)m_rowBytes + from, 0, bytes);
+  }
+  m_unwritten.clear();
+  if (m_marginPending) {
+    const long height = m_rect.IsEmpty() ? 0 : m_rect.Height();
+    const size_t used = m_rect.IsEmpty() ? 0 : ((size_t)m_rect.Width() * (size_t)bpp + 7) / 8;
+    for (long y = 0; y < m_tileSize; ++y) {
+      const size_t from = y < height ? used : 0;
+      if (from < (size_t)m_rowBytes) std::memset(m_data + (size_t)y * (size_t)m_rowBytes + from, 0, (size_t)m_rowBytes - from);
+    }
+    m_marginPending = false;
+  }
+}
+
 uint8_t* CPlavexTile::PinForWrite(IPlavexError** err) {
   std::lock_guard<std::mutex> lock(m_store->Mutex());
-  return Pin(true, err);
+  uint8_t* data = Pin(true, err);
+  if (data) FillPending();
+  return data;
+}
+
+uint8_t* CPlavexTile::PinForWrite(const PlavexRect& part, IPlavexError** err) {
+  std::lock_guard<std::mutex> lock(m_store->Mutex());
+  uint8_t* data = Pin(true, err);
+  if (!data || m_unwritten.empty()) return data;
+  try {
+    Subtract(&m_unwritten, part);
+  } catch (...) {
+    // Out of memory for the bookkeeping: define every byte now.
+    FillPending();
+  }
+  return data;
 }
 
 const uint8_t* CPlavexTile::PinForRead(IPlavexError** err) {
   std::lock_guard<std::mutex> lock(m_store->Mutex());
-  return Pin(false, err);
+  const uint8_t* data = Pin(false, err);
+  if (data) FillPending();
+  return data;
 }
 
 IPlavexError* CPlavexTile::Invalidate() {
@@ -171,28 +248,11 @@ bool CPlavexTile::GetInvalidRect(PlavexRect* rect) const {
   return !m_invalid.empty();
 }
 
-void CPlavexTile::Subtract(const PlavexRect& cut) {
-  std::vector<CPlavexRect> out;
-  out.reserve(m_invalid.size() + 4);
-  for (const CPlavexRect& a : m_invalid) {
-    CPlavexRect i = a.Intersect(cut);
-    if (i.IsEmpty()) {
-      out.push_back(a);
-      continue;
-    }
-    if (a.top < i.top) out.emplace_back(a.left, a.top, a.right, i.top);
-    if (i.bottom < a.bottom) out.emplace_back(a.left, i.bottom, a.right, a.bottom);
-    if (a.left < i.left) out.emplace_back(a.left, i.top, i.left, i.bottom);
-    if (i.right < a.right) out.emplace_back(i.right, i.top, a.right, i.bottom);
-  }
-  m_invalid.swap(out);
-}
-
 IPlavexError* CPlavexTile::InvalidateRect(const PlavexRect& rect) {
   CPlavexRect part = m_rect.Intersect(rect);
   if (part.IsEmpty()) return nullptr;
   try {
-    Subtract(part);
+    Subtract(&m_invalid, part);
     m_invalid.push_back(part);
     if (m_invalid.size() > kMaxInvalidParts) {
       CPlavexRect box;
@@ -211,7 +271,7 @@ IPlavexError* CPlavexTile::InvalidateRect(const PlavexRect& rect) {
 void CPlavexTile::ValidateRect(const PlavexRect& rect) {
   if (m_invalid.empty()) return;
   try {
-    Subtract(rect);
+    Subtract(&m_invalid, rect);
   } catch (...) {
     // Out of memory: the pixels stay marked invalid, which is safe.
   }

@@ -1,7 +1,10 @@
 // One square tile of a CPlavexImage: its rectangle, its invalid part and its
 // buffer (tile size rows of row bytes each, allocated on first use). The
 // manager's tile store may move the buffer of an unlocked tile to the cache
-// file; locking the tile brings it back.
+// file; locking the tile brings it back. A buffer that is written before it
+// is read is not zero-filled first: the parts not written yet are kept, and
+// filled with zeros when the buffer is first read, locked or moved out, so
+// every tile reads as zeros where it was never written.
 #pragma once
 #include <cstddef>
 #include <list>
@@ -23,9 +26,14 @@ class CPlavexTile final : public IPlavexTile {
   void Reshape(const PlavexRect& rect, long colorSpace);
   // Marks rect (image coordinates) valid.
   void ValidateRect(const PlavexRect& rect);
-  // The buffer, locked until Unlock: allocated zero-filled when missing;
-  // null when memory runs out or the tile has no colour space.
+  // The buffer, locked until Unlock: allocated when missing, with every
+  // byte defined (zeros where nothing was written); null when memory runs
+  // out or the tile has no colour space.
   uint8_t* PinForWrite(IPlavexError** err);
+  // The same for a write of part (image coordinates, inside the tile's
+  // rectangle) that the caller then makes whole; other bytes not yet
+  // written stay pending.
+  uint8_t* PinForWrite(const PlavexRect& part, IPlavexError** err);
   // The buffer locked until Unlock when the tile has one; null without a
   // buffer (its pixels read as zeros, nothing to unlock) or on an error.
   const uint8_t* PinForRead(IPlavexError** err);
@@ -60,9 +68,11 @@ class CPlavexTile final : public IPlavexTile {
   // they merge into their bounding rectangle.
   enum { kMaxInvalidParts = 32 };
 
-  void Subtract(const PlavexRect& rect);
   // These run with the store's lock held.
   void DropBuffer();
+  // Zero-fills what was never written: the pending parts of the rectangle
+  // and the bytes around it (rows below it, columns right of it, padding).
+  void FillPending();
   uint8_t* Pin(bool create, IPlavexError** err);
   bool ReadBack(IPlavexError** err);
   void ForgetSlot();
@@ -89,5 +99,10 @@ class CPlavexTile final : public IPlavexTile {
   size_t m_spillBytes = 0;
   // Disjoint rectangles (image coordinates) that are invalid.
   std::vector<CPlavexRect> m_invalid;
+  // Of a buffer allocated without zero-filling: the disjoint parts of the
+  // rectangle not written yet, and whether the bytes around the rectangle
+  // are still to be zeroed.
+  std::vector<CPlavexRect> m_unwritten;
+  bool m_marginPending = false;
   BITMAPINFOHEADER m_header;
 };

@@ -20,7 +20,7 @@ const long long kSparesWithoutBudget = 64ll << 20;
 CPlavexTileStore::~CPlavexTileStore() {
   if (m_file) std::fclose(m_file);
   for (auto& sized : m_spares)
-    for (uint8_t* data : sized.second) delete[] data;
+    for (uint8_t* data : sized.second) m_memory.Free(data, sized.first);
 }
 
 uint8_t* CPlavexTileStore::NewBuffer(size_t bytes) {
@@ -31,18 +31,17 @@ uint8_t* CPlavexTileStore::NewBuffer(size_t bytes) {
     it->second.pop_back();
     m_spareBytes -= static_cast<long long>(bytes);
   } else {
-    data = new (std::nothrow) uint8_t[bytes];
+    data = m_memory.Allocate(bytes);
     if (!data) {
       // The spares make room for a buffer of another size.
       const long long budget = m_budget;
       m_budget = 1;
       TrimSpares();
       m_budget = static_cast<unsigned long>(budget);
-      data = new (std::nothrow) uint8_t[bytes];
+      data = m_memory.Allocate(bytes);
     }
   }
   if (!data) return nullptr;
-  std::memset(data, 0, bytes);
   AddBytes(static_cast<long long>(bytes));
   TrimSpares();
   return data;
@@ -60,14 +59,14 @@ void CPlavexTileStore::FreeBuffer(uint8_t* data, size_t bytes) {
     } catch (...) {
     }
   }
-  delete[] data;
+  m_memory.Free(data, bytes);
 }
 
 void CPlavexTileStore::TrimSpares() {
   const long long limit = m_budget ? static_cast<long long>(m_budget) - m_bytes.load() : kSparesWithoutBudget;
   for (auto it = m_spares.rbegin(); it != m_spares.rend() && m_spareBytes > limit; ++it) {
     while (!it->second.empty() && m_spareBytes > limit) {
-      delete[] it->second.back();
+      m_memory.Free(it->second.back(), it->first);
       it->second.pop_back();
       m_spareBytes -= static_cast<long long>(it->first);
     }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CPlavexTileMemory.h"
 #include "plavex/PlavexTypes.h"
 
 class CPlavexTile;
@@ -55,7 +56,8 @@ class CPlavexTileStore {
   // buffers in memory fit the budget (or no tile can go).
   void Enforce();
   // A buffer of bytes bytes: a spare one of that size when there is one, else
-  // a new one; zero-filled either way. Null without memory.
+  // a new one; its content undefined either way (the tile defines it). Null
+  // without memory.
   uint8_t* NewBuffer(size_t bytes);
   // A buffer no tile holds any more: kept as a spare while the buffers in
   // memory and the spares fit the budget (64 MiB of spares without one),
@@ -75,6 +77,7 @@ class CPlavexTileStore {
   void TrimSpares();
 
   std::mutex m_mutex;
+  CPlavexTileMemory m_memory;  // where buffers come from and go back to
   std::atomic<long> m_tiles{0};
   std::atomic<long long> m_bytes{0};
   std::atomic<long long> m_peakBytes{0};

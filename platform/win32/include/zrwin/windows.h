@@ -39,6 +39,7 @@
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NOT_OWNER 288L
+#define ERROR_INVALID_ADDRESS 487L
 #define ERROR_FILE_INVALID 1006L
 #define ERROR_MAPPED_ALIGNMENT 1132L
 
@@ -102,6 +103,23 @@ HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpAttributes, DWOR
 LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
                      DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
+
+// ---- Virtual memory ----
+// Regions are reserved and committed in one call (no address given) and come
+// zero-filled and resident; large regions are backed by the system's large
+// pages where it has them. A committed range can be decommitted page by page (its pages go
+// back to the system; the range reads as zeros afterwards), and the whole
+// region released by its base address with size 0.
+#define MEM_COMMIT 0x00001000u
+#define MEM_RESERVE 0x00002000u
+#define MEM_DECOMMIT 0x00004000u
+#define MEM_RELEASE 0x00008000u
+#define PAGE_READWRITE 0x04u
+LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+// The size of the large pages that back large regions (a multiple of the
+// page size): decommitting whole large pages keeps them from being split.
+SIZE_T GetLargePageMinimum();
 
 // ---- File search ('*' and '?' wildcards in the last component) ----
 typedef struct _WIN32_FIND_DATAA {

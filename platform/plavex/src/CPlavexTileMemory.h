@@ -1,0 +1,43 @@
+// The memory tile buffers come from: buffers of the usual tile sizes are
+// slots of large regions (on the system's large pages where it has them, so
+// that fresh memory costs few page faults), reused as tiles come and go; a
+// few empty regions are kept for the next image, the others go back to the
+// system. Other sizes come from the heap.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+class CPlavexTileMemory {
+ public:
+  CPlavexTileMemory() = default;
+  ~CPlavexTileMemory();
+  CPlavexTileMemory(const CPlavexTileMemory&) = delete;
+  CPlavexTileMemory& operator=(const CPlavexTileMemory&) = delete;
+
+  // A buffer of bytes whose content is undefined; null when memory runs out.
+  uint8_t* Allocate(size_t bytes);
+  // Gives back a buffer of Allocate with the same size.
+  void Free(uint8_t* data, size_t bytes);
+
+  // Bytes of the regions held, in use or kept empty.
+  size_t RegionBytes();
+
+ private:
+  struct Region {
+    size_t slotBytes = 0;
+    uint32_t slots = 0;
+    std::vector<uint32_t> freeSlots;
+  };
+
+  static bool Slotted(size_t bytes);
+  static size_t SlotBytes(size_t bytes);
+  uint8_t* TakeSlot(uintptr_t base, Region* region);
+  void Release(uintptr_t base);
+
+  std::mutex m_lock;
+  std::map<uintptr_t, Region> m_regions;  // by base address
+  size_t m_emptyBytes = 0;                // of regions with every slot free
+};
