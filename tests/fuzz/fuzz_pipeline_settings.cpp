@@ -32,7 +32,12 @@ void SetValue(IZrImageInfo* store, ZrInfoKey key, uint32_t type, uint32_t size, 
 // Locks and unlocks every tile of the output once.
 void Pull(IPlavexDataSource* output) {
   long w = 0, h = 0;
-  if (!output || output->GetSize(&w, &h) || static_cast<int64_t>(w) * h > kMaxPulledPixels) return;
+  if (!output) return;
+  if (IPlavexError* err = output->GetSize(&w, &h)) {
+    err->Release();
+    return;
+  }
+  if (static_cast<int64_t>(w) * h > kMaxPulledPixels) return;
   for (long r = 0; r * kTile < h; ++r)
     for (long c = 0; c * kTile < w; ++c) {
       void* data = nullptr;
