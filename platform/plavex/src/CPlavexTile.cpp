@@ -82,7 +82,8 @@ bool CPlavexTile::WriteOut() {
 }
 
 bool CPlavexTile::ReadBack(IPlavexError** err) {
-  uint8_t* data = m_store->NewBuffer(m_spillBytes);
+  // Read fills the buffer whole or fails.
+  uint8_t* data = m_store->NewBuffer(m_spillBytes, false);
   if (!data) {
     *err = TILE_ERR(kPlavexErrTileMemory);
     return false;

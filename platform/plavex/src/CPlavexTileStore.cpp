@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "CPlavexTile.h"
 #include "zrwin/zrcrt.h"
@@ -20,29 +20,34 @@ const long long kSparesWithoutBudget = 64ll << 20;
 CPlavexTileStore::~CPlavexTileStore() {
   if (m_file) std::fclose(m_file);
   for (auto& sized : m_spares)
-    for (uint8_t* data : sized.second) delete[] data;
+    for (uint8_t* data : sized.second) std::free(data);
 }
 
-uint8_t* CPlavexTileStore::NewBuffer(size_t bytes) {
+uint8_t* CPlavexTileStore::NewBuffer(size_t bytes, bool zero) {
+  // A fresh buffer comes from calloc, which skips clearing memory that is
+  // fresh from the system; only a reused spare is cleared here.
+  const auto allocate = [bytes, zero] {
+    return static_cast<uint8_t*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+  };
   uint8_t* data = nullptr;
   auto it = m_spares.find(bytes);
   if (it != m_spares.end() && !it->second.empty()) {
     data = it->second.back();
     it->second.pop_back();
     m_spareBytes -= static_cast<long long>(bytes);
+    if (zero) std::memset(data, 0, bytes);
   } else {
-    data = new (std::nothrow) uint8_t[bytes];
+    data = allocate();
     if (!data) {
       // The spares make room for a buffer of another size.
       const long long budget = m_budget;
       m_budget = 1;
       TrimSpares();
       m_budget = static_cast<unsigned long>(budget);
-      data = new (std::nothrow) uint8_t[bytes];
+      data = allocate();
     }
   }
   if (!data) return nullptr;
-  std::memset(data, 0, bytes);
   AddBytes(static_cast<long long>(bytes));
   TrimSpares();
   return data;
@@ -60,14 +65,14 @@ void CPlavexTileStore::FreeBuffer(uint8_t* data, size_t bytes) {
     } catch (...) {
     }
   }
-  delete[] data;
+  std::free(data);
 }
 
 void CPlavexTileStore::TrimSpares() {
   const long long limit = m_budget ? static_cast<long long>(m_budget) - m_bytes.load() : kSparesWithoutBudget;
   for (auto it = m_spares.rbegin(); it != m_spares.rend() && m_spareBytes > limit; ++it) {
     while (!it->second.empty() && m_spareBytes > limit) {
-      delete[] it->second.back();
+      std::free(it->second.back());
       it->second.pop_back();
       m_spareBytes -= static_cast<long long>(it->first);
     }

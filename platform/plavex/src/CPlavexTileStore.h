@@ -55,8 +55,9 @@ class CPlavexTileStore {
   // buffers in memory fit the budget (or no tile can go).
   void Enforce();
   // A buffer of bytes bytes: a spare one of that size when there is one, else
-  // a new one; zero-filled either way. Null without memory.
-  uint8_t* NewBuffer(size_t bytes);
+  // a new one; zero-filled either way unless zero is false (for a buffer
+  // the caller overwrites whole). Null without memory.
+  uint8_t* NewBuffer(size_t bytes, bool zero = true);
   // A buffer no tile holds any more: kept as a spare while the buffers in
   // memory and the spares fit the budget (64 MiB of spares without one),
   // else freed.
