@@ -138,6 +138,33 @@ unsigned short CPlavexFilterLut::ConvertValue(unsigned long v, long outBits, lon
   return static_cast<unsigned short>(v);
 }
 
+// A table shorter than the data (A < M): entry k lies between table
+// entries p = kA / M and p + 1 at r = kA mod M. Both are carried from k - 1
+// (p advances by at most one), and the step divides by the data's maximum,
+// a constant for kM != 0 (M itself otherwise).
+template <uint32_t kM>
+void CPlavexFilterLut::InterpolateEffective(const unsigned short* T, uint32_t A, uint32_t M, long outBits,
+                                            long dataBits, unsigned short* E) {
+  const uint32_t divisor = kM ? kM : M;
+  uint32_t p = 0, r = 0;
+  for (uint32_t k = 0; k <= M; ++k) {
+    const int32_t lo = ConvertValue(T[p], outBits, dataBits);
+    if (r == 0) {
+      E[k] = static_cast<unsigned short>(lo);
+    } else {
+      const int32_t diff = static_cast<int32_t>(ConvertValue(T[p + 1], outBits, dataBits)) - lo;
+      // The step truncates toward zero, as for falling tables.
+      const uint32_t step = static_cast<uint32_t>(diff < 0 ? -diff : diff) * r / divisor;
+      E[k] = static_cast<unsigned short>(diff < 0 ? lo - static_cast<int32_t>(step) : lo + static_cast<int32_t>(step));
+    }
+    r += A;
+    if (r >= M) {
+      r -= M;
+      ++p;
+    }
+  }
+}
+
 void CPlavexFilterLut::BuildEffective(const unsigned short* T, long inBits, long outBits, long dataBits,
                                       unsigned short* E) {
   // Every depth is at most 16 bits, so each product below fits 32 bits.
@@ -155,17 +182,12 @@ void CPlavexFilterLut::BuildEffective(const unsigned short* T, long inBits, long
     for (uint32_t k = 0; k <= M; ++k) E[k] = ConvertValue(T[k * A / M], outBits, dataBits);
     return;
   }
-  for (uint32_t k = 0; k <= M; ++k) {
-    const uint32_t p = k * A / M, r = k * A % M;
-    const int32_t lo = ConvertValue(T[p], outBits, dataBits);
-    if (r == 0) {
-      E[k] = static_cast<unsigned short>(lo);
-    } else {
-      const int32_t diff = static_cast<int32_t>(ConvertValue(T[p + 1], outBits, dataBits)) - lo;
-      // The step truncates toward zero, as for falling tables.
-      const uint32_t step = static_cast<uint32_t>(diff < 0 ? -diff : diff) * r / M;
-      E[k] = static_cast<unsigned short>(diff < 0 ? lo - static_cast<int32_t>(step) : lo + static_cast<int32_t>(step));
-    }
+  if (M == 65535) {
+    InterpolateEffective<65535>(T, A, M, outBits, dataBits, E);
+  } else if (M == 255) {
+    InterpolateEffective<255>(T, A, M, outBits, dataBits, E);
+  } else {
+    InterpolateEffective<0>(T, A, M, outBits, dataBits, E);
   }
 }
 
