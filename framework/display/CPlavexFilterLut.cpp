@@ -142,17 +142,21 @@ unsigned short CPlavexFilterLut::ConvertValue(unsigned long v, long outBits, lon
 // entries p = kA / M and p + 1 at r = kA mod M. Both are carried from k - 1
 // (p advances by at most one), and the step divides by the data's maximum,
 // a constant for kM != 0 (M itself otherwise).
-template <uint32_t kM>
+template <uint32_t kM, bool kSameDepth>
 void CPlavexFilterLut::InterpolateEffective(const unsigned short* T, uint32_t A, uint32_t M, long outBits,
                                             long dataBits, unsigned short* E) {
   const uint32_t divisor = kM ? kM : M;
+  // At equal depths the conversion keeps every value.
+  const auto convert = [outBits, dataBits](unsigned short v) -> int32_t {
+    return kSameDepth ? v : ConvertValue(v, outBits, dataBits);
+  };
   uint32_t p = 0, r = 0;
   for (uint32_t k = 0; k <= M; ++k) {
-    const int32_t lo = ConvertValue(T[p], outBits, dataBits);
+    const int32_t lo = convert(T[p]);
     if (r == 0) {
       E[k] = static_cast<unsigned short>(lo);
     } else {
-      const int32_t diff = static_cast<int32_t>(ConvertValue(T[p + 1], outBits, dataBits)) - lo;
+      const int32_t diff = convert(T[p + 1]) - lo;
       // The step truncates toward zero, as for falling tables.
       const uint32_t step = static_cast<uint32_t>(diff < 0 ? -diff : diff) * r / divisor;
       E[k] = static_cast<unsigned short>(diff < 0 ? lo - static_cast<int32_t>(step) : lo + static_cast<int32_t>(step));
@@ -182,12 +186,16 @@ void CPlavexFilterLut::BuildEffective(const unsigned short* T, long inBits, long
     for (uint32_t k = 0; k <= M; ++k) E[k] = ConvertValue(T[k * A / M], outBits, dataBits);
     return;
   }
+  const bool same = outBits == dataBits;
   if (M == 65535) {
-    InterpolateEffective<65535>(T, A, M, outBits, dataBits, E);
+    same ? InterpolateEffective<65535, true>(T, A, M, outBits, dataBits, E)
+         : InterpolateEffective<65535, false>(T, A, M, outBits, dataBits, E);
   } else if (M == 255) {
-    InterpolateEffective<255>(T, A, M, outBits, dataBits, E);
+    same ? InterpolateEffective<255, true>(T, A, M, outBits, dataBits, E)
+         : InterpolateEffective<255, false>(T, A, M, outBits, dataBits, E);
   } else {
-    InterpolateEffective<0>(T, A, M, outBits, dataBits, E);
+    same ? InterpolateEffective<0, true>(T, A, M, outBits, dataBits, E)
+         : InterpolateEffective<0, false>(T, A, M, outBits, dataBits, E);
   }
 }
 

@@ -38,7 +38,7 @@ class ZR_EXPORT CPlavexFilterLut : public CPlavexFilterBase {
   IPlavexError* ProcessTile(IPlavexTile* tile, CProcessInfo* info) override;
 
  private:
-  template <uint32_t kM>
+  template <uint32_t kM, bool kSameDepth>
   static void InterpolateEffective(const unsigned short* stored, uint32_t A, uint32_t M, long outBits,
                                    long dataBits, unsigned short* effective);
   long StoredCount() const;
