@@ -92,6 +92,19 @@ double EvalUser(const CZrcmUserCurve& c, double t, bool periodic) {
   return Clamp01((U[i] + (double(U[i + 1]) - U[i]) * f) / maxValue);
 }
 
+bool SameTable(const CZrcmBuffer<uint16_t>& a, const CZrcmBuffer<uint16_t>& b) {
+  const uint32_t n = a.Count();
+  if (n != b.Count() || a.HasStorage() != b.HasStorage()) return false;
+  return n == 0 || !a.HasStorage() || std::memcmp(a.Data(), b.Data(), n * sizeof(uint16_t)) == 0;
+}
+
+// Whether two channels' user curves give the same table: the kind and the
+// bits only count where a table is there to apply.
+bool SameUser(const CZrcmUserCurve& a, bool hasA, const CZrcmUserCurve& b, bool hasB) {
+  if (hasA != hasB) return false;
+  return !hasA || (a.kind == b.kind && a.bits == b.bits && SameTable(a.table, b.table));
+}
+
 uint16_t StoreClamped(double v, double maxValue) {
   if (!(v > 0.0)) return 0;
   if (v > maxValue) v = maxValue;
@@ -137,6 +150,20 @@ int32_t CZrcmTransform::BuildCurves(long inBits, long outBits, const CZrcmUserCu
     const CZrcmBuffer<uint16_t>& prof = m_inProfileCurves[c];
     const uint32_t K = prof.Count();
     uint16_t* t = inT + c * N;
+    // A channel with the same curves as one already built (the channels of
+    // most profiles share their gamma) takes a copy of its table.
+    int same = -1;
+    for (int d = static_cast<int>(m_inChannels) - 1; d > c && same < 0; --d) {
+      const bool dPeriodic = m_srcSpace == kSigLch && d == 2;
+      if (dPeriodic == periodic && SameTable(m_inProfileCurves[d], prof) &&
+          SameUser(inCurves[d], HasUserTable(inCurves[d], dPeriodic), user, hasUser))
+        same = d;
+    }
+    if (same >= 0) {
+      std::memcpy(t, inT + same * N, N * sizeof(uint16_t));
+      if (m_inIdentity & (1u << same)) m_inIdentity |= 1u << c; else m_inIdentity &= ~(1u << c);
+      continue;
+    }
     bool identity = true;
     for (uint32_t x = 0; x < N; ++x) {
       double u = periodic ? double(x) / N : double(x) / (N - 1);
@@ -170,6 +197,19 @@ int32_t CZrcmTransform::BuildCurves(long inBits, long outBits, const CZrcmUserCu
     const CZrcmBuffer<uint16_t>& prof = m_outProfileCurves[c];
     const uint32_t K = prof.Count();
     uint16_t* t = outT + c * 65536;
+    int same = -1;
+    for (int d = static_cast<int>(m_outChannels) - 1; d > c && same < 0; --d) {
+      const bool dPeriodic = m_dstSpace == kSigLch && d == 2;
+      const bool dFull = m_matrixPath || m_copyPath || (m_dstSpace == kSigLch && (d == 1 || d == 2));
+      if (dPeriodic == periodic && dFull == full && SameTable(m_outProfileCurves[d], prof) &&
+          SameUser(outCurves[d], HasUserTable(outCurves[d], dPeriodic), user, hasUser))
+        same = d;
+    }
+    if (same >= 0) {
+      std::memcpy(t, outT + same * 65536, 65536 * sizeof(uint16_t));
+      if (m_outIdentity & (1u << same)) m_outIdentity |= 1u << c; else m_outIdentity &= ~(1u << c);
+      continue;
+    }
     bool identity = true;
     for (uint32_t w = lo; w <= hi; ++w) {
       double s = (w - lo) / D;

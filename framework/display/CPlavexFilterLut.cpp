@@ -1,5 +1,6 @@
 #include "framework/display/CPlavexFilterLut.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -137,26 +138,64 @@ unsigned short CPlavexFilterLut::ConvertValue(unsigned long v, long outBits, lon
   return static_cast<unsigned short>(v);
 }
 
+// A table shorter than the data (A < M): entry k lies between table
+// entries p = kA / M and p + 1 at r = kA mod M. Both are carried from k - 1
+// (p advances by at most one), and the step divides by the data's maximum,
+// a constant for kM != 0 (M itself otherwise).
+template <uint32_t kM, bool kSameDepth>
+void CPlavexFilterLut::InterpolateEffective(const unsigned short* T, uint32_t A, uint32_t M, long outBits,
+                                            long dataBits, unsigned short* E) {
+  const uint32_t divisor = kM ? kM : M;
+  // At equal depths the conversion keeps every value.
+  const auto convert = [outBits, dataBits](unsigned short v) -> int32_t {
+    return kSameDepth ? v : ConvertValue(v, outBits, dataBits);
+  };
+  uint32_t p = 0, r = 0;
+  for (uint32_t k = 0; k <= M; ++k) {
+    const int32_t lo = convert(T[p]);
+    if (r == 0) {
+      E[k] = static_cast<unsigned short>(lo);
+    } else {
+      const int32_t diff = convert(T[p + 1]) - lo;
+      // The step truncates toward zero, as for falling tables.
+      const uint32_t step = static_cast<uint32_t>(diff < 0 ? -diff : diff) * r / divisor;
+      E[k] = static_cast<unsigned short>(diff < 0 ? lo - static_cast<int32_t>(step) : lo + static_cast<int32_t>(step));
+    }
+    r += A;
+    if (r >= M) {
+      r -= M;
+      ++p;
+    }
+  }
+}
+
 void CPlavexFilterLut::BuildEffective(const unsigned short* T, long inBits, long outBits, long dataBits,
                                       unsigned short* E) {
-  const unsigned long long A = (1ull << inBits) - 1;
-  const unsigned long long M = (1ull << dataBits) - 1;
-  for (unsigned long long k = 0; k <= M; ++k) {
-    if (A > M) {
-      E[k] = ConvertValue(T[k * A / M], outBits, dataBits);
-    } else if (A == M) {
-      E[k] = ConvertValue(T[k], outBits, dataBits);
-    } else {
-      unsigned long long p = k * A / M, r = k * A % M;
-      long long lo = ConvertValue(T[p], outBits, dataBits);
-      if (r == 0) {
-        E[k] = static_cast<unsigned short>(lo);
-      } else {
-        long long hi = ConvertValue(T[p + 1], outBits, dataBits);
-        // Integer division truncates toward zero, as for falling tables.
-        E[k] = static_cast<unsigned short>(lo + (hi - lo) * static_cast<long long>(r) / static_cast<long long>(M));
-      }
+  // Every depth is at most 16 bits, so each product below fits 32 bits.
+  const uint32_t A = (1u << inBits) - 1;
+  const uint32_t M = (1u << dataBits) - 1;
+  if (A == M) {
+    if (outBits == dataBits) {
+      std::memcpy(E, T, (static_cast<size_t>(M) + 1) * sizeof(unsigned short));
+      return;
     }
+    for (uint32_t k = 0; k <= M; ++k) E[k] = ConvertValue(T[k], outBits, dataBits);
+    return;
+  }
+  if (A > M) {
+    for (uint32_t k = 0; k <= M; ++k) E[k] = ConvertValue(T[k * A / M], outBits, dataBits);
+    return;
+  }
+  const bool same = outBits == dataBits;
+  if (M == 65535) {
+    same ? InterpolateEffective<65535, true>(T, A, M, outBits, dataBits, E)
+         : InterpolateEffective<65535, false>(T, A, M, outBits, dataBits, E);
+  } else if (M == 255) {
+    same ? InterpolateEffective<255, true>(T, A, M, outBits, dataBits, E)
+         : InterpolateEffective<255, false>(T, A, M, outBits, dataBits, E);
+  } else {
+    same ? InterpolateEffective<0, true>(T, A, M, outBits, dataBits, E)
+         : InterpolateEffective<0, false>(T, A, M, outBits, dataBits, E);
   }
 }
 
@@ -241,6 +280,22 @@ IPlavexError* CPlavexFilterLut::ProcessTile(IPlavexTile* tile, CProcessInfo* inf
         [tables, channels](const BYTE* s, BYTE* d, long, long, long n) {
           for (long i = 0; i < n; ++i)
             for (long c = 0; c < channels; ++c, ++s, ++d) *d = static_cast<BYTE>(tables[c][*s] & 0xFF);
+        });
+  } else if (channels == 3) {
+    const unsigned short* t0 = tables[0];
+    const unsigned short* t1 = tables[1];
+    const unsigned short* t2 = tables[2];
+    err = zrdisplay::ForEachSourceRow(
+        source, area, bpp, static_cast<BYTE*>(data), tileRect, rowBytes, bpp, kCode,
+        [t0, t1, t2](const BYTE* s, BYTE* d, long, long, long n) {
+          const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
+          uint16_t* d16 = reinterpret_cast<uint16_t*>(d);
+          for (long i = 0; i < n; ++i, s16 += 3, d16 += 3) {
+            const uint16_t r = t0[s16[0]], g = t1[s16[1]], b = t2[s16[2]];
+            d16[0] = r;
+            d16[1] = g;
+            d16[2] = b;
+          }
         });
   } else {
     err = zrdisplay::ForEachSourceRow(

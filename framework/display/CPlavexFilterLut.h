@@ -5,6 +5,7 @@
 // processed, then every component costs one table read. Geometry is the
 // source's. The filter always processes, also with identity tables.
 #pragma once
+#include <cstdint>
 #include "framework/CPlavexFilterBase.h"
 
 class ZR_EXPORT CPlavexFilterLut : public CPlavexFilterBase {
@@ -37,6 +38,9 @@ class ZR_EXPORT CPlavexFilterLut : public CPlavexFilterBase {
   IPlavexError* ProcessTile(IPlavexTile* tile, CProcessInfo* info) override;
 
  private:
+  template <uint32_t kM, bool kSameDepth>
+  static void InterpolateEffective(const unsigned short* stored, uint32_t A, uint32_t M, long outBits,
+                                   long dataBits, unsigned short* effective);
   long StoredCount() const;
   void FreeStored(long from);
   IPlavexError* RebuildEffective(long dataBits);

@@ -143,6 +143,47 @@ TEST(LutValueTest, LargerTableIsSampledForSmallerData) {
   EXPECT_EQ(e[100], (401 / 2) >> 2);  // 100 x 1023 / 255 = 401
 }
 
+// The effective table in the table's definition: entry k samples the table
+// at k (2^in - 1) / (2^data - 1); a table shorter than the data is
+// interpolated in 64-bit integers with the step truncated toward zero.
+static void ReferenceEffective(const unsigned short* T, long inBits, long outBits, long dataBits,
+                               unsigned short* E) {
+  const long long A = (1ll << inBits) - 1, M = (1ll << dataBits) - 1;
+  for (long long k = 0; k <= M; ++k) {
+    const long long p = k * A / M, r = A >= M ? 0 : k * A % M;
+    const long long lo = CPlavexFilterLut::ConvertValue(T[p], outBits, dataBits);
+    const long long hi = r ? CPlavexFilterLut::ConvertValue(T[p + 1], outBits, dataBits) : lo;
+    E[k] = static_cast<unsigned short>(lo + (hi - lo) * r / M);
+  }
+}
+
+// Rising, falling and jagged tables of every depth pair the filter meets,
+// including entries beyond the table's own depth: bit for bit as defined.
+TEST(LutValueTest, EffectiveTablesMatchTheirDefinitionBitForBit) {
+  const long depths[] = {1, 8, 10, 12, 16};
+  for (long inBits : depths)
+    for (long outBits : depths)
+      for (long dataBits : {8l, 16l})
+        for (int shape = 0; shape < 3; ++shape) {
+          SCOPED_TRACE(testing::Message() << inBits << "/" << outBits << "->" << dataBits << " shape " << shape);
+          const unsigned long n = 1ul << inBits;
+          std::vector<unsigned short> t(n + 1);
+          uint32_t seed = 12345;
+          for (unsigned long i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned long top = (1ul << outBits) - 1;
+            t[i] = static_cast<unsigned short>(shape == 0 ? i * top / (n - 1)
+                                               : shape == 1 ? (n - 1 - i) * top / (n - 1)
+                                                            : (seed >> 8) & 0xFFFF);
+          }
+          t[n] = t[n - 1];
+          std::vector<unsigned short> got(1ul << dataBits), want(1ul << dataBits);
+          CPlavexFilterLut::BuildEffective(t.data(), inBits, outBits, dataBits, got.data());
+          ReferenceEffective(t.data(), inBits, outBits, dataBits, want.data());
+          ASSERT_EQ(got, want);
+        }
+}
+
 TEST_P(LutFilterTest, ErrorsForMissingTablesAndUnsupportedData) {
   IPlavexImage* cmyk = Image(20, 20, plavex::kCsCmyk8, nullptr);
   IPlavexImage* lab = Image(20, 20, plavex::kCsLab8, nullptr);
