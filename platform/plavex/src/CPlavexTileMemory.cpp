@@ -11,9 +11,6 @@ constexpr size_t kRegionBytes = 4u << 20;
 // Buffers from 64 KiB (a grey tile of 256) to 1 MiB take slots.
 constexpr size_t kSmallest = 64u << 10;
 constexpr size_t kLargest = 1u << 20;
-// Empty regions kept for reuse, at most.
-constexpr size_t kKeptEmpty = 8u << 20;
-
 }  // namespace
 
 CPlavexTileMemory::~CPlavexTileMemory() {
@@ -84,7 +81,7 @@ void CPlavexTileMemory::Free(uint8_t* data, size_t bytes) {
   // The free list has room for every slot, so this cannot throw.
   r.freeSlots.push_back(static_cast<uint32_t>((p - it->first) / r.slotBytes));
   if (r.freeSlots.size() < r.slots) return;
-  if (m_emptyBytes + kRegionBytes <= kKeptEmpty) {
+  if (m_emptyBytes + kRegionBytes <= m_keptEmpty) {
     m_emptyBytes += kRegionBytes;
   } else {
     Release(it->first);

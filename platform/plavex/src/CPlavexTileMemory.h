@@ -1,8 +1,9 @@
 // The memory tile buffers come from: buffers of the usual tile sizes are
 // slots of large regions (on the system's large pages where it has them, so
 // that fresh memory costs few page faults), reused as tiles come and go; a
-// few empty regions are kept for the next image, the others go back to the
-// system. Other sizes come from the heap.
+// few empty regions are kept for the next image (none under a memory budget,
+// where every resident byte counts), the others go back to the system. Other
+// sizes come from the heap.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,8 @@
 
 class CPlavexTileMemory {
  public:
-  CPlavexTileMemory() = default;
+  // keptEmpty: bytes of empty regions kept for reuse, at most.
+  explicit CPlavexTileMemory(size_t keptEmpty) : m_keptEmpty(keptEmpty) {}
   ~CPlavexTileMemory();
   CPlavexTileMemory(const CPlavexTileMemory&) = delete;
   CPlavexTileMemory& operator=(const CPlavexTileMemory&) = delete;
@@ -39,5 +41,6 @@ class CPlavexTileMemory {
 
   std::mutex m_lock;
   std::map<uintptr_t, Region> m_regions;  // by base address
+  const size_t m_keptEmpty;
   size_t m_emptyBytes = 0;                // of regions with every slot free
 };

@@ -8,14 +8,16 @@
 #include "CPlavexTile.h"
 #include "zrwin/zrcrt.h"
 
-CPlavexTileStore::CPlavexTileStore(unsigned long budget, const PlavexFile& cacheFile)
-    : m_budget(budget), m_cacheFile(cacheFile) {}
-
 namespace {
 
 const long long kSparesWithoutBudget = 64ll << 20;
+// Empty tile-memory regions kept for the next image when there is no budget.
+const size_t kKeptEmptyRegions = 8u << 20;
 
 }  // namespace
+
+CPlavexTileStore::CPlavexTileStore(unsigned long budget, const PlavexFile& cacheFile)
+    : m_memory(budget ? 0 : kKeptEmptyRegions), m_budget(budget), m_cacheFile(cacheFile) {}
 
 CPlavexTileStore::~CPlavexTileStore() {
   if (m_file) std::fclose(m_file);
