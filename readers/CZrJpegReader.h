@@ -82,18 +82,22 @@ class CZrJpegReader : public IZrImageReader {
   uint32_t GetExifOffset() const { return m_exifOffset; }
 
  protected:
+  // Bits of the Huffman lookahead: a code and its value bits that fit are
+  // decoded with one table load.
+  static constexpr uint32_t kLookBits = 11;
+  static constexpr uint32_t kLookSize = 1u << kLookBits;
   struct HuffmanTable {
     uint32_t id = 0;             // class << 4 | number
     std::vector<uint16_t> left;  // child for bit 0 of node 256 + i
     std::vector<uint16_t> right; // child for bit 1
-    // Lookahead over the next 9 bits: length << 8 | symbol for codes of up
-    // to 9 bits, else 0 (then lookNode is the tree node reached after the 9
+    // Lookahead over the next kLookBits bits: length << 8 | symbol for codes
+    // that fit, else 0 (then lookNode is the tree node reached after those
     // bits, or 0 where the walk must start again from the root).
-    uint16_t look[512] = {};
-    uint16_t lookNode[512] = {};
-    // AC codes whose value bits fit in the same 9 bits: value << 16 |
+    uint16_t look[kLookSize] = {};
+    uint16_t lookNode[kLookSize] = {};
+    // AC codes whose value bits fit in the same bits: value << 16 |
     // run << 8 | bits used; 0 where the code or its value is longer.
-    int32_t acFast[512] = {};
+    int32_t acFast[kLookSize] = {};
   };
   struct QuantTable {
     uint32_t id = 0;
@@ -176,8 +180,6 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* TakeFillError();
   static void BuildLookahead(HuffmanTable* table);
   IPlavexError* DecodeSymbol(const HuffmanTable* table, uint32_t* symbol);
-  IPlavexError* DecodeDcSymbol(uint32_t scanComponent, uint32_t* symbol);
-  IPlavexError* DecodeAcSymbol(uint32_t scanComponent, uint32_t* symbol);
   IPlavexError* DecodeBlock(uint32_t blockIndex, uint32_t scanComponent);
   void IdctAccurate(int32_t* block, const uint32_t* quant) const;
   void IdctReduced(int32_t* block, const uint32_t* quant) const;

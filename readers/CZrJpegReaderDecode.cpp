@@ -346,22 +346,23 @@ inline int32_t Extend(uint32_t v, uint32_t s) {
 }
 }  // namespace
 
-// Walks the tree for every 9-bit prefix.
+// Walks the tree for every prefix of the lookahead's length.
 void CZrJpegReader::BuildLookahead(HuffmanTable* t) {
-  for (uint32_t p = 0; p < 512; ++p) {
+  constexpr uint32_t kBits = kLookBits;
+  for (uint32_t p = 0; p < kLookSize; ++p) {
     t->look[p] = 0;
     t->lookNode[p] = 0;
     t->acFast[p] = 0;
     if (t->left.empty()) continue;
     uint32_t node = 256, len = 0;
     bool bad = false;
-    while (node >= 256 && len < 9) {
+    while (node >= 256 && len < kBits) {
       const uint32_t i = node - 256;
       if (i >= t->left.size()) {
         bad = true;
         break;
       }
-      node = ((p >> (8 - len)) & 1) ? t->right[i] : t->left[i];
+      node = ((p >> (kBits - 1 - len)) & 1) ? t->right[i] : t->left[i];
       ++len;
     }
     if (bad) continue;
@@ -371,8 +372,8 @@ void CZrJpegReader::BuildLookahead(HuffmanTable* t) {
     }
     t->look[p] = static_cast<uint16_t>(len << 8 | node);
     const uint32_t s = node & 15;
-    if (s > 0 && len + s <= 9) {
-      const uint32_t v = (p >> (9 - len - s)) & ((1u << s) - 1);
+    if (s > 0 && len + s <= kBits) {
+      const uint32_t v = (p >> (kBits - len - s)) & ((1u << s) - 1);
       t->acFast[p] = static_cast<int32_t>(static_cast<uint32_t>(Extend(v, s)) << 16) |
                      static_cast<int32_t>((node >> 4) << 8 | (len + s));
     }
@@ -383,9 +384,9 @@ IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* s
   if (!table || table->left.empty()) return JERR(zrerr::kNoHuffmanTable);
   uint32_t node = 256;
   int depth = 0;
-  if (m_bitCount < 9) FillBits();
-  if (m_bitCount >= 9) {
-    const uint32_t p = (m_bitBuffer >> (m_bitCount - 9)) & 511;
+  if (m_bitCount < kLookBits) FillBits();
+  if (m_bitCount >= kLookBits) {
+    const uint32_t p = (m_bitBuffer >> (m_bitCount - kLookBits)) & (kLookSize - 1);
     const uint32_t e = table->look[p];
     if (e) {
       m_bitCount -= e >> 8;
@@ -393,9 +394,9 @@ IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* s
       return nullptr;
     }
     if (table->lookNode[p]) {
-      m_bitCount -= 9;
+      m_bitCount -= kLookBits;
       node = table->lookNode[p];
-      depth = 9;
+      depth = kLookBits;
     }
   }
   // Codes longer than the lookahead, and the last bits of the data: one bit
@@ -413,38 +414,10 @@ IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* s
   return nullptr;
 }
 
-IPlavexError* CZrJpegReader::DecodeDcSymbol(uint32_t c, uint32_t* symbol) {
-  return DecodeSymbol(m_scan[c].dc, symbol);
-}
-
-IPlavexError* CZrJpegReader::DecodeAcSymbol(uint32_t c, uint32_t* symbol) {
-  return DecodeSymbol(m_scan[c].ac, symbol);
-}
-
 IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
   int32_t* block = m_blocks.data() + 64 * blockIndex;
-  uint32_t s = 0;
-  IPlavexError* err = DecodeDcSymbol(c, &s);
-  if (err) return err;
-  int32_t v = 0;
-  if (s > 0) {
-    if (s > 15) return JERR(zrerr::kCorruptData);
-    uint32_t bits = 0;
-    if ((err = ReadBits(static_cast<int32_t>(s), &bits))) return err;
-    v = Extend(bits, s);
-  }
-  // Wrap rather than overflow on corrupt data.
-  m_scan[c].predictor = static_cast<int32_t>(static_cast<uint32_t>(m_scan[c].predictor) +
-                                             static_cast<uint32_t>(v));
-  // Coefficients are stored dequantised: only the non-zero ones cost a
-  // multiplication.
-  const uint32_t* q = m_scan[c].quant->values;
-  ClearBlock(block);
-  block[0] = Dequant(m_scan[c].predictor, q[0]);
-  const HuffmanTable* ac = m_scan[c].ac;
-  if (!ac || ac->left.empty()) return JERR(zrerr::kNoHuffmanTable);
-  uint32_t k = 1;
-  bool dcOnly = true;
+  const HuffmanTable* dc = m_scan[c].dc;
+  if (!dc || dc->left.empty()) return JERR(zrerr::kNoHuffmanTable);
   // The bit reader's state in locals while the block is decoded; it goes
   // back to the members around every call that reads bits itself.
   uint32_t acc = m_bitBuffer, count = m_bitCount, pos = m_entropyPos;
@@ -462,9 +435,9 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
     data = m_entropy.data();
     fill = m_entropyFill;
   };
-  while (k < 64) {
-    // At least 25 bits where the data has them: any code of the lookahead
-    // with its value bits.
+  // At least 25 bits where the data has them: any code of the lookahead
+  // with its value bits (a DC value has at most 15).
+  auto refill = [&]() __attribute__((always_inline)) {
     while (count <= 24 && pos + 1 < fill) {
       const uint32_t b = data[pos];
       pos += b == 0xFF ? 2 : 1;
@@ -476,11 +449,67 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
       FillBits();
       load();
     }
+  };
+  IPlavexError* err = nullptr;
+  refill();
+  uint32_t s = 0;
+  bool haveSymbol = false;
+  if (count >= kLookBits) {
+    const uint32_t e = dc->look[(acc >> (count - kLookBits)) & (kLookSize - 1)];
+    if (e) {
+      count -= e >> 8;
+      s = e & 255;
+      haveSymbol = true;
+    }
+  }
+  if (!haveSymbol) {
+    store();
+    err = DecodeSymbol(dc, &s);
+    load();
+    if (err) return err;
+  }
+  int32_t v = 0;
+  if (s > 0) {
+    if (s > 15) {
+      store();
+      return JERR(zrerr::kCorruptData);
+    }
+    uint32_t bits = 0;
+    if (count >= s) {
+      count -= s;
+      bits = (acc >> count) & ((1u << s) - 1);
+    } else {
+      store();
+      err = ReadBits(static_cast<int32_t>(s), &bits);
+      load();
+      if (err) return err;
+    }
+    v = Extend(bits, s);
+  }
+  // Wrap rather than overflow on corrupt data.
+  m_scan[c].predictor = static_cast<int32_t>(static_cast<uint32_t>(m_scan[c].predictor) +
+                                             static_cast<uint32_t>(v));
+  // Coefficients are stored dequantised: only the non-zero ones cost a
+  // multiplication.
+  const uint32_t* q = m_scan[c].quant->values;
+  ClearBlock(block);
+  block[0] = Dequant(m_scan[c].predictor, q[0]);
+  // The members hold the position after the DC value, where a fault in the
+  // AC codes leaves them.
+  store();
+  const HuffmanTable* ac = m_scan[c].ac;
+  if (!ac || ac->left.empty()) return JERR(zrerr::kNoHuffmanTable);
+  const int32_t* acFast = ac->acFast;
+  const uint16_t* look = ac->look;
+  uint32_t k = 1;
+  bool dcOnly = true;
+  while (k < 64) {
+    refill();
     uint32_t rs;
     bool haveValue = false;
-    if (count >= 9) {
-      const uint32_t p = (acc >> (count - 9)) & 511;
-      const int32_t f = ac->acFast[p];
+    if (count >= kLookBits) {
+      const uint32_t p = (acc >> (count - kLookBits)) & (kLookSize - 1);
+      const int32_t f = acFast[p];
       if (f) {
         // Code and value bits in one step.
         k += (static_cast<uint32_t>(f) >> 8) & 15;
@@ -492,7 +521,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
         ++k;
         continue;
       }
-      const uint32_t e = ac->look[p];
+      const uint32_t e = look[p];
       if (e) {
         count -= e >> 8;
         rs = e & 255;
