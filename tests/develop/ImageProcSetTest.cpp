@@ -21,6 +21,7 @@
 #include "develop/CZrVignette.h"
 #include "develop/CZrWBAdjustment.h"
 #include "plavex/PlavexError.h"
+#include "support/develop/AllRecords.h"
 
 namespace {
 
@@ -44,121 +45,7 @@ bool IsGuid(const char* id) { return id[0] == '{'; }
 TestBytes& Id(TestBytes& b, const char* id) { return IsGuid(id) ? b.guid(id) : b.hex(id); }
 TestBytes& Header(TestBytes& b, const char* id, uint8_t flag) { return Id(b, id).u16(1).u32(5).u8(flag); }
 
-// A stand-in for the dust-removal record: any IZrState with its id.
-class TestDust : public IZrState {
- public:
-  int32_t Write(uint8_t* buffer, int32_t size) override {
-    int32_t total = 22 + (int32_t)payload.size();
-    if (buffer && size >= total) {
-      TestBytes b;
-      b.guid("{F852757D-654C-460B-9D02-64665E45696B}").u16(1).u32((uint32_t)payload.size() + 4).raw(payload);
-      std::memcpy(buffer, b.data(), b.size());
-    }
-    return total;
-  }
-  int32_t Read(const uint8_t* buffer, int32_t size) override {
-    if (size < 22 || std::memcmp(buffer, GetStateID(), 16) != 0) return 0;
-    payload.assign(buffer + 22, buffer + size);
-    return size;
-  }
-  const uint8_t* GetStateID() const override {
-    static TestBytes id = TestBytes().guid("{F852757D-654C-460B-9D02-64665E45696B}");
-    return id.data();
-  }
-  std::vector<uint8_t> payload;
-};
-
-// Every record of a development, attached to a container.
-struct Development {
-  CZrUSMList usm;
-  CZrLutGroup curves1, curves2;
-  CZrLumevo lumevo;
-  CZrSizeRes geometry;
-  CZrExposureAdjustment exposure;
-  CZrWBAdjustment wb;
-  CZrNoiseReduction noise;
-  CZrFisheye fisheye;
-  CZrLEGeneral le;
-  CZrVignette vignette;
-  CZrRedEyeReduction redEye;
-  TestDust dust;
-  CZrImageProcSet set;
-
-  Development() {
-    set.m_sharpening = &usm;
-    set.m_curves1 = &curves1;
-    set.m_curves2 = &curves2;
-    set.m_lumevo = &lumevo;
-    set.m_geometry = &geometry;
-    set.m_exposure = &exposure;
-    set.m_whiteBalance = &wb;
-    set.m_noise = &noise;
-    set.m_fisheye = &fisheye;
-    set.m_leGeneral = &le;
-    set.m_vignette = &vignette;
-    set.m_redEye = &redEye;
-    set.m_dust = &dust;
-  }
-
-  void Fill() {
-    CZrUSM p;
-    p.m_amount = 120;
-    p.m_radius = 7;
-    usm.Add(p);
-    const ZrRGB black = {0, 0, 0}, red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255},
-                white = {255, 255, 255};
-    static_cast<CZrLutChannel*>(curves1.GetChannel(0))->SetGradientColours(black, white);
-    curves1.CreateChannel(1, red, black, red)->AddPoint(0.3, 0.4);
-    curves1.CreateChannel(2, green, black, green);
-    curves1.CreateChannel(3, blue, black, blue)->SetGamma(1.2);
-    static_cast<CZrLutChannel*>(curves2.GetChannel(0))->SetBrightness(0.5);
-    curves2.m_contrast1 = -0.25;
-    for (int id = 1; id <= 3; ++id) curves2.CreateChannel(id, black, black, black);
-    lumevo.m_a = 11;
-    CZrRect crop(10, 20, 110, 220);
-    geometry = CZrSizeRes(1000, 750, &crop, 300.0);
-    geometry.SetRotation(0, 90, 1);
-    exposure.m_exposureCompensation = 0.5;
-    exposure.m_colourMode = 2;
-    wb.m_red = 2.0;
-    wb.m_blue = 1.25;
-    wb.m_mode = 3;
-    wb.m_kelvin = 6500;
-    noise.m_level = 5;
-    fisheye.m_mode = 8;
-    le.m_values[3] = 44;
-    vignette.m_amount = -30;
-    redEye.Add({1, 2, 3});
-    dust.payload = {'D', 's', 't', 'R', 1, 2, 3};
-    set.m_sharpeningFlag = 1;
-    set.m_curves1Flag = 1;
-    set.m_curves2Flag = 1;
-    set.m_flip = 1;
-    set.m_rotation = 90;
-    set.m_lumevoFlag = 1;
-    set.m_geometryFlag = 1;
-    set.m_exposureFlag = 1;
-    set.m_whiteBalanceFlag = 1;
-    set.m_noiseFlag = 1;
-    set.m_fisheyeFlag = 1;
-    set.m_vignetteFlag = 1;
-    set.m_redEyeFlag = 1;
-    set.m_dustFlag = 1;
-    set.m_byteBlock = {9, 8, 7};
-    for (int i = 0; i < 7; ++i) set.m_outputOptions[i] = 100u + i;
-  }
-
-  // The two passes the pipeline makes: everything but the geometry, then the
-  // geometry once the rotated image size is known.
-  int32_t ReadTwoPasses(const std::vector<uint8_t>& bytes) {
-    set.m_recordMask = 0xFFFFFFDFu;
-    int32_t n = set.ReadSettings(bytes.data(), (int32_t)bytes.size(), 0, 0);
-    set.m_recordMask = 0x20;
-    set.ReadSettings(bytes.data(), (int32_t)bytes.size(), 0, 0);
-    set.m_recordMask = 0;
-    return n;
-  }
-};
+using devtest::Development;
 
 TestBytes EmptyRecord() {
   TestBytes g;

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "support/fuzz/FuzzDevelopment.h"
+#include "support/develop/AllRecords.h"
 
+using devtest::Development;
 using namespace zrfuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,13 +1,15 @@
 #include "support/fuzz/FuzzSeedParts.h"
 
 #include "support/filelib/IptcBuilder.h"
-#include "support/fuzz/FuzzDevelopment.h"
+#include "support/develop/AllRecords.h"
 #include "support/icc/IccProfileBuilder.h"
 #include "support/jpeg/JpegFixture.h"
 #include "support/sample/MakeSample.h"
 #include "support/tiff/TiffBuilder.h"
 
 namespace zrfuzz {
+
+using devtest::Development;
 
 using tifftest::TiffBuilder;
 

@@ -1,6 +1,7 @@
 // Every settings record of one development attached to a settings
-// container, as the settings seeds write it and the settings fuzz target
-// reads it. The dust-removal record stands in as any record with its id.
+// container, as the container tests, the settings seeds and the settings
+// fuzz target use it. The dust-removal record stands in as any record with
+// its id.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -22,7 +23,7 @@
 #include "develop/CZrVignette.h"
 #include "develop/CZrWBAdjustment.h"
 
-namespace zrfuzz {
+namespace devtest {
 
 // A record with the dust-removal id that keeps its payload.
 class DustStandIn : public IZrState {
@@ -136,6 +137,17 @@ struct Development {
     set.m_byteBlock = {9, 8, 7};
     for (int i = 0; i < 7; ++i) set.m_outputOptions[i] = 100u + i;
   }
+
+  // The two passes the pipeline makes: everything but the geometry, then the
+  // geometry once the rotated image size is known.
+  int32_t ReadTwoPasses(const std::vector<uint8_t>& bytes) {
+    set.m_recordMask = 0xFFFFFFDFu;
+    int32_t n = set.ReadSettings(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 0);
+    set.m_recordMask = 0x20;
+    set.ReadSettings(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 0);
+    set.m_recordMask = 0;
+    return n;
+  }
 };
 
-}  // namespace zrfuzz
+}  // namespace devtest
