@@ -27,6 +27,14 @@ inline bool PullAllTiles(const IPlavexDataSource* source, long width, long heigh
   return true;
 }
 
+// Locks and unlocks every tile of source once, at its own size and tile
+// size; false on an error.
+inline bool PullAll(const IPlavexDataSource* source) {
+  long w = 0, h = 0, t = 0;
+  if (zrtest::Failed(source->GetSize(&w, &h)) || zrtest::Failed(source->GetTileSize(&t))) return false;
+  return PullAllTiles(source, w, h, t);
+}
+
 // Sets the MP/s counter for width x height pixels per iteration.
 inline void ReportPixels(benchmark::State& state, long width, long height) {
   state.counters["MP/s"] =

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "BenchSupport.h"
 #include "plavex/PlavexColorSpace.h"
 #include "support/framework/PlavexTestImage.h"
 
@@ -34,23 +35,5 @@ struct DevfilterImages {
     return images;
   }
 };
-
-// Locks and unlocks every tile of source once; false on a failure.
-inline bool PullAll(const IPlavexDataSource* source) {
-  long w = 0, h = 0, t = 0;
-  if (source->GetSize(&w, &h) || source->GetTileSize(&t)) return false;
-  for (long row = 0; row * t < h; ++row)
-    for (long column = 0; column * t < w; ++column) {
-      void* data = nullptr;
-      IPlavexError* err = source->LockTile(&data, column, row, nullptr);
-      if (err) {
-        err->Release();
-        return false;
-      }
-      benchmark::DoNotOptimize(data);
-      source->UnlockTile(column, row);
-    }
-  return true;
-}
 
 }  // namespace zrbench

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/display/CPlavexFilterScale.h"
 #include "support/framework/PlavexTestImage.h"
 #include "plavex/PlavexColorSpace.h"
@@ -31,24 +32,6 @@ struct Images {
 Images& Shared() {
   static Images images;
   return images;
-}
-
-// Pulls every tile of source once.
-bool PullAll(const IPlavexDataSource* source) {
-  long w = 0, h = 0, t = 0;
-  if (source->GetSize(&w, &h) || source->GetTileSize(&t)) return false;
-  for (long row = 0; row * t < h; ++row)
-    for (long column = 0; column * t < w; ++column) {
-      void* data = nullptr;
-      IPlavexError* err = source->LockTile(&data, column, row, nullptr);
-      if (err) {
-        err->Release();
-        return false;
-      }
-      benchmark::DoNotOptimize(data);
-      source->UnlockTile(column, row);
-    }
-  return true;
 }
 
 // The bound: copying the large image's pixels once.
@@ -83,7 +66,7 @@ void BM_Scale(benchmark::State& state) {
       break;
     }
     state.ResumeTiming();
-    if (!PullAll(static_cast<IPlavexDataSource*>(&filter))) {
+    if (!zrbench::PullAll(static_cast<IPlavexDataSource*>(&filter))) {
       state.SkipWithError("tile failed");
       break;
     }
