@@ -276,6 +276,21 @@ TEST_P(CallbackReentry, RefusesWhatWouldChangeTheRunningDecodeAndServesTheRest) 
          return r != 0 ? r : closed;
        },
        0},
+      {"another file whose callback closes this one",
+       [&](uint32_t h) {
+         const uint32_t other = Open();
+         if (other == 0) return -1;
+         Host inner;
+         inner.reenter = [](uint32_t outer) { return Close(outer); };
+         inner.handle = h;
+         inner.expected = kRefused;
+         std::vector<uint8_t> out;
+         const int r = Deliver(other, &out, &inner);
+         const int closed = Close(other);
+         if (inner.calls == 0 || inner.unexpected != 0) return -2;
+         return r != 0 ? r : closed;
+       },
+       0},
   };
   for (const Row& row : rows) {
     for (int32_t answer : {0, 7}) {
