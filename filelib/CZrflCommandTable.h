@@ -1,7 +1,10 @@
 // The command set of the C entry and its dispatch: commands 1 and 2 run
 // without the lock; every other command of the set runs under
 // "FileLibCmdLock"; session commands find their file by the handle in word 1
-// before their worker runs.
+// before their worker runs. The lock is recursive for the host's thread, so
+// a progress callback may call the entry again while a command runs: a
+// command that would destroy or rebuild what a command under way on the same
+// file uses is then refused with 8 and changes nothing.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +16,9 @@ class CZrflSession;
 typedef ZrflResult (*ZrflLibraryWorker)(CZrflLibrary& library, uint32_t* block);
 typedef ZrflResult (*ZrflSessionWorker)(CZrflLibrary& library, CZrflSession& session,
                                         uint32_t* block);
+// Whether a command with this block would destroy or rebuild the file's
+// decoded image, output chain or development pipeline.
+typedef bool (*ZrflRebuildTest)(const uint32_t* block);
 
 struct ZrflCommandEntry {
   int code;
@@ -23,6 +29,8 @@ struct ZrflCommandEntry {
   ZrflLibraryWorker libraryWorker;
   ZrflSessionWorker sessionWorker;
   bool namesFile;
+  // Null for the commands that leave the decode of the file alone.
+  ZrflRebuildTest rebuilds = nullptr;
 };
 
 class CZrflCommandTable {

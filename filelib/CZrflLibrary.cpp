@@ -134,6 +134,9 @@ void CZrflLibrary::CloseLock() {
 
 ZrflResult CZrflLibrary::Stop() {
   if (m_startCount == 0) return kZrflOk;
+  // The last stop destroys the sessions, the lock and the manager: never
+  // under a command that still uses them.
+  if (m_startCount == 1 && IsRunningCommand()) return kZrflFailed;
   if (--m_startCount > 0) return kZrflOk;
   CloseLock();
   m_sessions.DestroyAll();

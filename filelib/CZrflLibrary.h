@@ -2,6 +2,7 @@
 // lock, the start count, the framework manager (the host's or our own), its
 // cache file, the large-memory flag and the table of open files.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "filelib/CZrflSessionTable.h"
@@ -29,7 +30,8 @@ class CZrflLibrary {
 
   // Command 1. On a non-zero result the caller closes the lock (CloseLock).
   ZrflResult Start(uint32_t* block);
-  // Command 2; always 0.
+  // Command 2: 0, or 8 for the last stop while a command is under way (it
+  // would destroy what that command uses; nothing changes).
   ZrflResult Stop();
   void CloseLock();
 
@@ -41,6 +43,11 @@ class CZrflLibrary {
   bool IsLargeMemory() const { return m_largeMemory; }
   const char* GetCacheFilePath() const { return m_cachePath; }
   CZrflSessionTable& GetSessions() { return m_sessions; }
+  // Commands under way: a host's progress callback may call the entry again
+  // while one runs.
+  void BeginCommand() { ++m_running; }
+  void EndCommand() { --m_running; }
+  bool IsRunningCommand() const { return m_running > 0; }
 
   // Half the available physical memory, clamped to kMaxDefaultBudget.
   static uint32_t DefaultMemoryBudget();
@@ -51,6 +58,8 @@ class CZrflLibrary {
   ZrflResult CreateOwnManager(uint32_t* block);
 
   int32_t m_startCount = 0;
+  // Read by command 2, which the lock does not serialise.
+  std::atomic<int32_t> m_running{0};
   HANDLE m_lock = nullptr;
   IPlavexManager* m_manager = nullptr;
   bool m_ownsManager = false;

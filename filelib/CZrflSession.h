@@ -114,6 +114,11 @@ class CZrflSession : public IZrnHostProgress {
 
   int32_t GetHandle() const { return m_handle; }
   void SetHandle(int32_t handle) { m_handle = handle; }
+  // Commands on this file that are under way: a host's progress callback
+  // may call the entry again while one runs.
+  void BeginUse() { ++m_uses; }
+  void EndUse() { --m_uses; }
+  bool IsInUse() const { return m_uses > 0; }
   CZrImageInfo* GetStore() const { return m_store; }
   CZrImageFile* GetFrontEnd() const { return m_frontEnd; }
   IPlavexImage* GetHeadImage() const { return m_head; }
@@ -221,6 +226,7 @@ class CZrflSession : public IZrnHostProgress {
   bool m_fileMirror = false;
   double m_fileRotation = 0.0;
   int32_t m_handle = 0;
+  int32_t m_uses = 0;
   bool m_decodePending = true;
   // False for a file without a main image (a voice memo).
   bool m_hasImage = true;
