@@ -1,6 +1,7 @@
 // Raw files of every camera-body model developed through the host's
 // commands: each opens, command 17 reports its developed size, and command
-// 18 delivers that size, as a picture, whole and at a quarter of it.
+// 18 delivers that size, as a picture, whole and at a quarter of it; without
+// a profile folder a raw file opens and its development fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +125,27 @@ TEST_P(CameraBodies, DevelopWholeAndAtAQuarter) {
     EXPECT_TRUE(b.profile && name.compare(0, std::strlen(b.profile), b.profile) == 0) << name;
   }
   EXPECT_EQ(profiles > 0, b.profile != nullptr);
+}
+
+// Without a profile folder a raw file still opens, with its description and
+// embedded images; its development needs the camera profile and fails.
+TEST(CameraBodyWithoutProfileFolder, OpensAndFailsAtTheDelivery) {
+  zrtest::ScopedEnv none("ZRFL_COMMON_FILES_DIR", nullptr);
+  DevelopmentEntry e;
+  ASSERT_TRUE(e.started);
+  const uint32_t h = e.Open(RawFile(kBodies[1]));
+  ASSERT_NE(h, 0u);
+  Description d;
+  EXPECT_EQ(e.Describe(h, &d, 49), 0);
+  ASSERT_EQ(e.Describe(h, &d), 0);
+  EXPECT_EQ(d.width, kBodies[1].width);
+  uint32_t count[3] = {12, h};
+  EXPECT_EQ(e.Run(37, count), 0);
+  EXPECT_EQ(count[2], 1u);
+  int r = -1;
+  EXPECT_TRUE(e.DeliverAll(h, &d, &r).empty());
+  EXPECT_EQ(r, 8);
+  EXPECT_EQ(e.Close(h), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CameraBodies, testing::ValuesIn(kBodies),
