@@ -244,12 +244,7 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
   if (!block || !view.head || !view.manager || !view.decodePending) return kZrflBadParameter;
   CZrflDevelopmentLink* development =
       view.development && view.development->Exists() ? view.development : nullptr;
-  // Of the other mosaics the compact models' have their raw source; a file
-  // the pipeline was not made for has nothing to deliver it.
-  if (view.IsMosaic() && !view.IsBodyMosaic() && !(view.IsCompactMosaic() && view.IsCompactCamera())) {
-    return kZrflUnsupported;
-  }
-  if (!development && (view.IsMosaic() || view.settingsPresent)) return kZrflUnsupported;
+  if (CZrflOutputDescription::HasNoDelivery(view)) return kZrflUnsupported;
   uint8_t* buffer = ZrWordToPtr<uint8_t>(block[kWordBuffer]);
   if (!buffer) {
     ZrflResult described = kZrflOk;

@@ -49,6 +49,12 @@ ZrflResult CZrflOutputDescription::BeginMainDecode(const ZrflSessionView& view) 
   return width > 0 && height > 0 ? kZrflOk : kZrflUnsupported;
 }
 
+bool CZrflOutputDescription::HasNoDelivery(const ZrflSessionView& view) {
+  if (view.IsMosaic() && !view.IsBodyMosaic() && !(view.IsCompactMosaic() && view.IsCompactCamera())) return true;
+  const bool development = view.development && view.development->Exists();
+  return !development && (view.IsMosaic() || view.settingsPresent);
+}
+
 ZrflResult CZrflOutputDescription::EnsureHeadImage(const ZrflSessionView& view) {
   if (!view.head || !view.manager) return kZrflBadParameter;
   if (*view.head) return kZrflOk;

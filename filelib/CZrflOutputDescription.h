@@ -43,6 +43,11 @@ class CZrflOutputDescription {
   // Begins decoding the main image into the session's head image; 3 when
   // the reader leaves the image unsized (it cannot deliver the main image).
   static ZrflResult BeginMainDecode(const ZrflSessionView& view);
+  // Whether the main image has no way to the host: another model's compact
+  // mosaic (only the compact models have its raw source), or a mosaic or an
+  // image with development settings without a development pipeline. Such a
+  // file opens for its metadata; commands 17, 49 and 18 answer 3 for it.
+  static bool HasNoDelivery(const ZrflSessionView& view);
 
  private:
   // Words 5, 6, 8 and 9.

@@ -112,14 +112,19 @@ ZrflSessionView CZrflSession::MakeView(IPlavexManager* manager) {
   return v;
 }
 
+// What command 18 cannot deliver, commands 17 and 49 do not describe.
 ZrflResult CZrflSession::PrepareOutputImage(IPlavexManager* manager, uint32_t* block) {
   if (!m_hasImage) return kZrflUnsupported;
-  return CZrflOutputDescription::PrepareOutputImage(MakeView(manager), block);
+  const ZrflSessionView view = MakeView(manager);
+  if (CZrflOutputDescription::HasNoDelivery(view)) return kZrflUnsupported;
+  return CZrflOutputDescription::PrepareOutputImage(view, block);
 }
 
 ZrflResult CZrflSession::GetImageInfo(IPlavexManager* manager, uint32_t* block) {
   if (!m_hasImage) return kZrflUnsupported;
-  return CZrflOutputDescription::GetImageInfo(MakeView(manager), block);
+  const ZrflSessionView view = MakeView(manager);
+  if (CZrflOutputDescription::HasNoDelivery(view)) return kZrflUnsupported;
+  return CZrflOutputDescription::GetImageInfo(view, block);
 }
 
 int32_t CZrflSession::DecodeImage(IPlavexManager* manager, uint32_t* block, bool largeMemory) {

@@ -7,6 +7,7 @@
 #include "color/CPlavexFilterVRX.h"
 #include "develop/CZrUSMList.h"
 #include "develop/pipeline/CZrPropertiesMutex.h"
+#include "develop/pipeline/CZrScaleStage.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrCameraSharpening.h"
 #include "develop/pipeline/ZrInfoValues.h"
@@ -68,8 +69,8 @@ CPlavexFilterBase* MakeFilter(int32_t slot, IPlavexManager* m, int32_t scaleMeth
     case C::kSlotScale1:
     case C::kSlotScale2:
     case C::kSlotScale3:
-    case C::kSlotScale4: return new (std::nothrow) CPlavexFilterScale(m, scaleMethod);
-    case C::kSlotAspect: return new (std::nothrow) CPlavexFilterScale(m, CPlavexFilterScale::kMethodCubic);
+    case C::kSlotScale4: return new (std::nothrow) CZrScaleStage(m, scaleMethod);
+    case C::kSlotAspect: return new (std::nothrow) CZrScaleStage(m, CPlavexFilterScale::kMethodCubic);
     case C::kSlotTransform: return new (std::nothrow) CPlavexFilterTransform(m);
     case C::kSlotSharpening: return new (std::nothrow) CUnsharpMaskFilter(m);
     case C::kSlotGrid: return new (std::nothrow) CPlavexFilterGrid(m);

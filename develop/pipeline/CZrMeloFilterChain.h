@@ -176,6 +176,9 @@ class CZrMeloFilterChain : public CPlavexFilterWatcher {
   int32_t StepSharpening(StepState& s);
   int32_t StepCurves(StepState& s);
   int32_t StepTarget(StepState& s);
+  // Last, once every filter in front of them is set: each scale stage's
+  // pass-through follows its source's size as it then is.
+  int32_t StepFollowSourceSizes();
   // The input profile of the snapshot, chosen once per step.
   const char* InputProfile(StepState& s) const;
   bool AcquireFromInput(StepState& s, CPlavexFilterVRXEngine::Holder* holder, const char* destination, long bits);

@@ -8,6 +8,7 @@
 #include "develop/CZrSizeRes.h"
 #include "develop/pipeline/CZrMeloFilterChain.h"
 #include "develop/pipeline/CZrMeloFilterChainStep.h"
+#include "develop/pipeline/CZrScaleStage.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrCameraFunctions.h"
 #include "develop/pipeline/ZrInfoValues.h"
@@ -160,6 +161,12 @@ int32_t CZrMeloFilterChain::StepScaleStages(StepState& s) {
     ZR_STEP(aspect->Enable(true, true));
     ZR_STEP(ScaleToSize(kSlotAspect, W, H));
   }
+  return kOk;
+}
+
+int32_t CZrMeloFilterChain::StepFollowSourceSizes() {
+  for (int32_t slot = kSlotScale1; slot <= kSlotAspect; ++slot)
+    ZR_STEP(Filter<CZrScaleStage>(slot)->FollowSourceSize());
   return kOk;
 }
 

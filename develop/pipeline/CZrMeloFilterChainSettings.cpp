@@ -183,7 +183,8 @@ int32_t CZrMeloFilterChain::RunSteps(StepState& s) {
       ZR_STEP(threshold->Enable(false, true));
     }
   }
-  return StepTarget(s);
+  if ((r = StepTarget(s)) != kOk) return r;
+  return StepFollowSourceSizes();
 }
 
 int32_t CZrMeloFilterChain::StepDeBayer(StepState& s) {

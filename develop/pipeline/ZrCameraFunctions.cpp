@@ -26,10 +26,12 @@ struct FamilyPrefix {
   const char* text;
   uint16_t family;
 };
+// "ZERIN T26  " (both blanks) is the other body of model code 260: it
+// shares the family, its sizes and its profiles.
 const FamilyPrefix kPrefixes[] = {
-    {"ZERIN R7 ", kFamilyR7},     {"ZERIN R7S", kFamilyR7S},   {"ZERIN R7Q", kFamilyR7Q},
-    {"ZERIN R8S", kFamilyR8S},    {"ZERIN R500 ", kFamilyR500}, {"P8100", kFamilyP8100},
-    {"P8410", kFamilyP8410},
+    {"ZERIN R7 ", kFamilyR7},     {"ZERIN R7S", kFamilyR7S},     {"ZERIN R7Q", kFamilyR7Q},
+    {"ZERIN R8S", kFamilyR8S},    {"ZERIN T26  ", kFamilyR8S},   {"ZERIN R500 ", kFamilyR500},
+    {"P8100", kFamilyP8100},      {"P8410", kFamilyP8410},
 };
 
 struct SensorSize {

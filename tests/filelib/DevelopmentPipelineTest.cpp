@@ -1,9 +1,11 @@
 // Raw files and files with development settings delivered through the
 // development pipeline by the host's commands: the described size is the
-// delivered one, tile size and region order change nothing, the buffer
-// around the region stays untouched, and the host's callback can stop.
+// delivered one (also for a stored crop with a request of the uncropped
+// size), tile size and region order change nothing, the buffer around the
+// region stays untouched, and the host's callback can stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -65,6 +67,18 @@ void ExpectDeliversDescribedSize(DevelopmentEntry& e, uint32_t h, const Descript
   EXPECT_EQ(e.Deliver(h, 0, 0, d.width, d.height + 1, out.data(), &written), 4);
 }
 
+// Command 17 describes the same size before and after the first decode, and
+// command 18 delivers it both times; d receives it.
+void ExpectDeliversDescribedSizeAcrossTheDecode(DevelopmentEntry& e, uint32_t h, Description* d) {
+  ASSERT_EQ(e.Describe(h, d), 0);
+  ExpectDeliversDescribedSize(e, h, *d);
+  Description after;
+  ASSERT_EQ(e.Describe(h, &after), 0);
+  EXPECT_EQ(after.width, d->width);
+  EXPECT_EQ(after.height, d->height);
+  ExpectDeliversDescribedSize(e, h, after);
+}
+
 class DescribedSize : public testing::TestWithParam<std::tuple<FileCase, int>> {};
 
 TEST_P(DescribedSize, IsTheDeliveredSizeBeforeAndAfterTheFirstDecode) {
@@ -78,14 +92,8 @@ TEST_P(DescribedSize, IsTheDeliveredSizeBeforeAndAfterTheFirstDecode) {
     ASSERT_EQ(e.Geometry(h, 0, 0, 0, static_cast<uint32_t>(orientation)), 0);
   }
   Description before;
-  ASSERT_EQ(e.Describe(h, &before), 0);
+  ExpectDeliversDescribedSizeAcrossTheDecode(e, h, &before);
   EXPECT_GT(before.width, 0u);
-  ExpectDeliversDescribedSize(e, h, before);
-  Description after;
-  ASSERT_EQ(e.Describe(h, &after), 0);
-  EXPECT_EQ(after.width, before.width);
-  EXPECT_EQ(after.height, before.height);
-  ExpectDeliversDescribedSize(e, h, after);
   // A requested size, as delivered, holds its aspect in the longer side.
   const uint32_t w = before.width / 2, ht = before.height / 2;
   ASSERT_EQ(e.Geometry(h, w, ht, 0, static_cast<uint32_t>(orientation)), 0);
@@ -242,5 +250,76 @@ TEST(DevelopmentDelivery, TheLargeMemoryDeliveryIsTheSame) {
   }
   EXPECT_EQ(images[0], images[1]);
 }
+
+// A stored crop of the image's own aspect and a host request around the
+// uncropped size: command 17 reports the request (enlargements stop at twice
+// the crop, the size settings' limit), before and after the first decode,
+// and command 18 delivers what it reports.
+struct CropRequestCase {
+  const char* name;
+  bool raw;
+  int delta;  // the request: the uncropped size plus delta in both sides
+  int orientation;
+};
+
+// The developed size and the centred crop: JPEG 640 x 480 with 400 x 300,
+// raw 1024 x 768 with 512 x 384.
+struct CroppedGeometry {
+  uint32_t width, height, cropWidth, cropHeight;
+};
+CroppedGeometry GeometryOf(bool raw) {
+  return raw ? CroppedGeometry{1024, 768, 512, 384} : CroppedGeometry{640, 480, 400, 300};
+}
+
+std::vector<uint8_t> CroppedFile(bool raw) {
+  const CroppedGeometry g = GeometryOf(raw);
+  const uint32_t x = (g.width - g.cropWidth) / 2, y = (g.height - g.cropHeight) / 2;
+  const CZrRect crop(y, x, y + g.cropHeight, x + g.cropWidth);  // top, left, bottom, right
+  const std::vector<uint8_t> settings = devtest::SettingsRecord(g.width, g.height, &crop).Bytes();
+  if (raw) return rawtest::BuildRawFile(devtest::RawSpec("ZERIN R7S", g.width + 12, g.height + 12, settings));
+  return devtest::JpegWithSettings(
+      jpegfix::Encode(jpegfix::Layout("444", g.width, g.height), jpegfix::MakePixels(g.width, g.height, 3)),
+      "ZERIN R7S", settings);
+}
+
+class CropRequest : public testing::TestWithParam<CropRequestCase> {};
+
+TEST_P(CropRequest, IsTheDescribedAndDeliveredSize) {
+  const CropRequestCase& c = GetParam();
+  const CroppedGeometry g = GeometryOf(c.raw);
+  DevelopmentEntry e;
+  ASSERT_TRUE(e.started);
+  const uint32_t h = e.Open(CroppedFile(c.raw));
+  ASSERT_NE(h, 0u);
+  // The request in the delivered frame; the longer side decides.
+  const bool turned = c.orientation >= 5;
+  const uint32_t rw = (turned ? g.height : g.width) + c.delta, rh = (turned ? g.width : g.height) + c.delta;
+  const uint32_t longest = std::min(std::max(rw, rh), 2 * g.cropWidth);
+  ASSERT_EQ(e.Geometry(h, rw, rh, 0, static_cast<uint32_t>(c.orientation)), 0);
+  Description d;
+  ExpectDeliversDescribedSizeAcrossTheDecode(e, h, &d);
+  EXPECT_EQ(std::max(d.width, d.height), longest) << d.width << " x " << d.height;
+  EXPECT_EQ(d.width > d.height, rw > rh);
+  EXPECT_EQ(e.Close(h), 0);
+}
+
+std::vector<CropRequestCase> CropRequestCases() {
+  std::vector<CropRequestCase> cases;
+  for (bool raw : {false, true})
+    for (int delta : {0, 1, -1})
+      for (int orientation : {1, 6}) cases.push_back({raw ? "raw" : "jpeg", raw, delta, orientation});
+  return cases;
+}
+
+void PrintTo(const CropRequestCase& c, std::ostream* os) {
+  *os << c.name << " " << c.delta << " o" << c.orientation;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CropRequest, testing::ValuesIn(CropRequestCases()),
+                         [](const testing::TestParamInfo<CropRequestCase>& info) {
+                           const CropRequestCase& c = info.param;
+                           const char* delta = c.delta == 0 ? "equal" : c.delta > 0 ? "above" : "below";
+                           return std::string(c.name) + "_" + delta + "_o" + std::to_string(c.orientation);
+                         });
 
 }  // namespace

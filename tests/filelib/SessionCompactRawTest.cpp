@@ -228,6 +228,35 @@ TEST_F(SessionCompactRaw, OtherModelsMosaicsAreNotDeveloped) {
   EXPECT_TRUE(s->IsDecodePending());
 }
 
+// A compact model outside the model table ("P5000", family 512) has no raw
+// source: every output command answers 3, the file stays open for its
+// metadata and embedded images.
+TEST_F(SessionCompactRaw, AModelWithoutRawSourceAnswersThreeToEveryOutputCommand) {
+  for (const char* model : {"P5000", "PV  "}) {
+    SCOPED_TRACE(model);
+    rawtest::RawFileSpec spec = Spec();
+    spec.model = model;
+    CZrflSession* s = Open(spec);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * 6);
+    // Before and after a delivery was asked for, with and without a buffer.
+    for (int round = 0; round < 2; ++round) {
+      for (int command : {49, 17}) {
+        uint32_t block[10] = {40, static_cast<uint32_t>(s->GetHandle())};
+        EXPECT_EQ(CZrflCommandTable::Dispatch(lib, command, block), 3) << command;
+      }
+      for (uint8_t* buffer : {static_cast<uint8_t*>(nullptr), out.data()}) {
+        uint32_t block[11] = {44, static_cast<uint32_t>(s->GetHandle()), 0, 0, 0, 10, 10, 0, ZrPtrToWord(buffer)};
+        EXPECT_EQ(CZrflCommandTable::Dispatch(lib, 18, block), 3);
+        EXPECT_EQ(block[7], 0u);
+      }
+    }
+    uint32_t count[3] = {12, static_cast<uint32_t>(s->GetHandle())};
+    EXPECT_EQ(CZrflCommandTable::Dispatch(lib, 37, count), 0);
+    EXPECT_GT(count[2], 0u);
+  }
+}
+
 // The front end makes its reader ready once: a second Parse reads nothing
 // into the store again.
 TEST(CompactRawFrontEnd, ParseDoesNotFillTheStoreTwice) {
@@ -260,3 +289,4 @@ TEST(CompactRawFrontEnd, ParseDoesNotFillTheStoreTwice) {
 }
 
 }  // namespace
+

@@ -4,10 +4,12 @@
 // reduction of a file without its stored width.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "develop/CZrUSMList.h"
 #include "develop/pipeline/CZrMeloFilterChain.h"
+#include "develop/pipeline/CZrScaleStage.h"
 #include "develop/pipeline/ImageProperties.h"
 #include "develop/pipeline/ZrSourceReduction.h"
 #include "develop/pipeline/PipelineFixture.h"
@@ -216,6 +218,49 @@ TEST_F(ChainSettings, CameraMultipliersThatCannotScaleCountAsOne) {
   EXPECT_EQ(again.m_cameraRed, 1.0);
   EXPECT_EQ(again.m_cameraBlue, 1.0);
   EXPECT_FALSE(Develop().empty());
+}
+
+// A crop of the image's aspect with requests around the uncropped size, at
+// both orientations, made before the chain is built and changed after it:
+// once the settings are in the chain, every scale stage set to a size
+// passes its source through exactly when the source has that size.
+TEST_F(ChainSettings, ScaleStagesPassThroughExactlyWhatHasTheirSize) {
+  const CZrRect crop(7, 10, 22, 30);  // top, left, bottom, right: 20 x 15 of 40 x 30
+  const struct {
+    uint32_t width, height, orientation;
+  } requests[] = {{40, 30, 1}, {41, 31, 1}, {39, 29, 1}, {30, 40, 6}, {31, 41, 6}, {29, 39, 6}};
+  auto expectStagesFollowTheirSources = [&]() {
+    for (int slot = C::kSlotScale1; slot <= C::kSlotAspect; ++slot) {
+      const CZrScaleStage* stage = static_cast<const CZrScaleStage*>(Slot(slot));
+      if (!stage->IsEnabled() || stage->IsFactorMode()) continue;
+      const IPlavexDataSource** sources = nullptr;
+      long n = 0, sw = 0, sh = 0, tw = 0, th = 0;
+      stage->GetSources(&sources, &n);
+      ASSERT_GE(n, 1);
+      ASSERT_TRUE(Ok(sources[0]->GetSize(&sw, &sh)));
+      stage->GetTargetSize(&tw, &th);
+      EXPECT_EQ(stage->IsPassThrough(), sw == tw && sh == th) << "slot " << slot << ": " << sw << " x " << sh;
+    }
+    EXPECT_FALSE(zrtest::ReadImage(Output(), nullptr).empty());
+  };
+  for (const CZrRect* c : {static_cast<const CZrRect*>(nullptr), &crop}) {
+    devtest::SettingsRecord record(40, 30, c);
+    WithRecord(record);
+    for (size_t i = 0; i < sizeof requests / sizeof requests[0]; ++i) {
+      const auto& q = requests[i];
+      const auto& next = requests[(i + 1) % (sizeof requests / sizeof requests[0])];
+      SCOPED_TRACE(std::string(c ? "crop " : "") + std::to_string(q.width) + " x " + std::to_string(q.height) +
+                   " o" + std::to_string(q.orientation));
+      if (chain) chain->Release();
+      chain = nullptr;
+      MakeChain();
+      ASSERT_TRUE(Ok(Settings(q.width, q.height, q.orientation)));
+      ASSERT_NE(Output(), nullptr);
+      expectStagesFollowTheirSources();
+      ASSERT_TRUE(Ok(Settings(next.width, next.height, next.orientation)));
+      expectStagesFollowTheirSources();
+    }
+  }
 }
 
 }  // namespace

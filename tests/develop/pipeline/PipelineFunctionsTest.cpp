@@ -84,7 +84,8 @@ TEST_F(CameraFunctions, ModelFamiliesArePrefixesOfTheUpperCasedModel) {
     uint16_t family;
   } cases[] = {{"zerin r7s with more words", 0x102}, {"ZERIN R7", 0}, {"ZERIN R7 ", 0x101}, {"ZERIN R7Q", 0x103},
                {"ZERIN R500 X", 0x401},           {"P8410", 0x202}, {"P9", 0x200},        {"PV", 0},
-               {"PV 1", 0x200},                   {"", 0}};
+               {"PV 1", 0x200},                   {"ZERIN T26  ", 0x104}, {"zerin t26  ", 0x104},
+               {"ZERIN T26 ", 0},                 {"", 0}};
   for (const auto& c : cases) {
     SetText(kZrKeyModel, c.model);
     EXPECT_EQ(GetCameraModelFamily(store), c.family) << c.model;

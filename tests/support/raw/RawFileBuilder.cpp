@@ -277,6 +277,7 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   }
   if (!spec.saturation.empty()) note.Short(nd, 0x94, {static_cast<uint16_t>(spec.saturation[0])}, tifftest::kSShort);
   if (huffman || padded) note.Bytes(nd, 0x96, tifftest::kUndefined, Record96(spec));
+  if (!spec.colourBalance.empty()) note.Bytes(nd, 0x97, tifftest::kUndefined, spec.colourBalance);
   if (spec.colourModeCode) note.Ascii(nd, 0x8D, Padded("MODE" + std::to_string(spec.colourModeCode), 8));
   if (!spec.settings.empty()) note.Bytes(nd, 0xE01, tifftest::kUndefined, spec.settings);
   b.Bytes(exif, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));

@@ -114,6 +114,9 @@ struct RawFileSpec {
   uint16_t bitsPerSampleTag = 0;
   // The maker note's colour mode (tag 0x8D, "MODE1" to "MODE3") when not 0.
   uint32_t colourModeCode = 0;
+  // The colour-balance record (maker-note tag 0x97) as the file holds it;
+  // none when empty.
+  std::vector<uint8_t> colourBalance;
 };
 
 // A compact camera's raw file ("P8100"): packed 12-bit complementary rows
