@@ -55,8 +55,11 @@ IPlavexError* CZrImageIfd::DeriveColorSpace(CZrTiffImageRecord* r, bool withCfa,
       }
       break;
     case 4:
+      // CMYK, or RGB with an extra sample (alpha, which the decoding drops);
+      // no other four-sample image is read.
+      if (r->photometric != 2 && r->photometric != 5) return PLAVEX_NEW(source, 0, zrerr::kFileFormat);
       if (bits != 8) return PLAVEX_NEW(source, 0, zrerr::kPixelFormat);
-      r->colorSpace = plavex::kCsCmyk8;
+      r->colorSpace = r->photometric == 2 ? plavex::kCsRgb8 : plavex::kCsCmyk8;
       break;
     default:
       break;
