@@ -126,7 +126,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
         }
         break;
       case 531:
-        if (!(err = ReadShortArray(s, 1))) ycbcrPositioning = s[0];
+        if (!(err = ReadShortArray(s, 1))) ycbcrPositioning = record->ycbcrPositioning = s[0];
         break;
       case 33421: err = ReadShortArray(s, 2); break;
       case 33422: err = ReadCfaPattern(record->cfaPattern); break;
