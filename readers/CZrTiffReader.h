@@ -63,6 +63,10 @@ class CZrTiffReader : public IZrImageReader {
   // directory into the store and the IFD1 thumbnail into embedded record 1,
   // without publishing main-image keys, which belong to the JPEG file.
   IPlavexError* OpenExifBlock();
+  // Makes the reader an Exif block without directories, for a JPEG file
+  // that has none: parsed, of file kind 32, no images, the main image of the
+  // given resolution; its rewrite writes a block from the store alone.
+  void BeginEmptyExifBlock(double resolution);
 
   IPlavexError* ReadRawStrips(ZrCompressedDataRequest* request);
 
