@@ -87,27 +87,36 @@ void CZrJpegReader::BeginNewExifBlock(CZrTiffReader* block) const {
   block->BeginEmptyExifBlock(!err && resolution > 0 ? resolution : 72.0);
 }
 
+// Into a small block first (a store without Exif data gives a few hundred
+// bytes; a fresh 64 KiB block at every parse costs more than the writing),
+// then into one of the largest size a segment holds.
 IPlavexError* CZrJpegReader::ComposeExifBlock(std::vector<uint8_t>* out) {
   out->clear();
   ImageCheckRecordGuard guard(m_store);
-  std::vector<uint8_t> bytes;
-  try {
-    bytes.assign(kMaxSegmentLength, 0);
-  } catch (const std::bad_alloc&) {
-    return JERR(zrerr::kOutOfMemory);
+  IPlavexError* err = nullptr;
+  for (uint32_t size : {4096u, kMaxSegmentLength}) {
+    if (err) err->Release();
+    std::vector<uint8_t> bytes;
+    try {
+      bytes.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+      return JERR(zrerr::kOutOfMemory);
+    }
+    CZrTiffReader block(m_stream, m_store);
+    BeginNewExifBlock(&block);
+    CZrMemoryStream memory;
+    int32_t end = 0;
+    err = memory.SetBuffer(bytes.data(), size);
+    if (!err) err = memory.Open(IZrByteStream::kModeWrite);
+    if (!err) err = block.Rewrite(&memory);
+    if (!err) err = memory.Tell(&end);
+    if (!err) {
+      bytes.resize(static_cast<size_t>(end));
+      out->swap(bytes);
+      return nullptr;
+    }
   }
-  CZrTiffReader block(m_stream, m_store);
-  BeginNewExifBlock(&block);
-  CZrMemoryStream memory;
-  int32_t end = 0;
-  IPlavexError* err = memory.SetBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  if (!err) err = memory.Open(IZrByteStream::kModeWrite);
-  if (!err) err = block.Rewrite(&memory);
-  if (!err) err = memory.Tell(&end);
-  if (err) return JADD(err);
-  bytes.resize(static_cast<size_t>(end));
-  out->swap(bytes);
-  return nullptr;
+  return JADD(err);
 }
 
 IPlavexError* CZrJpegReader::CopySegment(IZrByteStream* output, uint16_t marker, uint16_t length, uint8_t* buffer) {
