@@ -3,7 +3,8 @@
 // rewritten through the front end onto a file (new file, flushed to disk,
 // renamed over the target), next to a copy in 64 KiB blocks made and
 // committed the same way. Reports MB/s of the source file and the peak
-// memory of one rewrite.
+// memory of one rewrite. Also the parse of a JPEG without an Exif block
+// (JFIF only), which keeps the Exif block its store would give.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "filelib/front/CZrImageFile.h"
 #include "support/bench/PeakMemory.h"
 #include "support/filelib/TempFolder.h"
+#include "support/jpeg/JpegFixture.h"
 #include "support/rewrite/RewriteFixtures.h"
 
 namespace {
@@ -121,11 +123,35 @@ void Run(benchmark::State& state, const std::string& source, bool rewrite) {
   }
 }
 
+// Open and parse of a 640 x 480 JFIF file through the front end.
+void BM_ParseJfifJpeg(benchmark::State& state) {
+  static const std::string path = Folder().Write("jfif.jpg", jpegfix::Encode(jpegfix::Layout("420", 640, 480)));
+  PlavexFile in(path.c_str());
+  for (auto _ : state) {
+    CZrFileStream* stream = nullptr;
+    CZrImageInfo* store = nullptr;
+    CZrImageFile* file = nullptr;
+    Drop(CZrFileStream::Create(&stream));
+    Drop(CZrImageInfo::Create(&store));
+    Drop(CZrImageFile::Create(&file));
+    Drop(stream->SetFileName(&in));
+    IPlavexError* err = file->Open(stream, store, 0, 0);
+    if (!err) err = file->Parse();
+    if (err) state.SkipWithError("failed");
+    Drop(err);
+    file->Release();
+    store->Release();
+    Drop(stream->Close());
+    stream->Release();
+  }
+}
+
 void BM_RewriteJpeg(benchmark::State& state) { Run(state, JpegPath(), true); }
 void BM_CopyJpeg(benchmark::State& state) { Run(state, JpegPath(), false); }
 void BM_RewriteTiff(benchmark::State& state) { Run(state, TiffPath(), true); }
 void BM_CopyTiff(benchmark::State& state) { Run(state, TiffPath(), false); }
 
+BENCHMARK(BM_ParseJfifJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RewriteJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewriteTiff)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -194,7 +194,14 @@ IPlavexError* CZrJpegReader::Open() {
     m_parseState = 0;
     return err;
   }
-  return WriteMainImageKeys();
+  if ((err = WriteMainImageKeys())) return err;
+  // Without an Exif block the rewrite writes anew, the block the store
+  // gives now is kept: a rewrite that would give another carries an edit.
+  m_storedExifBlock.clear();
+  if (m_store && !m_exifReader) {
+    if (IPlavexError* composeErr = ComposeExifBlock(&m_storedExifBlock)) composeErr->Release();
+  }
+  return nullptr;
 }
 
 IPlavexError* CZrJpegReader::WalkMarkers() {

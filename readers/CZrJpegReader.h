@@ -235,7 +235,14 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* RewriteSegments(IZrByteStream* output, const RewriteImages& images);
   IPlavexError* RewriteSegmentLoop(IZrByteStream* output, const RewriteImages& images);
   IPlavexError* RewriteExifSegment(IZrByteStream* output, const RewriteImages& images);
-  IPlavexError* WriteExifBlock(IZrByteStream* output, uint32_t origin, const RewriteImages& images);
+  // An Exif APP1 at the output's position holding block's rewrite.
+  IPlavexError* WriteExifSegment(IZrByteStream* output, CZrTiffReader* block, const RewriteImages& images);
+  IPlavexError* WriteExifBlock(IZrByteStream* output, uint32_t origin, CZrTiffReader* block,
+                               const RewriteImages& images);
+  // The Exif block (TIFF header first) that the store as it stands gives a
+  // file without a readable block of its own, and the reader that writes it.
+  IPlavexError* ComposeExifBlock(std::vector<uint8_t>* out);
+  void BeginNewExifBlock(CZrTiffReader* block) const;
   IPlavexError* RewriteJfxxSegment(IZrByteStream* output, const RewriteImages& images);
   IPlavexError* RewritePhotoshopWith(IZrByteStream* output, const RewriteImages& images);
   IPlavexError* RebuildPhotoshopSegment(IZrByteStream* output, IPlavexDataSource* thumbnail, const uint8_t* jpeg,
@@ -262,6 +269,9 @@ class CZrJpegReader : public IZrImageReader {
   uint32_t m_exifOffset = 0;
   // Output position of the TIFF header of the Exif block a rewrite wrote.
   uint32_t m_exifHeaderOffset = 0;
+  // For a file without a readable Exif block: the block the store gave when
+  // the file was parsed (empty when none could be made).
+  std::vector<uint8_t> m_storedExifBlock;
   std::vector<std::string> m_comments;
 
   // Main image.

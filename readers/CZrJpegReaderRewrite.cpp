@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/CZrMemoryStream.h"
 #include "filelib/core/CZrSubStream.h"
+#include "filelib/core/ZrInfoTypes.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "plavex/Plavex.h"
 #include "plavex/PlavexColorSpace.h"
@@ -78,6 +80,45 @@ IPlavexError* CZrJpegReader::RewriteSegments(IZrByteStream* output, const Rewrit
   return RewriteSegmentLoop(output, images);
 }
 
+void CZrJpegReader::BeginNewExifBlock(CZrTiffReader* block) const {
+  double resolution = 0;
+  IPlavexError* err = m_store->GetValue(kZrKeyResolution, kZrTypeDoubles, 8, &resolution, 0);
+  if (err) err->Release();
+  block->BeginEmptyExifBlock(!err && resolution > 0 ? resolution : 72.0);
+}
+
+// Into a small block first (a store without Exif data gives a few hundred
+// bytes; a fresh 64 KiB block at every parse costs more than the writing),
+// then into one of the largest size a segment holds.
+IPlavexError* CZrJpegReader::ComposeExifBlock(std::vector<uint8_t>* out) {
+  out->clear();
+  ImageCheckRecordGuard guard(m_store);
+  IPlavexError* err = nullptr;
+  for (uint32_t size : {4096u, kMaxSegmentLength}) {
+    if (err) err->Release();
+    std::vector<uint8_t> bytes;
+    try {
+      bytes.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+      return JERR(zrerr::kOutOfMemory);
+    }
+    CZrTiffReader block(m_stream, m_store);
+    BeginNewExifBlock(&block);
+    CZrMemoryStream memory;
+    int32_t end = 0;
+    err = memory.SetBuffer(bytes.data(), size);
+    if (!err) err = memory.Open(IZrByteStream::kModeWrite);
+    if (!err) err = block.Rewrite(&memory);
+    if (!err) err = memory.Tell(&end);
+    if (!err) {
+      bytes.resize(static_cast<size_t>(end));
+      out->swap(bytes);
+      return nullptr;
+    }
+  }
+  return JADD(err);
+}
+
 IPlavexError* CZrJpegReader::CopySegment(IZrByteStream* output, uint16_t marker, uint16_t length, uint8_t* buffer) {
   if (length < 2) return JERR(zrerr::kBadAppSegment);
   uint8_t head[4];
@@ -102,10 +143,31 @@ IPlavexError* CZrJpegReader::RewriteSegmentLoop(IZrByteStream* output, const Rew
   }
   bool iccWritten = false, infoWritten = false, photoshopWritten = false;
   const bool newImages = images.count != 0;
+  // A file without a readable Exif block whose store now gives another
+  // block than when it was parsed: an Exif key was edited. A file without
+  // any Exif APP1 gets a new one after SOI and its APP0 segments; an Exif
+  // APP1 that could not be read is copied, so the edit cannot be carried.
+  bool newExif = false;
+  if (!m_exifReader) {
+    std::vector<uint8_t> now;
+    if ((err = ComposeExifBlock(&now))) {
+      if (!m_storedExifBlock.empty()) return err;
+      err->Release();
+    } else {
+      newExif = now != m_storedExifBlock;
+    }
+    if (newExif && m_exifOffset) return JERR(zrerr::kUnsupported);
+  }
   for (;;) {
     uint16_t marker = 0;
     if ((err = ReadMarker(&marker))) return err;
     if (marker < 0xFF00) return JERR(zrerr::kBadMarker);
+    if (newExif && marker != 0xFFE0) {
+      CZrTiffReader block(m_stream, m_store);
+      BeginNewExifBlock(&block);
+      if ((err = WriteExifSegment(output, &block, images))) return err;
+      newExif = false;
+    }
     switch (marker) {
       case 0xFFE0:
         if (newImages) {
@@ -221,38 +283,45 @@ IPlavexError* CZrJpegReader::RewriteExifSegment(IZrByteStream* output, const Rew
     std::vector<uint8_t> buffer(length > 2 ? length - 2u : 1);
     return CopySegment(output, 0xFFE1, length, buffer.data());
   }
+  if ((err = WriteExifSegment(output, m_exifReader, images))) return err;
+  return JADD(m_stream->Seek(end, 0));
+}
+
+IPlavexError* CZrJpegReader::WriteExifSegment(IZrByteStream* output, CZrTiffReader* block,
+                                              const RewriteImages& images) {
   int32_t o = 0;
-  if ((err = output->Tell(&o))) return JADD(err);
+  IPlavexError* err = output->Tell(&o);
+  if (err) return JADD(err);
   const uint8_t placeholder[10] = {0};
   if ((err = output->Write(placeholder, 10))) return JADD(err);
-  if ((err = WriteExifBlock(output, static_cast<uint32_t>(o) + 10, images))) return err;
+  if ((err = WriteExifBlock(output, static_cast<uint32_t>(o) + 10, block, images))) return err;
   int32_t e = 0;
   if ((err = output->Tell(&e))) return JADD(err);
   if (static_cast<uint32_t>(e - o - 2) > kMaxSegmentLength) return JERR(zrerr::kSegmentTooLong);
   m_exifHeaderOffset = static_cast<uint32_t>(o) + 10;
   uint8_t head[10] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
   Be16(head + 2, static_cast<uint32_t>(e - o - 2));
-  if ((err = output->Seek(o, 0)) || (err = output->Write(head, 10)) || (err = output->Seek(e, 0)) ||
-      (err = m_stream->Seek(end, 0))) {
+  if ((err = output->Seek(o, 0)) || (err = output->Write(head, 10)) || (err = output->Seek(e, 0))) {
     return JADD(err);
   }
   return nullptr;
 }
 
-// The Exif block through the Exif reader's rewrite, on a window whose origin
-// is the block's TIFF header. With new thumbnails the quality codes 11 down
-// to 1 are tried until the segment fits.
-IPlavexError* CZrJpegReader::WriteExifBlock(IZrByteStream* output, uint32_t origin, const RewriteImages& images) {
+// The Exif block through block's rewrite, on a window whose origin is the
+// block's TIFF header. With new thumbnails the quality codes 11 down to 1 are
+// tried until the segment fits.
+IPlavexError* CZrJpegReader::WriteExifBlock(IZrByteStream* output, uint32_t origin, CZrTiffReader* block,
+                                            const RewriteImages& images) {
   CZrSubStream window(output, origin);
-  if (!images.count) return JADD(m_exifReader->Rewrite(&window));
+  if (!images.count) return JADD(block->Rewrite(&window));
   for (uint32_t code = 11; code >= 1; --code) {
     IPlavexError* err = output->Seek(static_cast<int32_t>(origin), 0);
     if (err) return JADD(err);
-    m_exifReader->SetThumbnailQuality(code);
-    err = images.sources ? m_exifReader->RewriteWithImageSources(&window, images.sources, images.count)
-                         : m_exifReader->RewriteWithImageDescriptors(
+    block->SetThumbnailQuality(code);
+    err = images.sources ? block->RewriteWithImageSources(&window, images.sources, images.count)
+                         : block->RewriteWithImageDescriptors(
                                &window, const_cast<ZrImageDescriptor*>(images.descriptors), images.count);
-    m_exifReader->SetThumbnailQuality(11);
+    block->SetThumbnailQuality(11);
     if (err) return JADD(err);
     int32_t e = 0;
     if ((err = output->Tell(&e))) return JADD(err);

@@ -346,6 +346,15 @@ IPlavexError* CZrTiffReader::OpenExifBlock() {
   return OpenParts(false);
 }
 
+void CZrTiffReader::BeginEmptyExifBlock(double resolution) {
+  m_main.Reset();
+  for (CZrTiffImageRecord& r : m_embedded) r.Reset();
+  m_main.resolution = resolution;
+  m_fileKind = kZrFileJpegExif;
+  m_exifBlock = 1;
+  m_opened = 1;
+}
+
 uint32_t CZrTiffReader::GetEmbeddedImageCount() {
   IPlavexError* err = Open();
   if (err) {

@@ -63,6 +63,10 @@ class CZrTiffReader : public IZrImageReader {
   // directory into the store and the IFD1 thumbnail into embedded record 1,
   // without publishing main-image keys, which belong to the JPEG file.
   IPlavexError* OpenExifBlock();
+  // Makes the reader an Exif block without directories, for a JPEG file
+  // that has none: parsed, of file kind 32, no images, the main image of the
+  // given resolution; its rewrite writes a block from the store alone.
+  void BeginEmptyExifBlock(double resolution);
 
   IPlavexError* ReadRawStrips(ZrCompressedDataRequest* request);
 
@@ -115,9 +119,9 @@ class CZrTiffReader : public IZrImageReader {
   IPlavexError* StripBytes(uint32_t strip, std::vector<uint8_t>* buffer, const uint8_t** data, uint32_t* length);
   // Stored rows in strip i.
   uint32_t StripRows(uint32_t strip) const;
-  // Full-width row (m_fullRowBytes) to one output row: each output pixel
-  // the per-sample average of m_scale stored pixels; 16-bit samples are
-  // put into the machine's order first when swap is set.
+  // Stored row to one output row: each output pixel the per-sample average
+  // of m_scale stored pixels (of them the first m_pixelSamples samples);
+  // 16-bit samples are put into the machine's order first when swap is set.
   void ReduceRow(const uint8_t* source, uint8_t* destination, bool swap) const;
   // 16-bit samples of a row into the machine's order.
   static void SwapSamples(uint8_t* row, uint32_t bytes);
@@ -134,6 +138,8 @@ class CZrTiffReader : public IZrImageReader {
   uint32_t m_outRowBytes = 0;     // one delivered row at the output width
   uint32_t m_outWidth = 0;
   uint32_t m_pixelBytes = 0;      // bytes of one delivered pixel
+  uint32_t m_storedPixelBytes = 0;  // bytes of one stored pixel
+  uint32_t m_pixelSamples = 0;    // samples of one delivered pixel
   uint32_t m_stripRows = 0;       // rows per strip (the height for one strip)
   uint32_t m_strips = 0;          // usable strips
   uint32_t m_nextStrip = 0;

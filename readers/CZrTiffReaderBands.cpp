@@ -84,8 +84,11 @@ IPlavexError* CZrTiffReader::SetOutputSize(const CZrTiffImageRecord& r, bool mos
 IPlavexError* CZrTiffReader::ChooseLayout(const CZrTiffImageRecord& r, bool mosaic) {
   const uint64_t w = r.width;
   const uint32_t bytes = r.bitsPerSample[0] > 8 || mosaic ? 2 : 1;
-  const uint64_t full = (mosaic ? 1 : r.samplesPerPixel) * w * bytes;
-  uint64_t input = full;
+  const uint32_t stored = mosaic ? 1 : r.samplesPerPixel;
+  // RGB with an extra sample is delivered as RGB: the extra sample is dropped.
+  m_pixelSamples = !mosaic && r.photometric == 2 && stored == 4 ? 3 : stored;
+  const uint64_t full = m_pixelSamples * w * bytes;
+  uint64_t input = stored * w * bytes;
   m_twoFields = false;
   m_mosaicShift = 0;
   m_compressed = StripCompression() != 0 && r.compression == StripCompression();
@@ -122,7 +125,8 @@ IPlavexError* CZrTiffReader::ChooseLayout(const CZrTiffImageRecord& r, bool mosa
   if (full > 0x7FFFFFFFu || input > 0x7FFFFFFFu) return Fail(zrerr::kBadArgument);
   m_fullRowBytes = static_cast<uint32_t>(full);
   m_inputRowBytes = static_cast<uint32_t>(input);
-  m_pixelBytes = (mosaic ? 1 : r.samplesPerPixel) * bytes;
+  m_storedPixelBytes = stored * bytes;
+  m_pixelBytes = m_pixelSamples * bytes;
   m_outRowBytes = m_pixelBytes * m_outWidth;
   return nullptr;
 }
@@ -239,22 +243,22 @@ void CZrTiffReader::SwapSamples(uint8_t* row, uint32_t bytes) {
 }
 
 void CZrTiffReader::ReduceRow(const uint8_t* source, uint8_t* destination, bool swap) const {
-  const uint32_t s = m_scale, spp = m_record->samplesPerPixel;
+  const uint32_t s = m_scale, stored = m_record->samplesPerPixel, spp = m_pixelSamples;
   if (!m_averageReduce) {
     // The first pixel of every s.
     for (uint32_t p = 0; p < m_outWidth; ++p) {
       std::memcpy(destination + static_cast<size_t>(p) * m_pixelBytes,
-                  source + static_cast<size_t>(p) * s * m_pixelBytes, m_pixelBytes);
+                  source + static_cast<size_t>(p) * s * m_storedPixelBytes, m_pixelBytes);
     }
     if (swap) SwapSamples(destination, m_outRowBytes);
     return;
   }
   if (m_record->bitsPerSample[0] <= 8) {
     for (uint32_t p = 0; p < m_outWidth; ++p) {
-      const uint8_t* in = source + static_cast<size_t>(p) * s * spp;
+      const uint8_t* in = source + static_cast<size_t>(p) * s * stored;
       for (uint32_t c = 0; c < spp; ++c) {
         uint32_t sum = 0;
-        for (uint32_t t = 0; t < s; ++t) sum += in[t * spp + c];
+        for (uint32_t t = 0; t < s; ++t) sum += in[t * stored + c];
         destination[p * spp + c] = static_cast<uint8_t>(sum / s);
       }
     }
@@ -263,11 +267,11 @@ void CZrTiffReader::ReduceRow(const uint8_t* source, uint8_t* destination, bool 
   const uint16_t* in16 = reinterpret_cast<const uint16_t*>(source);
   uint16_t* out16 = reinterpret_cast<uint16_t*>(destination);
   for (uint32_t p = 0; p < m_outWidth; ++p) {
-    const uint16_t* in = in16 + static_cast<size_t>(p) * s * spp;
+    const uint16_t* in = in16 + static_cast<size_t>(p) * s * stored;
     for (uint32_t c = 0; c < spp; ++c) {
       uint32_t sum = 0;
       for (uint32_t t = 0; t < s; ++t) {
-        const uint16_t v = in[t * spp + c];
+        const uint16_t v = in[t * stored + c];
         sum += swap ? CZrByteOrderStream::Swap16(v) : v;
       }
       out16[p * spp + c] = static_cast<uint16_t>(sum / s);
@@ -371,7 +375,7 @@ IPlavexError* CZrTiffReader::ProduceStripRow(uint32_t o, uint8_t* out) {
     case Layout::kPlain8:
     case Layout::kPlain16: {
       const uint64_t index = static_cast<uint64_t>(o) * s;
-      if (s == 1) {
+      if (s == 1 && m_pixelBytes == m_storedPixelBytes) {
         if ((err = ReadStoredRow(o, out))) return err;
         if (m_layout == Layout::kPlain16 && m_swap16) SwapSamples(out, m_outRowBytes);
         return nullptr;

@@ -55,8 +55,11 @@ IPlavexError* CZrImageIfd::DeriveColorSpace(CZrTiffImageRecord* r, bool withCfa,
       }
       break;
     case 4:
+      // CMYK, or RGB with an extra sample (alpha, which the decoding drops);
+      // no other four-sample image is read.
+      if (r->photometric != 2 && r->photometric != 5) return PLAVEX_NEW(source, 0, zrerr::kFileFormat);
       if (bits != 8) return PLAVEX_NEW(source, 0, zrerr::kPixelFormat);
-      r->colorSpace = plavex::kCsCmyk8;
+      r->colorSpace = r->photometric == 2 ? plavex::kCsRgb8 : plavex::kCsCmyk8;
       break;
     default:
       break;
@@ -123,7 +126,7 @@ IPlavexError* CZrImageIfd::Read(CZrTiffImageRecord* record, uint32_t directoryNu
         }
         break;
       case 531:
-        if (!(err = ReadShortArray(s, 1))) ycbcrPositioning = s[0];
+        if (!(err = ReadShortArray(s, 1))) ycbcrPositioning = record->ycbcrPositioning = s[0];
         break;
       case 33421: err = ReadShortArray(s, 2); break;
       case 33422: err = ReadCfaPattern(record->cfaPattern); break;

@@ -133,7 +133,9 @@ IPlavexError* CZrImageIfd::Write(uint32_t next, CZrTiffImageRecord* mainRecord, 
   const bool sized = strips || geometry;
   const bool ifd0 = next == 0;
   const bool withStore = ifd0 && m_store;
-  const bool ycbcr = ifd0 && fileKind == kZrFileTiff && record->photometric == 6;
+  // YCbCr strips of a TIFF file keep their own subsampling and positioning:
+  // the strips are copied as they are.
+  const bool ycbcr = strips && fileKind == kZrFileTiff && record->photometric == 6;
   const bool blocks = withStore && !jpegKind;  // IPTC and ICC
 
   uint32_t p = 0;
@@ -235,11 +237,11 @@ IPlavexError* CZrImageIfd::Write(uint32_t next, CZrTiffImageRecord* mainRecord, 
     }
   }
   if (ycbcr && !err) {
-    const int32_t subsampling[2] = {2, 1};
+    const int32_t subsampling[2] = {record->ycbcrSubsampling[0], record->ycbcrSubsampling[1]};
     err = WriteEntryInOrder(530, kShort, 2, subsampling);
   }
   if ((ycbcr || layout == Layout::kExifBlock) && !err) {
-    const int32_t positioning = layout == Layout::kExifBlock ? 1 : 2;
+    const int32_t positioning = layout == Layout::kExifBlock ? 1 : record->ycbcrPositioning;
     err = WriteEntryInOrder(531, kShort, 1, &positioning);
   }
   if (withStore) {

@@ -22,6 +22,34 @@ bool HasImage(const CZrTiffImageRecord& r) {
   return r.width != 0 || r.jpegOffset != 0 || r.GetUsableStripCount() != 0;
 }
 
+// Bytes of rows stored rows of r, as TIFF lays them out (YCbCr in
+// subsampling blocks).
+uint64_t StoredBytes(const CZrTiffImageRecord& r, uint64_t rows) {
+  const uint64_t bits = r.bitsPerSample[0];
+  const uint32_t h = r.ycbcrSubsampling[0], v = r.ycbcrSubsampling[1];
+  if (r.photometric == 6 && r.samplesPerPixel == 3 && h && v) {
+    const uint64_t blocks = (r.width + h - 1) / h;
+    return (rows + v - 1) / v * ((blocks * (h * v + 2) * bits + 7) / 8);
+  }
+  return rows * ((static_cast<uint64_t>(r.width) * r.samplesPerPixel * bits + 7) / 8);
+}
+
+// The directory describes the main image of a TIFF file with the fields it
+// writes: one strip of interleaved samples, at most four of them. Strips
+// that are not whole rows of those, separate planes, more samples or an
+// image without strips (tiles) would be read back as other pixels.
+bool DescribesTiffImage(const CZrTiffImageRecord& r) {
+  const uint32_t strips = r.GetUsableStripCount();
+  if (strips == 0 || r.width == 0 || r.height == 0) return false;
+  if (r.samplesPerPixel > 4 || (r.planarConfiguration == 2 && r.samplesPerPixel > 1)) return false;
+  const uint32_t rows = r.rowsPerStrip == 0 || r.rowsPerStrip > r.height ? r.height : r.rowsPerStrip;
+  const uint64_t full = StoredBytes(r, rows);
+  for (uint32_t i = 0; i + 1 < strips; ++i) {
+    if (r.stripByteCounts[i] != full) return false;
+  }
+  return true;
+}
+
 // Hands the records a writer took back to their owner when it goes.
 class LentRecords {
  public:
@@ -147,6 +175,10 @@ IPlavexError* CZrTiffWriter::Prepare(const CZrTiffImageRecord* mainRecord, CZrTi
                                      uint32_t count) {
   if (!mainRecord) return Fail(zrerr::kBadArgument);
   if (!m_main.CopyFrom(*mainRecord)) return Fail(zrerr::kOutOfMemory);
+  if (m_fileKind == kZrFileTiff && !DescribesTiffImage(m_main)) {
+    m_done = 1;
+    return Fail(zrerr::kUnsupported);
+  }
   // The Exif block of a JPEG file describes the JPEG frame's image.
   if (JpegKind(m_fileKind) && m_main.width == 0 && m_store) {
     int32_t wh[2] = {0, 0};

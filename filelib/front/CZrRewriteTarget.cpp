@@ -11,34 +11,56 @@ namespace {
 constexpr long kSrc = zrsrc::kFrontEnd;
 IPlavexError* Fail(long code) { return PLAVEX_NEW(kSrc, 0, code); }
 constexpr size_t kBufferBytes = 65536;
+
+// Closes a handle that may be invalid when it goes.
+struct HandleCloser {
+  HANDLE handle;
+  ~HandleCloser() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
 }  // namespace
 
 IPlavexError* CZrRewriteTarget::Create(const PlavexFile& target, CZrRewriteTarget** out) {
   if (!out) return Fail(zrerr::kBadArgument);
   *out = nullptr;
-  const std::string name = target.GetPath();
+  std::string name = target.GetPath();
   if (name.empty()) return Fail(zrerr::kBadArgument);
-  // The new file goes into the target's folder, so that the rename stays on
-  // one device and replaces the target in one step.
+  // The file the name leads to is the one replaced: a symbolic link is
+  // followed, so the link stays and the file it points to gets the new
+  // bytes. An existing file is also the template the new file takes its
+  // permissions, owner and group from.
+  const HandleCloser existing = {CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  const HANDLE model = existing.handle == INVALID_HANDLE_VALUE ? nullptr : existing.handle;
+  if (model) {
+    char real[MAX_PATH];
+    const DWORD n = GetFinalPathNameByHandleA(model, real, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= MAX_PATH) return Fail(zrerr::kOpenFailed);
+    name = real;
+  }
+  // The new file goes into that file's folder, so that the rename stays on
+  // one device and replaces the file in one step.
   const size_t slash = name.find_last_of("\\/");
   const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
   CZrRewriteTarget* t = new (std::nothrow) CZrRewriteTarget();
   if (!t) return Fail(zrerr::kOutOfMemory);
   t->m_target = target;
+  t->m_replaced = PlavexFile(name.c_str());
   try {
     t->m_buffer.reserve(kBufferBytes);
   } catch (const std::bad_alloc&) {
     delete t;
     return Fail(zrerr::kOutOfMemory);
   }
-  // A name of our own, created only if it does not exist (so the new file
-  // gets the folder's usual permissions, not those of a temporary file).
+  // A name of our own, created only if it does not exist, with the replaced
+  // file's attributes (a new target gets the folder's usual permissions).
   const uint32_t seed = GetTickCount() ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(t));
   for (int attempt = 0; attempt < 64 && t->m_file == INVALID_HANDLE_VALUE; ++attempt) {
     const uint32_t unique = ((seed + static_cast<uint32_t>(attempt) * 40503u) & 0xFFFFu) | 1u;
     if (GetTempFileNameA(folder.c_str(), "Zrw", unique, t->m_temp) == 0) break;
     t->m_file = CreateFileA(t->m_temp, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            FILE_ATTRIBUTE_NORMAL, model);
     if (t->m_file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
       break;
@@ -86,7 +108,7 @@ IPlavexError* CZrRewriteTarget::Commit() {
   const bool closed = CloseHandle(m_file) != 0;
   m_file = INVALID_HANDLE_VALUE;
   if (!err && !closed) err = Fail(zrerr::kWriteFailed);
-  if (!err && !MoveFileExA(m_temp, m_target.GetPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!err && !MoveFileExA(m_temp, m_replaced.GetPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     err = Fail(zrerr::kWriteFailed);
   }
   if (err) {

@@ -1,10 +1,14 @@
-// The output of a rewrite onto a named file: a new file in the target's
-// folder that replaces the target only when the rewrite succeeded. Commit
-// flushes it, ends it at the current position, closes it and renames it over
-// the target (the name resolved as opening it resolves it, so that a target
-// whose name differs in case is replaced, not joined by a second file);
-// Abandon, or destroying an uncommitted target, removes it. Creating,
-// renaming and removing go through the Win32 layer.
+// The output of a rewrite onto a named file: a new file beside the file the
+// target's name leads to, which replaces that file only when the rewrite
+// succeeded. The name is resolved as opening it resolves it (a target whose
+// name differs in case is replaced, not joined by a second file; a symbolic
+// link is followed and stays a link), and the new file takes the replaced
+// file's permissions and, where the process may, its owner and group. Of a
+// file with several hard links only the named link gets the new bytes.
+// Commit flushes the new file, ends it at the current position, closes it
+// and renames it over the replaced file; Abandon, or destroying an
+// uncommitted target, removes it. Creating, resolving, renaming and removing
+// go through the Win32 layer.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -44,6 +48,8 @@ class CZrRewriteTarget : public IZrByteStream {
   IPlavexError* Flush();
 
   PlavexFile m_target;
+  // The file replaced: the target's name with symbolic links resolved.
+  PlavexFile m_replaced;
   char m_temp[MAX_PATH] = {0};
   HANDLE m_file = INVALID_HANDLE_VALUE;
   // Logical position and size; writes gather in the buffer, which holds the

@@ -59,6 +59,7 @@ void CZrTiffImageRecord::ClearFields() {
   jpegTablesLength = 0;
   sampleFieldPosition = 0;
   ycbcrSubsampling[0] = ycbcrSubsampling[1] = 2;
+  ycbcrPositioning = 1;
 }
 
 void CZrTiffImageRecord::Reset() {
@@ -100,6 +101,7 @@ void CZrTiffImageRecord::CopyValueFields(const CZrTiffImageRecord& other) {
   sampleFieldPosition = other.sampleFieldPosition;
   ycbcrSubsampling[0] = other.ycbcrSubsampling[0];
   ycbcrSubsampling[1] = other.ycbcrSubsampling[1];
+  ycbcrPositioning = other.ycbcrPositioning;
 }
 
 void CZrTiffImageRecord::MoveFrom(CZrTiffImageRecord* other) {

@@ -69,8 +69,11 @@ class CZrTiffImageRecord {
   uint8_t* jpegTables;
   uint32_t jpegTablesLength;
   uint32_t sampleFieldPosition;
-  // YCbCrSubSampling (tag 530): horizontal and vertical chroma subsampling.
+  // YCbCrSubSampling (tag 530): horizontal and vertical chroma subsampling;
+  // YCbCrPositioning (tag 531). Both hold TIFF's defaults (2, 2 and 1,
+  // centred) when the directory has no such tag.
   uint16_t ycbcrSubsampling[2];
+  uint16_t ycbcrPositioning;
 
  private:
   void ClearFields();

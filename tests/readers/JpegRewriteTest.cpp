@@ -750,3 +750,117 @@ TEST(JpegRewrite, NoMakerNoteForAnotherMaker) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG without the APP1 segments it holds (marker 0xE1), for comparing
+// everything else byte for byte.
+std::vector<uint8_t> WithoutApp1(const std::vector<uint8_t>& jpeg) {
+  std::vector<rewritetest::JpegSegment> segments;
+  std::vector<uint8_t> tail, out;
+  if (!rewritetest::SplitJpeg(jpeg, &segments, &tail)) return out;
+  for (const rewritetest::JpegSegment& s : segments) {
+    if (s.marker != 0xE1) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+  }
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+long RewriteJpeg(const std::vector<uint8_t>& in, const std::vector<std::pair<uint32_t, std::string>>& texts,
+                 std::vector<uint8_t>* out) {
+  MemFile m(in);
+  Store s;
+  CZrJpegReader reader(m.stream(), s.get());
+  if (long code = Code(reader.Open())) return code;
+  for (const auto& t : texts) {
+    if (!s.get()->HasKey(t.first, 0) && Code(s.get()->DeclareKey(t.first))) return -1;
+    if (long code = Code(s.get()->SetValue(t.first, kZrTypeText, static_cast<uint32_t>(t.second.size() + 1),
+                                           t.second.c_str(), 0))) {
+      return code;
+    }
+  }
+  Output o;
+  const long code = Code(reader.Rewrite(o.stream()));
+  *out = o.Bytes();
+  return code;
+}
+
+std::string StoredText(const std::vector<uint8_t>& jpeg, uint32_t key) {
+  MemFile m(jpeg);
+  Store s;
+  CZrJpegReader reader(m.stream(), s.get());
+  if (Code(reader.Open()) || !s.get()->HasKey(key, 0)) return "<none>";
+  std::vector<char> v(s.get()->GetValueSize(key, 0) + 1, 0);
+  if (Code(s.get()->GetValue(key, kZrTypeText, static_cast<uint32_t>(v.size() - 1), v.data(), 0))) return "<none>";
+  return v.data();
+}
+
+// A JPEG without an Exif block (JFIF, a comment and an ICC profile) whose
+// Artist and ImageDescription are edited gets a new Exif APP1 right after
+// its APP0, holding the edits and the JFIF density; every other byte stays.
+// Without an edit the file is written as it was, and a second rewrite of
+// the new file edits its block in place.
+TEST(JpegRewrite, FileWithoutExifGetsANewBlockForAnEditedExifKey) {
+  std::vector<uint8_t> comment = jpegfix::Bytes("a comment", false);
+  const std::vector<uint8_t> jfif = jpegfix::InsertAfterSoi(
+      jpegfix::WithJfifDensity(jpegfix::Encode(jpegfix::Layout("420", 64, 48)), 1, 300, 300),
+      jpegfix::Segment(0xFFFE, comment), true);
+  const std::vector<uint8_t> in = InsertBefore(jfif, 0xDB, IccChunks(ProfileBytes(), 1));
+  std::vector<uint8_t> out;
+  ASSERT_EQ(0, RewriteJpeg(in, {}, &out));
+  EXPECT_EQ(in, out);
+
+  ASSERT_EQ(0, RewriteJpeg(in, {{315, "X"}, {270, "Y"}}, &out));
+  const std::vector<uint8_t> markers = Markers(out);
+  ASSERT_GE(markers.size(), 3u);
+  EXPECT_EQ(0xD8, markers[0]);
+  EXPECT_EQ(0xE0, markers[1]);
+  EXPECT_EQ(0xE1, markers[2]);
+  EXPECT_EQ(1, std::count(markers.begin(), markers.end(), 0xE1));
+  EXPECT_EQ(in, WithoutApp1(out));
+  EXPECT_EQ("X", StoredText(out, 315));
+  EXPECT_EQ("Y", StoredText(out, 270));
+  if (rewritetest::HaveTool("exiftool")) {
+    zrtest::TempFolder folder;
+    const std::string path = folder.Write("new.jpg", out);
+    std::map<std::string, std::string> tags = rewritetest::ExifTags(path);
+    EXPECT_EQ("\"X\"", tags["IFD0:Artist"]);
+    EXPECT_EQ("\"Y\"", tags["IFD0:ImageDescription"]);
+    EXPECT_EQ("300", tags["IFD0:XResolution"]);
+    EXPECT_TRUE(rewritetest::ExifWarnings(path).empty());
+  }
+
+  // The new file's own block takes the next edit; unedited it stays as is.
+  std::vector<uint8_t> again;
+  ASSERT_EQ(0, RewriteJpeg(out, {{315, "Z"}}, &again));
+  const std::vector<uint8_t> second = Markers(again);
+  EXPECT_EQ(1, std::count(second.begin(), second.end(), 0xE1));
+  EXPECT_EQ("Z", StoredText(again, 315));
+  EXPECT_EQ("Y", StoredText(again, 270));
+  EXPECT_EQ(in, WithoutApp1(again));
+  std::vector<uint8_t> unedited;
+  ASSERT_EQ(0, RewriteJpeg(again, {}, &unedited));
+  EXPECT_EQ(again, unedited);
+
+  // A file without APP0 gets the block right after SOI.
+  ASSERT_EQ(0, RewriteJpeg(jpegfix::StripApp0(in), {{315, "X"}}, &out));
+  EXPECT_EQ(0xE1, Markers(out).at(1));
+}
+
+// An Exif APP1 that could not be read is copied as it stands: an edit of an
+// Exif key cannot be carried and the rewrite says so (1013); without one
+// the file is written as before.
+TEST(JpegRewrite, EditThatAnUnreadableExifBlockCannotCarryIsRefused) {
+  std::vector<uint8_t> broken = jpegfix::Bytes("Exif");
+  broken.push_back(0);
+  const std::vector<uint8_t> junk = {'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
+  broken.insert(broken.end(), junk.begin(), junk.end());
+  const std::vector<uint8_t> in = jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 32, 16)),
+                                                          jpegfix::Segment(0xFFE1, broken), true);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(0, RewriteJpeg(in, {}, &out));
+  EXPECT_EQ(in, out);
+  EXPECT_EQ(1013, RewriteJpeg(in, {{315, "X"}}, &out));
+}
+
+}  // namespace

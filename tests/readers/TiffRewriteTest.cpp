@@ -18,9 +18,11 @@
 #include "support/rewrite/RewriteFixtures.h"
 #include "support/raw/RawFileBuilder.h"
 #include "support/rewrite/RewriteTools.h"
+#include "support/tiff/LibtiffReference.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/readers/ReaderTestUtil.h"
 #include "tests/readers/RewriteTestUtil.h"
+#include "tests/readers/TiffBandTestUtil.h"
 
 using namespace readertest;
 using rewritetest::Output;
@@ -105,6 +107,182 @@ TEST_P(TiffcpFiles, LibtiffReadsTheRewrittenFile) {
 
 INSTANTIATE_TEST_SUITE_P(OrdersAndSamples, TiffcpFiles,
                          ::testing::Combine(::testing::Values(false, true), ::testing::Values(1, 3)));
+
+// An uncompressed YCbCr image of w x h in strips of rows rows, with the
+// given subsampling and positioning (0: no tag 531), its samples in
+// subsampling blocks as TIFF stores them.
+std::vector<uint8_t> YcbcrTiff(uint32_t w, uint32_t h, uint16_t sh, uint16_t sv, uint16_t positioning, uint32_t rows) {
+  TiffBuilder b;
+  const int d = b.AddIfd();
+  const uint32_t blockRow = (w + sh - 1) / sh * (sh * sv + 2);
+  std::vector<int> blobs;
+  std::vector<uint32_t> counts;
+  uint32_t x = 11;
+  for (uint32_t y = 0; y < h; y += rows) {
+    const uint32_t n = std::min(rows, h - y);
+    std::vector<uint8_t> strip((n + sv - 1) / sv * blockRow);
+    for (uint8_t& v : strip) v = static_cast<uint8_t>(40 + ((x = x * 1103515245u + 12345u) >> 25));
+    blobs.push_back(b.AddBlob(strip));
+    counts.push_back(static_cast<uint32_t>(strip.size()));
+  }
+  b.Long(d, 256, {w});
+  b.Long(d, 257, {h});
+  b.Short(d, 258, {8, 8, 8});
+  b.Short(d, 259, {1});
+  b.Short(d, 262, {6});
+  b.BlobPointers(d, 273, blobs);
+  b.Short(d, 277, {3});
+  b.Long(d, 278, {rows});
+  b.Long(d, 279, counts);
+  b.Short(d, 284, {1});
+  b.Short(d, 530, {sh, sv});
+  if (positioning) b.Short(d, 531, {positioning});
+  return b.Build();
+}
+
+// Every kind of TIFF file the writer accepts is read by libtiff after the
+// rewrite as before it: the same stored samples (TIFFReadEncodedStrip) and
+// the same rendered pixels (libtiff's RGBA interface, which applies the
+// YCbCr subsampling, palettes and CMYK). A raw file keeps its main image's
+// undecoded strips.
+TEST(TiffRewrite, LibtiffDecodesEveryAcceptedKindAlikeAfterTheRewrite) {
+  zrtest::TempFolder folder;
+  struct Made {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Made> files = {
+      {"ycbcr 2x1 multi-strip", YcbcrTiff(21, 9, 2, 1, 2, 4)},
+      {"ycbcr 2x2 centred by default", YcbcrTiff(21, 9, 2, 2, 0, 4)},
+      {"ycbcr 4x2 one strip", YcbcrTiff(21, 9, 4, 2, 1, 9)},
+      {"grey big-endian", PlainTiff(true, 30, 20, 1)},
+      {"rgb", PlainTiff(false, 30, 20, 3)},
+  };
+  if (rewritetest::HaveTool("convert")) {
+    // ImageMagick's files, as users have them.
+    const char* base = "convert -seed 5 -size 101x77 plasma: ";
+    const std::vector<std::pair<std::string, std::string>> made = {
+        {"ycbcr 1x1 (ImageMagick)", "-colorspace YCbCr -depth 8"},
+        {"grey 8", "-colorspace Gray -depth 8 -define tiff:rows-per-strip=9"},
+        {"grey 16 big-endian", "-colorspace Gray -depth 16 -endian MSB"},
+        {"bilevel", "-monochrome"},
+        {"palette", "-type Palette -depth 8"},
+        {"grey with alpha", "-colorspace Gray -alpha set -channel A -fx 'i/w' +channel -depth 8"},
+        {"rgb 8 multi-strip", "-depth 8 -define tiff:rows-per-strip=5"},
+        {"rgb 16", "-depth 16 -endian LSB"},
+        {"rgb with alpha", "-alpha set -channel A -fx 'j/h' +channel -depth 8"},
+        {"cmyk", "-colorspace CMYK -depth 8"},
+    };
+    for (const auto& m : made) {
+      const std::string path = folder.File("im.tif");
+      ASSERT_EQ(0, std::system((base + m.second + " -compress none " + path + " 2>/dev/null").c_str())) << m.first;
+      files.push_back({m.first, folder.Read("im.tif")});
+    }
+  }
+  for (const Made& f : files) {
+    SCOPED_TRACE(f.name);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(0, RewriteTiff(f.bytes, &out));
+    const std::string a = folder.Write("in.tif", f.bytes), b = folder.Write("out.tif", out);
+    const tifftest::LibtiffImage before = tifftest::LibtiffDecode(a), after = tifftest::LibtiffDecode(b);
+    ASSERT_TRUE(before.ok);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(before.photometric, after.photometric);
+    EXPECT_EQ(before.samples, after.samples);
+    EXPECT_EQ(before.bits, after.bits);
+    EXPECT_EQ(-1, bandtest::FirstDifference(before.pixels, after.pixels));
+    const tifftest::LibtiffImage rgbaBefore = tifftest::LibtiffRgba(a), rgbaAfter = tifftest::LibtiffRgba(b);
+    EXPECT_EQ(rgbaBefore.ok, rgbaAfter.ok);
+    EXPECT_EQ(-1, bandtest::FirstDifference(rgbaBefore.pixels, rgbaAfter.pixels));
+  }
+  const std::vector<uint8_t> preview = jpegfix::Encode(jpegfix::Layout("420", 40, 30));
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "raw big-endian" : "raw");
+    std::vector<uint8_t> out;
+    const std::vector<uint8_t> in = RawFile(big, preview);
+    ASSERT_EQ(0, RewriteTiff(in, &out));
+    const tifftest::LibtiffImage before = tifftest::LibtiffSubDirectoryRawStrips(folder.Write("in.tif", in));
+    const tifftest::LibtiffImage after = tifftest::LibtiffSubDirectoryRawStrips(folder.Write("out.tif", out));
+    ASSERT_TRUE(before.ok);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(before.width, after.width);
+    EXPECT_EQ(-1, bandtest::FirstDifference(before.pixels, after.pixels));
+  }
+}
+
+// The YCbCr fields written are the image's own: ImageMagick's 1 x 1 file
+// keeps 1, 1 and gets no other positioning than TIFF's default.
+TEST(TiffRewrite, YcbcrKeepsItsSubsamplingAndPositioning) {
+  struct Case {
+    uint16_t h, v, positioning, written;
+  } cases[] = {{1, 1, 0, 1}, {2, 1, 2, 2}, {2, 2, 1, 1}, {4, 4, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h) + "x" + std::to_string(c.v));
+    std::vector<uint8_t> out;
+    ASSERT_EQ(0, RewriteTiff(YcbcrTiff(16, 8, c.h, c.v, c.positioning, 8), &out));
+    MemFile m(out);
+    Store s;
+    CZrTiffReader reader(m.stream(), s.get());
+    ASSERT_OK(reader.Open());
+    EXPECT_EQ(c.h, reader.GetMainRecord().ycbcrSubsampling[0]);
+    EXPECT_EQ(c.v, reader.GetMainRecord().ycbcrSubsampling[1]);
+    EXPECT_EQ(c.written, reader.GetMainRecord().ycbcrPositioning);
+  }
+}
+
+// What one strip of interleaved samples cannot describe is refused (1013)
+// and nothing is reported written: separate planes, tiles, strips that are
+// not whole rows, more than four samples.
+TEST(TiffRewrite, ImagesTheDirectoryCannotDescribeAreRefused) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  {
+    // Grey rows of 8 bytes in strips of 2 rows, each strip 4 bytes longer.
+    TiffBuilder b;
+    const int d = b.AddIfd();
+    std::vector<int> blobs;
+    for (int i = 0; i < 3; ++i) blobs.push_back(b.AddBlob(std::vector<uint8_t>(20, static_cast<uint8_t>(i * 50))));
+    b.Long(d, 256, {8});
+    b.Long(d, 257, {6});
+    b.Short(d, 258, {8});
+    b.Short(d, 259, {1});
+    b.Short(d, 262, {1});
+    b.BlobPointers(d, 273, blobs);
+    b.Long(d, 278, {2});
+    b.Long(d, 279, {20, 20, 20});
+    files.push_back({"padded strips", b.Build()});
+  }
+  {
+    TiffBuilder b;
+    const int d = b.AddIfd();
+    const int blob = b.AddBlob(std::vector<uint8_t>(4 * 3 * 5, 9));
+    b.Long(d, 256, {4});
+    b.Long(d, 257, {3});
+    // One BitsPerSample value for all samples (five would not be read).
+    b.Short(d, 258, {8});
+    b.Short(d, 259, {1});
+    b.Short(d, 262, {5});
+    b.BlobPointers(d, 273, {blob});
+    b.Short(d, 277, {5});
+    b.Long(d, 278, {3});
+    b.Long(d, 279, {60});
+    b.Short(d, 338, {2});
+    files.push_back({"five samples", b.Build()});
+  }
+  if (rewritetest::HaveTool("tiffcp")) {
+    zrtest::TempFolder folder;
+    const std::string rgb = folder.Write("rgb.tif", PlainTiff(false, 40, 30, 3));
+    for (const char* opts : {"-p separate", "-t -w 16 -l 16"}) {
+      const std::string made = folder.File("made.tif");
+      ASSERT_EQ(0, std::system(("tiffcp -c none " + std::string(opts) + " " + rgb + " " + made).c_str()));
+      files.push_back({opts, folder.Read("made.tif")});
+    }
+  }
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.first);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(1013, RewriteTiff(f.second, &out));
+  }
+}
 
 TEST(TiffRewrite, RawFileKeepsEveryImage) {
   const std::vector<uint8_t> preview = jpegfix::Encode(jpegfix::Layout("420", 40, 30));

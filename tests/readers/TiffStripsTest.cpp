@@ -248,6 +248,76 @@ TEST(TiffStrips, LzwAndSeparatePlanesAreRefused) {
   std::remove(source.c_str());
 }
 
+bool HaveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
+
+// An image with alpha as ImageMagick writes it (RGB and one extra sample,
+// ExtraSamples 2) decodes as RGB: the colours libtiff's raw strip samples
+// hold, the alpha dropped (not premultiplied, not read as CMYK), in order,
+// on demand and at reduced sizes, for every strip kind that decodes.
+TEST(TiffStrips, RgbWithAlphaDecodesAsRgbWithoutTheAlpha) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick convert missing";
+  const uint32_t w = 37, h = 29;
+  for (const char* compression : {"None", "RLE", "Zip"}) {
+    for (const char* rows : {"7", "29"}) {
+      SCOPED_TRACE(std::string(compression) + " rows " + rows);
+      const std::string file = bandtest::TempFile(std::string("rgba_") + compression + ".tif");
+      const std::string cmd = "convert -seed 3 -size " + std::to_string(w) + "x" + std::to_string(h) +
+                              " plasma: -alpha set -channel A -fx '(i*7+j*3)%256/255' +channel -depth 8"
+                              " -define tiff:rows-per-strip=" + rows + " -compress " + compression + " " + file +
+                              " 2>/dev/null";
+      ASSERT_EQ(0, std::system(cmd.c_str()));
+      const tifftest::LibtiffImage ref = tifftest::LibtiffDecode(file);
+      ASSERT_TRUE(ref.ok);
+      ASSERT_EQ(4u, ref.samples);
+      ASSERT_EQ(2u, ref.photometric);
+      tifftest::LibtiffImage rgb = ref;
+      rgb.samples = 3;
+      rgb.pixels.clear();
+      for (size_t i = 0; i < ref.pixels.size(); i += 4) rgb.pixels.insert(rgb.pixels.end(), &ref.pixels[i], &ref.pixels[i + 3]);
+      MemFile m(bandtest::ReadBytes(file));
+      Store st;
+      std::unique_ptr<CZrTiffReader> reader = MakeReader(m.stream(), st.get());
+      ASSERT_EQ(0, Code(reader->Open()));
+      EXPECT_EQ(plavex::kCsRgb8, reader->GetMainRecord().colorSpace);
+      Decoded full = Decode(reader.get(), 0);
+      ASSERT_EQ(0, full.code);
+      EXPECT_EQ(w, full.width);
+      EXPECT_EQ(-1, bandtest::FirstDifference(rgb.pixels, full.bytes));
+      Decoded onDemand = Decode(reader.get(), 0, 16, true, 5);
+      ASSERT_EQ(0, onDemand.code);
+      EXPECT_EQ(-1, bandtest::FirstDifference(rgb.pixels, onDemand.bytes));
+      const bool average = std::string(compression) != "RLE";
+      for (uint32_t s : {2u, 4u}) {
+        Decoded d = Decode(reader.get(), s, 16);
+        ASSERT_EQ(0, d.code) << s;
+        EXPECT_EQ(-1, bandtest::FirstDifference(Reduce(rgb, s, average), d.bytes)) << s;
+      }
+      std::remove(file.c_str());
+    }
+  }
+}
+
+// Four samples are RGB with an extra sample or CMYK, 8-bit: any other
+// photometric interpretation, and 16-bit RGB with alpha, are refused.
+TEST(TiffStrips, OtherFourSampleImagesAreRefused) {
+  struct Case {
+    uint16_t photometric, bits;
+    long code;
+  } cases[] = {{1, 8, 1072}, {6, 8, 1072}, {8, 8, 1072}, {2, 16, 1071}, {5, 16, 1071}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photometric);
+    MemFile m(SourceFile({"four", 4, c.bits, c.photometric}, 6, 4));
+    Store st;
+    std::unique_ptr<CZrTiffReader> reader = MakeReader(m.stream(), st.get());
+    EXPECT_EQ(c.code, Code(reader->Open()));
+  }
+  MemFile cmyk(SourceFile(kSources[4], 6, 4));
+  Store st;
+  std::unique_ptr<CZrTiffReader> reader = MakeReader(cmyk.stream(), st.get());
+  ASSERT_EQ(0, Code(reader->Open()));
+  EXPECT_EQ(plavex::kCsCmyk8, reader->GetMainRecord().colorSpace);
+}
+
 TEST(TiffStrips, JpegStripsDecodeAsLibjpegWithoutFancyUpsampling) {
   if (!HaveTiffcp()) GTEST_SKIP() << "tiffcp missing";
   const uint32_t w = 45, h = 40;

@@ -18,6 +18,22 @@
 using zrwin::detail::FileObject;
 using zrwin::detail::ObjectKind;
 
+namespace {
+// A created file takes the template file's permission bits, owner and group
+// as far as the process may give them: bits of a group it could not keep are
+// dropped, and the set-id bits need both owner and group.
+void TakeAttributes(int templateFd, int fd) {
+  struct stat model;
+  if (::fstat(templateFd, &model) != 0 || !S_ISREG(model.st_mode)) return;
+  bool owner = ::fchown(fd, model.st_uid, model.st_gid) == 0;
+  bool group = owner || ::fchown(fd, static_cast<uid_t>(-1), model.st_gid) == 0;
+  mode_t mode = model.st_mode & 07777;
+  if (!group) mode &= ~static_cast<mode_t>(S_IRWXG);
+  if (!owner || !group) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  ::fchmod(fd, mode);
+}
+}  // namespace
+
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
@@ -27,8 +43,9 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   }
   const bool readable = (dwDesiredAccess & GENERIC_READ) != 0;
   const bool writable = (dwDesiredAccess & GENERIC_WRITE) != 0;
+  const bool queryOnly = dwDesiredAccess == 0 && dwCreationDisposition == OPEN_EXISTING;
   int flags = O_CLOEXEC;
-  flags |= readable && writable ? O_RDWR : (writable ? O_WRONLY : O_RDONLY);
+  flags |= queryOnly ? O_PATH : readable && writable ? O_RDWR : (writable ? O_WRONLY : O_RDONLY);
   switch (dwCreationDisposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
@@ -49,11 +66,17 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  const int fd = ::open(path.c_str(), flags, 0666);
+  std::shared_ptr<FileObject> model;
+  if (hTemplateFile != nullptr && hTemplateFile != INVALID_HANDLE_VALUE && !existed) {
+    model = zrwin::detail::FindObject<FileObject>(hTemplateFile, ObjectKind::File);
+    if (!model) return INVALID_HANDLE_VALUE;
+  }
+  const int fd = ::open(path.c_str(), flags, model ? 0600 : 0666);
   if (fd < 0) {
     zrwin::detail::SetLastErrorFromErrno();
     return INVALID_HANDLE_VALUE;
   }
+  if (model && (flags & O_CREAT) != 0) TakeAttributes(model->Fd(), fd);
   std::shared_ptr<FileObject> object;
   try {
     object = std::make_shared<FileObject>(fd, readable, writable);
@@ -295,6 +318,35 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
+}
+
+DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags) {
+  auto file = zrwin::detail::FindObject<FileObject>(hFile, ObjectKind::File);
+  if (!file) return 0;
+  if (dwFlags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::vector<char> link(4096);
+  const std::string self = "/proc/self/fd/" + std::to_string(file->Fd());
+  const ssize_t n = ::readlink(self.c_str(), link.data(), link.size());
+  if (n <= 0 || static_cast<size_t>(n) >= link.size()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  const std::string path(link.data(), static_cast<size_t>(n));
+  // The name must still lead to this file (not once it is deleted or moved).
+  struct stat byName, byHandle;
+  if (path[0] != '/' || ::stat(path.c_str(), &byName) != 0 || ::fstat(file->Fd(), &byHandle) != 0 ||
+      byName.st_dev != byHandle.st_dev || byName.st_ino != byHandle.st_ino) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  const DWORD length = static_cast<DWORD>(path.size());
+  if (lpszFilePath == nullptr || cchFilePath <= length) return length + 1;
+  std::memcpy(lpszFilePath, path.c_str(), path.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return length;
 }
 
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart) {

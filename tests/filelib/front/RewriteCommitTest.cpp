@@ -2,6 +2,8 @@
 // the target only when the rewrite succeeded, under the target's own name
 // (matched without regard to case), and nothing else is left in the folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -69,6 +71,16 @@ std::string Text(CZrImageInfo* s, uint32_t key) {
   return v.data();
 }
 
+// Opens path, sets the description "after" and rewrites the file onto its
+// own name: the result code.
+long RewriteInPlace(const std::string& path) {
+  Session session(path);
+  if (session.openCode) return session.openCode;
+  if (long code = Code(session.store.get()->SetValue(270, kZrTypeText, 6, "after", 0))) return code;
+  Target target(path);
+  return Code(session.file->Rewrite(target.stream));
+}
+
 TEST(RewriteCommit, ReplacesTheTargetUnderItsOwnNameWhileASessionReadsIt) {
   zrtest::TempFolder folder;
   const std::vector<uint8_t> original = Jpeg();
@@ -91,6 +103,80 @@ TEST(RewriteCommit, ReplacesTheTargetUnderItsOwnNameWhileASessionReadsIt) {
   Session reopened(path);
   ASSERT_EQ(0, reopened.openCode);
   EXPECT_EQ("after", Text(reopened.store.get(), 270));
+}
+
+// The new file takes the replaced file's permission bits, whatever the
+// process's umask, and its owner and group where the process may give them
+// (always as root); a new target gets the folder's usual permissions.
+TEST(RewriteCommit, NewFileKeepsTheModeOwnerAndGroupOfTheReplacedFile) {
+  zrtest::TempFolder folder;
+  const mode_t umaskWas = ::umask(022);
+  for (mode_t mode : {0600, 0640, 0444, 0604}) {
+    SCOPED_TRACE(mode);
+    const std::string path = folder.Write("m.jpg", Jpeg());
+    ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+    }
+    struct stat before;
+    ASSERT_EQ(0, ::stat(path.c_str(), &before));
+    ASSERT_EQ(0, RewriteInPlace(path));
+    struct stat after;
+    ASSERT_EQ(0, ::stat(path.c_str(), &after));
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(mode, after.st_mode & 07777);
+    if (root) {
+      EXPECT_EQ(before.st_uid, after.st_uid);
+      EXPECT_EQ(before.st_gid, after.st_gid);
+    }
+    Session reopened(path);
+    EXPECT_EQ("after", Text(reopened.store.get(), 270));
+    ::unlink(path.c_str());
+  }
+  const std::string source = folder.Write("s.jpg", Jpeg());
+  Session session(source);
+  Target target(folder.File("new.jpg"));
+  ASSERT_OK(session.file->Rewrite(target.stream));
+  struct stat made;
+  ASSERT_EQ(0, ::stat(folder.File("new.jpg").c_str(), &made));
+  EXPECT_EQ(0644u, made.st_mode & 07777);
+  ::umask(umaskWas);
+}
+
+// A target that is a symbolic link stays a link: the file it points to, in
+// another folder, gets the new bytes, and the new file is made beside it.
+// Of a file with several hard links only the named link is replaced; the
+// other keeps the old bytes.
+TEST(RewriteCommit, SymbolicLinkStaysALinkAndAHardLinkKeepsTheOldFile) {
+  zrtest::TempFolder folder;
+  const std::vector<uint8_t> original = Jpeg();
+  const std::string real = folder.Write("real/photo.jpg", original);
+  folder.Write("links/keep", {1});
+  const std::string link = folder.File("links/photo.jpg");
+  ASSERT_EQ(0, ::symlink("../real/photo.jpg", link.c_str()));
+  ASSERT_EQ(0, RewriteInPlace(link));
+  struct stat st;
+  ASSERT_EQ(0, ::lstat(link.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  char to[256] = {0};
+  ASSERT_GT(::readlink(link.c_str(), to, sizeof to - 1), 0);
+  EXPECT_STREQ("../real/photo.jpg", to);
+  EXPECT_NE(original, folder.Read("real/photo.jpg"));
+  EXPECT_EQ(std::vector<std::string>{"photo.jpg"}, folder.List("real"));
+  std::vector<std::string> links = folder.List("links");
+  std::sort(links.begin(), links.end());
+  EXPECT_EQ((std::vector<std::string>{"keep", "photo.jpg"}), links);
+  {
+    Session reopened(real);
+    EXPECT_EQ("after", Text(reopened.store.get(), 270));
+  }
+
+  const std::string a = folder.Write("a.jpg", original), b = folder.File("b.jpg");
+  ASSERT_EQ(0, ::link(a.c_str(), b.c_str()));
+  ASSERT_EQ(0, RewriteInPlace(a));
+  EXPECT_NE(original, folder.Read("a.jpg"));
+  EXPECT_EQ(original, folder.Read("b.jpg"));
 }
 
 // Every way a rewrite can fail leaves the target as it was and no other file.

@@ -128,6 +128,41 @@ TEST(Files, MoveReplacesOnlyWhenAsked) {
   EXPECT_EQ(ReadAll(dir.Path() + "/Other.icm"), "new");
 }
 
+// A query-only handle opens what reading could not (no permission, a pipe
+// without a writer, which must not block) and names the file a link leads
+// to; a file created with it as template takes its permission bits.
+TEST(Files, QueryHandlesResolveLinksAndServeAsTemplates) {
+  TempDir dir;
+  const std::string real = dir.Write("Real.jpg", "x");
+  ASSERT_EQ(0, ::chmod(real.c_str(), 0640));
+  ASSERT_EQ(0, ::symlink("Real.jpg", (dir.Path() + "/link.jpg").c_str()));
+  ASSERT_EQ(0, ::mkfifo((dir.Path() + "/pipe").c_str(), 0600));
+  HANDLE pipe = CreateFileA((dir.WinPath() + "\\pipe").c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  CloseHandle(pipe);
+  HANDLE h = CreateFileA((dir.WinPath() + "\\LINK.JPG").c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char small[4];
+  EXPECT_EQ(real.size() + 1, GetFinalPathNameByHandleA(h, small, sizeof small, 0));
+  char path[MAX_PATH];
+  EXPECT_EQ(real.size(), GetFinalPathNameByHandleA(h, path, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS));
+  EXPECT_EQ(real, std::string(path));
+  DWORD got = 0;
+  EXPECT_FALSE(ReadFile(h, small, 1, &got, nullptr));
+  const std::string made = dir.Path() + "/made.tmp";
+  HANDLE m = CreateFileA(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, h);
+  ASSERT_NE(m, INVALID_HANDLE_VALUE);
+  CloseHandle(m);
+  struct stat st;
+  ASSERT_EQ(0, ::stat(made.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  // Once the file has no name the handle's path is gone.
+  ASSERT_EQ(0, ::unlink(real.c_str()));
+  EXPECT_EQ(0u, GetFinalPathNameByHandleA(h, path, MAX_PATH, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  CloseHandle(h);
+}
+
 TEST(Files, MoveRefusesWhatTheSystemRefuses) {
   TempDir dir;
   dir.Write("a.tmp", "a");

@@ -113,6 +113,43 @@ LibtiffImage LibtiffDecode(const std::string& path) {
   return img;
 }
 
+LibtiffImage LibtiffRgba(const std::string& path) {
+  LibtiffImage img;
+  Tiff f(path);
+  if (!f.t) return img;
+  Fields(f.t, &img);
+  char message[1024] = {0};
+  if (!TIFFRGBAImageOK(f.t, message)) return img;
+  std::vector<uint32_t> raster(static_cast<size_t>(img.width) * img.height);
+  if (!TIFFReadRGBAImageOriented(f.t, img.width, img.height, raster.data(), ORIENTATION_TOPLEFT, 0)) return img;
+  img.samples = 4;
+  img.bits = 8;
+  for (uint32_t p : raster) {
+    for (uint32_t c = 0; c < 4; ++c) img.pixels.push_back(static_cast<uint8_t>(p >> (8 * c)));
+  }
+  img.ok = true;
+  return img;
+}
+
+LibtiffImage LibtiffSubDirectoryRawStrips(const std::string& path) {
+  LibtiffImage img;
+  Tiff f(path);
+  if (!f.t) return img;
+  uint16_t count = 0;
+  uint64_t* offsets = nullptr;
+  if (!TIFFGetField(f.t, TIFFTAG_SUBIFD, &count, &offsets) || count == 0 || !TIFFSetSubDirectory(f.t, offsets[0])) {
+    return img;
+  }
+  Fields(f.t, &img);
+  for (uint32_t s = 0; s < TIFFNumberOfStrips(f.t); ++s) {
+    std::vector<uint8_t> raw(static_cast<size_t>(TIFFRawStripSize(f.t, s)));
+    if (TIFFReadRawStrip(f.t, s, raw.data(), static_cast<tmsize_t>(raw.size())) < 0) return img;
+    img.pixels.insert(img.pixels.end(), raw.begin(), raw.end());
+  }
+  img.ok = true;
+  return img;
+}
+
 LibtiffImage LibjpegStrips(const std::string& path, uint32_t scale) {
   LibtiffImage img;
   Tiff f(path);

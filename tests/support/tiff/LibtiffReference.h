@@ -17,6 +17,13 @@ struct LibtiffImage {
 
 // The first directory's image through TIFFReadEncodedStrip.
 LibtiffImage LibtiffDecode(const std::string& path);
+// The first directory's image as libtiff's RGBA interface renders it
+// (YCbCr converted with its subsampling, palettes and CMYK resolved), rows
+// from the top, four samples; not ok where that interface refuses the image.
+LibtiffImage LibtiffRgba(const std::string& path);
+// The undecoded strips of the first sub-directory of the first directory
+// (a raw file's main image), one after another.
+LibtiffImage LibtiffSubDirectoryRawStrips(const std::string& path);
 // JPEG strips (Compression 7) decoded with libjpeg at 1/scale: chroma
 // replicated (no fancy upsampling), colours as PhotometricInterpretation
 // says; rows of every strip one after the other, strip widths as decoded.

@@ -68,9 +68,23 @@
 #define FILE_CURRENT 1u
 #define FILE_END 2u
 
+// An access of 0 opens an existing file for queries only (size, final path,
+// use as a template), whatever its permissions allow and without blocking on
+// a pipe. A file that the call creates with a template handle takes the
+// template file's attributes: its permission bits and, where the process
+// may, its owner and group (permission bits of a group not taken over, and
+// the set-id bits unless both were, are left out); it is created private
+// until then.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// The path of the file a handle is open on, symbolic links resolved (a
+// native path with '/'). Returns the length written (without the NUL), the
+// size needed (with the NUL) when nBufferLength is too small, or 0 on
+// failure (ERROR_FILE_NOT_FOUND once the file has no name that leads to it).
+#define FILE_NAME_NORMALIZED 0x0u
+#define VOLUME_NAME_DOS 0x0u
+DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
               LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
