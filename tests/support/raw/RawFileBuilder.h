@@ -114,7 +114,17 @@ struct RawFileSpec {
   uint16_t bitsPerSampleTag = 0;
   // The maker note's colour mode (tag 0x8D, "MODE1" to "MODE3") when not 0.
   uint32_t colourModeCode = 0;
+  // The maker note's tone (tag 0x81: "NORMAL", "CS" for the camera's own
+  // curve, ...) when not empty.
+  std::string tone;
+  // The camera's own tone curve (maker-note tag 0x8C) when not empty.
+  std::vector<uint8_t> customCurve;
 };
+
+// A camera tone-curve record of 4160 bytes as tag 0x8C holds it: full
+// levels, the gamma (1.00 to 9.99 in hundredths) and the points (x, y of
+// 0 to 255, 2 to 20 of them).
+std::vector<uint8_t> CustomCurveRecord(uint32_t gammaHundredths, const std::vector<std::pair<uint8_t, uint8_t>>& points);
 
 // A compact camera's raw file ("P8100"): packed 12-bit complementary rows
 // in two fields under the pattern yellow, cyan / green, magenta, and the
