@@ -26,6 +26,12 @@ extern char** environ;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+
 typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
 
 ZrflEntryFn Entry() {
@@ -168,8 +174,9 @@ TEST_F(SharedProfileFolderHosts, AnotherHostBetweenTheProfileAndTheFirstTileChan
 
 TEST_F(SharedProfileFolderHosts, TwoHostsDecodingAndDevelopingAtOnceGetTheirOwnColours) {
   // Each lane runs its hosts one after the other, a fresh process each,
-  // alternately its JPEG and its raw file.
-  const int kCyclesPerLane = 150;
+  // alternately its JPEG and its raw file; the sanitizers' hosts run five
+  // times slower, and half as many of them keep the run short.
+  const int kCyclesPerLane = kSanitized ? 75 : 150;
   std::atomic<int> differ(0), failed(0);
   auto lane = [&](size_t first) {
     for (int c = 0; c < kCyclesPerLane; ++c) {
