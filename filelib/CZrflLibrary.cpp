@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "filelib/core/CZrClaimedFile.h"
 #include "filelib/core/MapPlavexError.h"
 #include "filelib/core/ZrflProfileDirectory.h"
 #include "plavex/IPlavexManager.h"
@@ -35,22 +36,7 @@ uint32_t CZrflLibrary::DefaultMemoryBudget() {
 }
 
 void CZrflLibrary::DeleteLeftoverProfiles(const char* folder) {
-  size_t folderLength = std::strlen(folder);
-  char path[kPathBytes];
-  if (folderLength + sizeof kLeftoverProfiles > sizeof path) return;
-  std::memcpy(path, folder, folderLength);
-  std::memcpy(path + folderLength, kLeftoverProfiles, sizeof kLeftoverProfiles);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path, &found);
-  if (search == INVALID_HANDLE_VALUE || !search) return;
-  do {
-    size_t nameLength = strnlen(found.cFileName, sizeof found.cFileName);
-    if (nameLength == 0 || folderLength + nameLength + 1 > sizeof path) continue;
-    std::memcpy(path + folderLength, found.cFileName, nameLength);
-    path[folderLength + nameLength] = 0;
-    DeleteFileA(path);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  CZrClaimedFile::DeleteUnheldFiles(folder, kLeftoverProfiles);
 }
 
 ZrflResult CZrflLibrary::Start(uint32_t* block) {

@@ -51,7 +51,8 @@ class CZrflLibrary {
 
   // Half the available physical memory, clamped to kMaxDefaultBudget.
   static uint32_t DefaultMemoryBudget();
-  // Deletes the leftover per-session profiles "Zrblp_U*.icm" of the folder.
+  // Deletes the leftover per-session profiles "Zrblp_U*.icm" of the folder
+  // that no live session of any process holds.
   static void DeleteLeftoverProfiles(const char* folder);
 
  private:

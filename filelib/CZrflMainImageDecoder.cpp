@@ -276,7 +276,9 @@ int32_t CZrflMainImageDecoder::DecodeImage(const ZrflSessionView& view, uint32_t
       result = development->CreatePipeline(&output);
     } else if (result == kZrflOk) {
       m_divisor = 2;
-      result = m_chain.Build(view);
+      // The chain's engine reads the profiles by path: a copy no longer at
+      // its path fails the decode rather than convert from another file.
+      result = profiles && !profiles->TempFilesIntact() ? kZrflReadFailed : m_chain.Build(view);
       if (result != kZrflOk) {
         DestroyProcessed();
         if (profiles) profiles->DeleteTempFiles();

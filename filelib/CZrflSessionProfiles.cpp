@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "filelib/core/CZrClaimedFile.h"
 #include "filelib/core/CZrImageInfo.h"
 #include "filelib/core/ZrInfoRead.h"
 #include "filelib/core/ZrflProfileDirectory.h"
-#include "zrwin/windows.h"
-#include "zrwin/zrcrt.h"
 #include "plavex/PlavexColorSpace.h"
 
 namespace {
@@ -94,25 +94,30 @@ void CZrflSessionProfiles::WriteEmbeddedProfiles(const ZrflSessionView& view, co
     if (!ZrflGetProfileDirectory(found, sizeof found)) return;
     folder = found;
   }
-  // The folder up to its last backslash, then the handle's file name.
+  // The folder up to its last backslash, then the first name from the
+  // handle's number on that no other session, of this process or another,
+  // holds.
   const char* slash = std::strrchr(folder, '\\');
   if (!slash) return;
-  std::string base(folder, static_cast<size_t>(slash - folder) + 1);
-  char name[48];
-  std::snprintf(name, sizeof name, input ? "Zrblp_EmbeddedIn%08d.icm" : "Zrblp_EmbeddedOut%08d.icm",
-                static_cast<int>(view.handle));
-  char path[kPathBytes];
-  if (!JoinProfilePath(path, base.c_str(), name)) return;
-  FILE* f = zrwin::fopen(path, "wb+");
-  if (!f) return;
-  bool complete = std::fwrite(bytes.data(), 1, size, f) == size;
-  if (std::fclose(f) != 0) complete = false;
-  if (!complete) return;
+  const std::string base(folder, static_cast<size_t>(slash - folder) + 1);
+  const char* pattern = input ? "Zrblp_EmbeddedIn%08d.icm" : "Zrblp_EmbeddedOut%08d.icm";
+  const int64_t first = view.handle;
+  auto names = [&](uint32_t attempt) {
+    const int64_t number = first + attempt;
+    if (number > INT32_MAX) return std::string();
+    char name[48];
+    std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
+    return base + name;
+  };
+  CZrClaimedFile copy;
+  if (!copy.Claim(names, bytes.data(), size)) return;
+  CZrClaimedFile& kept = input ? m_inputCopy : m_imageCopy;
+  kept = std::move(copy);
   if (input) {
-    Store(m_source, path);
+    Store(m_source, kept.GetPath().c_str());
     m_inputWritten = true;
   } else {
-    Store(m_image, path);
+    Store(m_image, kept.GetPath().c_str());
     m_imageWritten = true;
   }
 }
@@ -180,12 +185,20 @@ ZrflResult CZrflSessionProfiles::ChooseInputProfile(const ZrflSessionView& view)
   return kZrflOk;
 }
 
+bool CZrflSessionProfiles::TempFilesIntact() const {
+  for (const CZrClaimedFile* copy : {&m_inputCopy, &m_imageCopy})
+    if (copy->IsHeld() && !copy->IsIntact()) return false;
+  return true;
+}
+
 void CZrflSessionProfiles::DeleteTempFiles() {
-  if (Contains(m_source, "Zrblp_U")) DeleteFileA(m_source);
-  if (Contains(m_image, "Zrblp_Embedded")) {
-    DeleteFileA(m_image);
-    if (m_inputWritten && Contains(m_source, "Zrblp_EmbeddedIn")) DeleteFileA(m_source);
-  } else if (Contains(m_source, "Zrblp_Embedded")) {
-    DeleteFileA(m_source);
+  if (Contains(m_source, "Zrblp_U")) CZrClaimedFile::DeleteUnheld(m_source);
+  // A path that named a copy names nothing afterwards: another session may
+  // claim the name, and its file is not this session's profile.
+  for (CZrClaimedFile* copy : {&m_inputCopy, &m_imageCopy}) {
+    if (!copy->IsHeld()) continue;
+    if (copy->GetPath() == m_source) m_source[0] = 0;
+    if (copy->GetPath() == m_image) m_image[0] = 0;
+    copy->Release();
   }
 }

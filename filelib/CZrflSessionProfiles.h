@@ -2,12 +2,13 @@
 // the source profile the pixels are converted from, the image profile of
 // the delivered data, and the CMYK and grey profiles. Chosen from the
 // camera's colour mode or the profiles embedded in the file, which are
-// copied to temporary files named by the session's handle and deleted at
-// close.
+// copied to temporary files numbered from the session's handle on, held
+// while the session lives and deleted at close.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "filelib/core/CZrClaimedFile.h"
 #include "filelib/core/ZrflResult.h"
 #include "filelib/ZrflSessionView.h"
 
@@ -26,13 +27,20 @@ class CZrflSessionProfiles {
   // joined with the colour mode's profile; empty when it would not fit.
   std::string GetCameraBodyProfile(const ZrflSessionView& view, const char* folder) const;
   // Copies the embedded profile (input: key 0x80E02, else the file's ICC
-  // profile) into folder (null: the profile folder) as the handle's
-  // temporary file; on success it becomes the source (input) or image
-  // profile. A failed write is silent.
+  // profile) into folder (null: the profile folder) as a temporary file of
+  // the session, the first of the handle's number and those after it that
+  // no other session of any process holds; on success it becomes the source
+  // (input) or image profile. A failed write is silent and leaves no file.
   void WriteEmbeddedProfiles(const ZrflSessionView& view, const char* folder, bool input);
-  // Deletes the session's temporary profile files (the generated and the
-  // embedded copies).
+  // Deletes the session's temporary profile files (the generated one when
+  // no session holds it, and the embedded copies); the source and image
+  // paths that named a copy become empty.
   void DeleteTempFiles();
+
+  // Whether every copy the session holds is still at its path: a copy
+  // deleted behind the library's back leaves a name that another session
+  // may have claimed since.
+  bool TempFilesIntact() const;
 
   const char* GetSourceProfile() const { return m_source; }
   const char* GetImageProfile() const { return m_image; }
@@ -59,4 +67,6 @@ class CZrflSessionProfiles {
   char m_grey[kPathBytes];
   bool m_inputWritten = false;
   bool m_imageWritten = false;
+  CZrClaimedFile m_inputCopy;
+  CZrClaimedFile m_imageCopy;
 };

@@ -23,7 +23,7 @@ void CameraWhiteBalance(CZrWBAdjustment* wb) {
 
 }  // namespace
 
-CZLImageAttributes::CZLImageAttributes() : m_serial(++s_nSerial) {
+CZLImageAttributes::CZLImageAttributes() : m_serial(TakeSerial()), m_cameraProfile(m_serial) {
   std::memset(m_tempProfilePath, 0, sizeof m_tempProfilePath);
   std::memset(m_customOutputProfilePath, 0, sizeof m_customOutputProfilePath);
   CameraWhiteBalance(&m_whiteBalance);
@@ -39,6 +39,8 @@ CZLImageAttributes::CZLImageAttributes() : m_serial(++s_nSerial) {
 }
 
 CZLImageAttributes::~CZLImageAttributes() {}
+
+uint32_t CZLImageAttributes::TakeSerial() { return ++s_nSerial; }
 
 void CZLImageAttributes::ToImageProcSet(CZrImageProcSet& set) {
   set.m_sharpeningFlag = static_cast<uint8_t>(m_usmListPresent);

@@ -19,6 +19,7 @@
 #include "develop/CZrUSMList.h"
 #include "develop/CZrVignette.h"
 #include "develop/CZrWBAdjustment.h"
+#include "develop/pipeline/CZrCameraProfileFile.h"
 #include "devfilters/dust/CZrDustRemoval.h"
 
 class CZrImageProcSet;
@@ -41,6 +42,9 @@ class CZLImageAttributes {
   // Sets the camera model family from the metadata store (the caller holds
   // the pipeline mutex where it needs it).
   void ProbeCamera();
+  // The next value of the serial counter, which no aggregate of the process
+  // has: a number for a file of this process's own.
+  static uint32_t TakeSerial();
 
   uint32_t m_usmListPresent = 0;
   CZrUSMList m_usmList;
@@ -75,6 +79,8 @@ class CZLImageAttributes {
   uint8_t m_embeddedProfileCopied = 0;
   char m_tempProfilePath[kPathBytes];
   uint32_t m_serial;
+  // The file of the camera profile made with the camera's own curve.
+  CZrCameraProfileFile m_cameraProfile;
   uint8_t m_outputGeometry = 1;
   // The output description.
   uint8_t m_intentSet = 0;

@@ -58,6 +58,7 @@ ImageProperties::ImageProperties(const CZLImageAttributes& a) {
   std::memcpy(m_tempProfilePath, a.m_tempProfilePath, sizeof m_tempProfilePath);
   m_cameraRaw = a.m_cameraRaw;
   m_serial = a.m_serial;
+  m_cameraProfile = &owner.m_cameraProfile;
   m_outputGeometry = a.m_outputGeometry;
   m_fromAggregate = 1;
   if (a.m_whiteBalanceOverrideSet) {
@@ -109,6 +110,7 @@ void ImageProperties::Reset() {
   m_cameraRaw = 0;
   m_fromAggregate = 0;
   m_serial = 0;
+  m_cameraProfile = nullptr;
   m_outputGeometry = 1;
   m_monochrome = 0;
   m_showLostHighlights = 0;

@@ -9,6 +9,7 @@
 
 class CProcessRawVendor1;
 class CZLImageAttributes;
+class CZrCameraProfileFile;
 class CZrDustRemoval;
 class CZrExposureAdjustment;
 class CZrFisheye;
@@ -80,6 +81,9 @@ class ImageProperties {
   uint8_t m_cameraRaw;
   uint8_t m_fromAggregate;
   uint32_t m_serial;
+  // The aggregate's file of a camera profile with the camera's own curve;
+  // null in a snapshot not taken of an aggregate.
+  CZrCameraProfileFile* m_cameraProfile;
   uint8_t m_outputGeometry;
   // Read only by the settings step; no operation of the library sets them.
   uint32_t m_monochrome;

@@ -1,7 +1,6 @@
 #include "develop/pipeline/ZrPipelineProfiles.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +9,7 @@
 #include "color/rawprofile/ZrRawProfileStore.h"
 #include "develop/CZrExposureAdjustment.h"
 #include "develop/CZrWBAdjustment.h"
+#include "develop/pipeline/CZrCameraProfileFile.h"
 #include "develop/pipeline/CZrFileSavingUtilities.h"
 #include "develop/pipeline/CZrPipelineState.h"
 #include "develop/pipeline/CZrPropertiesMutex.h"
@@ -323,11 +323,13 @@ char* WriteCameraProfile(char (&out)[kZrProfilePathBytes], const ImageProperties
     err->Release();
     return out;
   }
-  // An image with its own curve gets its own file; the store reuses a file
-  // of that name only when it holds exactly this profile.
-  if (tone == kCameraToneCurve) std::snprintf(name, sizeof name, "Zrp_U%08u.icm", static_cast<unsigned>(p->m_serial));
-  char path[kZrProfilePathBytes];
-  if (!JoinProfilePath(path, name)[0]) return out;
+  // A profile of the parameters is the same for every image and process:
+  // its file is shared by name. An image with its own curve gets a file of
+  // its own instead, held while its settings live.
+  const bool own = tone == kCameraToneCurve;
+  if (own && !p->m_cameraProfile) return out;
+  char path[kZrProfilePathBytes] = {};
+  if (!own && !JoinProfilePath(path, name)[0]) return out;
   // The profile of these parameters is built once while pipelines live.
   CZrFileSavingUtilities* shared = CZrPipelineState::GetShared();
   const std::vector<uint8_t>* kept = shared ? shared->CameraProfiles().Find(params, curve.get()) : nullptr;
@@ -339,6 +341,10 @@ char* WriteCameraProfile(char (&out)[kZrProfilePathBytes], const ImageProperties
     }
     if (shared) shared->CameraProfiles().Keep(params, curve.get(), built);
     kept = &built;
+  }
+  if (own) {
+    CopyProfilePath(out, p->m_cameraProfile->Keep(GetProfileFolderPath(), *kept).c_str());
+    return out;
   }
   if ((err = ZrStoreProfileBytes(*kept, path))) {
     err->Release();

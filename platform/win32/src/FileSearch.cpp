@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "Ascii.h"
+#include "FileTimes.h"
 #include "KernelObjects.h"
 #include "zrwin/windows.h"
 #include "zrwin/zrpath.h"
 
 namespace {
 
+using zrwin::detail::CreationTimeOf;
 using zrwin::detail::FoldAscii;
 using zrwin::detail::KernelObject;
 using zrwin::detail::ObjectKind;
+using zrwin::detail::ToFileTime;
 
 class SearchObject : public KernelObject {
  public:
@@ -60,17 +63,6 @@ bool MatchName(const std::string& pattern, const char* name) {
   return false;
 }
 
-FILETIME ToFileTime(const struct timespec& ts) {
-  // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
-  const int64_t kEpochDelta = 116444736000000000LL;
-  const int64_t t = static_cast<int64_t>(ts.tv_sec) * 10000000LL + ts.tv_nsec / 100 + kEpochDelta;
-  const uint64_t u = t < 0 ? 0 : static_cast<uint64_t>(t);
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(u);
-  ft.dwHighDateTime = static_cast<DWORD>(u >> 32);
-  return ft;
-}
-
 bool FillEntry(const std::string& path, const char* name, WIN32_FIND_DATAA* out) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
@@ -83,7 +75,7 @@ bool FillEntry(const std::string& path, const char* name, WIN32_FIND_DATAA* out)
     out->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     out->nFileSizeLow = static_cast<DWORD>(size);
   }
-  out->ftCreationTime = ToFileTime(st.st_mtim.tv_sec < st.st_ctim.tv_sec ? st.st_mtim : st.st_ctim);
+  out->ftCreationTime = CreationTimeOf(st);
   out->ftLastAccessTime = ToFileTime(st.st_atim);
   out->ftLastWriteTime = ToFileTime(st.st_mtim);
   std::strcpy(out->cFileName, name);

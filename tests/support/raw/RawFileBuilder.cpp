@@ -222,6 +222,22 @@ std::vector<uint16_t> TestCurve(uint32_t n) {
   return c;
 }
 
+std::vector<uint8_t> CustomCurveRecord(uint32_t gammaHundredths, const std::vector<std::pair<uint8_t, uint8_t>>& points) {
+  std::vector<uint8_t> r(4160, 0);
+  r[0] = 'I';
+  r[1] = '_';
+  r[3] = 255;  // input white
+  r[5] = 255;  // output white
+  r[6] = static_cast<uint8_t>(gammaHundredths / 100);
+  r[7] = static_cast<uint8_t>(gammaHundredths % 100);
+  r[8] = static_cast<uint8_t>(points.size());
+  for (size_t i = 0; i < points.size() && i < 20; ++i) {
+    r[9 + 2 * i] = points[i].first;
+    r[10 + 2 * i] = points[i].second;
+  }
+  return r;
+}
+
 std::vector<uint8_t> ThumbnailPixels(uint32_t width, uint32_t height) {
   std::vector<uint8_t> p(static_cast<size_t>(width) * height * 3);
   for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + (i / 3) * 11);
@@ -279,6 +295,8 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   if (huffman || padded) note.Bytes(nd, 0x96, tifftest::kUndefined, Record96(spec));
   if (!spec.colourBalance.empty()) note.Bytes(nd, 0x97, tifftest::kUndefined, spec.colourBalance);
   if (spec.colourModeCode) note.Ascii(nd, 0x8D, Padded("MODE" + std::to_string(spec.colourModeCode), 8));
+  if (!spec.tone.empty()) note.Ascii(nd, 0x81, Padded(spec.tone, 6));
+  if (!spec.customCurve.empty()) note.Bytes(nd, 0x8C, tifftest::kUndefined, spec.customCurve);
   if (!spec.settings.empty()) note.Bytes(nd, 0xE01, tifftest::kUndefined, spec.settings);
   b.Bytes(exif, 37500, tifftest::kUndefined, tifftest::MakerNoteWithHeader(note));
   // The mosaic.

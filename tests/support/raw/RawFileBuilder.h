@@ -117,7 +117,17 @@ struct RawFileSpec {
   // The colour-balance record (maker-note tag 0x97) as the file holds it;
   // none when empty.
   std::vector<uint8_t> colourBalance;
+  // The maker note's tone (tag 0x81: "NORMAL", "CS" for the camera's own
+  // curve, ...) when not empty.
+  std::string tone;
+  // The camera's own tone curve (maker-note tag 0x8C) when not empty.
+  std::vector<uint8_t> customCurve;
 };
+
+// A camera tone-curve record of 4160 bytes as tag 0x8C holds it: full
+// levels, the gamma (1.00 to 9.99 in hundredths) and the points (x, y of
+// 0 to 255, 2 to 20 of them).
+std::vector<uint8_t> CustomCurveRecord(uint32_t gammaHundredths, const std::vector<std::pair<uint8_t, uint8_t>>& points);
 
 // A compact camera's raw file ("P8100"): packed 12-bit complementary rows
 // in two fields under the pattern yellow, cyan / green, magenta, and the

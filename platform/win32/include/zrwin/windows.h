@@ -118,6 +118,44 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
                      DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 
+// ---- File locks and file identity ----
+// Byte-range locks belong to the handle's open file, not to the process:
+// two handles of one process conflict as those of two processes do, and
+// closing one handle drops only its own locks (closing the last handle of a
+// file drops them all). The locks are advisory: they hinder other locks,
+// not reading or writing; on the system a locked range cannot be read
+// through other handles, so lock ranges beyond a file's data to keep both
+// alike. An exclusive lock needs write access and a shared one read access
+// (ERROR_ACCESS_DENIED); a range of 0 bytes or one reaching 2^63 is refused
+// (ERROR_INVALID_PARAMETER). A conflict fails at once with
+// ERROR_LOCK_VIOLATION under LOCKFILE_FAIL_IMMEDIATELY and is waited out
+// otherwise. The range's offset is that of the OVERLAPPED record.
+#define ERROR_LOCK_VIOLATION 33L
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001u
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002u
+BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
+                DWORD nNumberOfBytesToLockHigh, LPOVERLAPPED lpOverlapped);
+// Unlocking a range that holds no lock of the handle succeeds.
+BOOL UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow, DWORD nNumberOfBytesToUnlockHigh,
+                  LPOVERLAPPED lpOverlapped);
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION;
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+// The volume serial number and the file index together name the file: two
+// handles with equal ones are handles of one file. A file deleted while
+// open has no links.
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+
 // ---- Virtual memory ----
 // Regions are reserved and committed in one call (no address given) and come
 // zero-filled and resident; large regions are backed by the system's large
