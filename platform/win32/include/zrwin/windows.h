@@ -68,9 +68,15 @@
 #define FILE_CURRENT 1u
 #define FILE_END 2u
 
+// Folders, FIFOs, devices and sockets are refused (ERROR_ACCESS_DENIED):
+// a path names a file or a folder on the system, and opening never waits.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// Handles are synchronous. With an OVERLAPPED record the read starts at its
+// offset (the file pointer then stands after the bytes read), and an offset
+// at or past the end fails with ERROR_HANDLE_EOF; without one a read at the
+// end succeeds with 0 bytes.
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
               LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -96,6 +102,9 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
 
 // ---- Read-only file mapping ----
+// A view holds a copy of the file's bytes, read when the view is made: a
+// file changed or cut short afterwards never faults an access to the view.
+// A file that cannot be read whole then fails the view.
 #define PAGE_READONLY 0x02u
 #define FILE_MAP_READ 0x0004u
 HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpAttributes, DWORD flProtect,
