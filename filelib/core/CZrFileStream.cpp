@@ -1,5 +1,6 @@
 #include "filelib/core/CZrFileStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -29,47 +30,42 @@ IPlavexError* CZrFileStream::SetFileName(const PlavexFile* path) {
   return nullptr;
 }
 
-bool CZrFileStream::MapForReading() {
+IPlavexError* CZrFileStream::OpenForReading() {
+  // The stand-in opens regular files only and never waits on the path.
   HANDLE file = CreateFileA(m_path.GetPath(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  m_file = file == INVALID_HANDLE_VALUE ? nullptr : file;
-  if (!m_file) return false;
+  if (file == INVALID_HANDLE_VALUE) return StreamError(zrerr::kOpenFailed);
+  m_file = file;
   DWORD high = 0;
-  DWORD size = GetFileSize(m_file, &high);
-  if (size == INVALID_FILE_SIZE || high != 0) return false;
-  m_mapping = CreateFileMappingA(m_file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (!m_mapping) return false;
-  m_view = static_cast<uint8_t*>(MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, 0));
-  if (!m_view) return false;
-  m_pos = 0;
-  m_size = size;
-  return true;
+  const DWORD size = GetFileSize(m_file, &high);
+  if (size != INVALID_FILE_SIZE && high == 0) {
+    m_size = size;
+    m_pos = 0;
+    return nullptr;
+  }
+  // A size beyond 32 bits: stdio reads the file as far as its positions reach.
+  IPlavexError* err = Close();
+  if (err) err->Release();
+  m_reader = zrwin::fopen(m_path.GetPath(), "rb");
+  return m_reader ? nullptr : StreamError(zrerr::kOpenFailed);
 }
 
 IPlavexError* CZrFileStream::Open(uint8_t mode) {
   IPlavexError* closed = Close();
   if (closed) closed->Release();
   m_mode = mode;
-  if (mode == kModeRead) {
-    if (MapForReading()) return nullptr;
-    IPlavexError* err = Close();
-    if (err) err->Release();
-    m_reader = zrwin::fopen(m_path.GetPath(), "rb");
-    return m_reader ? nullptr : StreamError(zrerr::kOpenFailed);
-  }
+  if (mode == kModeRead) return OpenForReading();
   m_writer = zrwin::_fsopen(m_path.GetPath(), "wb", _SH_DENYWR);
   return m_writer ? nullptr : StreamError(zrerr::kOpenFailed);
 }
 
 IPlavexError* CZrFileStream::Close() {
-  if (m_view) UnmapViewOfFile(m_view);
-  m_view = nullptr;
-  m_size = 0;
-  m_pos = 0;
-  if (m_mapping) CloseHandle(m_mapping);
-  m_mapping = nullptr;
   if (m_file) CloseHandle(m_file);
   m_file = nullptr;
+  m_size = 0;
+  m_pos = 0;
+  m_block.reset();
+  m_blockStart = m_blockFill = 0;
   if (m_reader) std::fclose(m_reader);
   m_reader = nullptr;
   if (m_writer) std::fclose(m_writer);
@@ -77,17 +73,48 @@ IPlavexError* CZrFileStream::Close() {
   return nullptr;
 }
 
-const uint8_t* CZrFileStream::GetDirectPointer() {
-  if (!IsMapped() || m_pos > m_size) return nullptr;
-  return m_view + m_pos;
+const uint8_t* CZrFileStream::GetDirectPointer() { return nullptr; }
+
+uint32_t CZrFileStream::ReadAt(uint32_t offset, void* out, uint32_t count) {
+  OVERLAPPED at = {};
+  at.Offset = offset;
+  DWORD done = 0;
+  return ReadFile(m_file, out, count, &done, &at) ? done : 0;
+}
+
+IPlavexError* CZrFileStream::FillBlock(uint32_t offset) {
+  if (!m_block) {
+    m_block.reset(new (std::nothrow) uint8_t[kBlockBytes]);
+    if (!m_block) return StreamError(zrerr::kOutOfMemory);
+  }
+  m_blockStart = offset - offset % kBlockBytes;
+  // Of a file cut short since it was opened, what it still holds is kept.
+  m_blockFill = ReadAt(m_blockStart, m_block.get(), std::min<uint32_t>(kBlockBytes, m_size - m_blockStart));
+  return offset - m_blockStart < m_blockFill ? nullptr : StreamError(zrerr::kShortData);
 }
 
 IPlavexError* CZrFileStream::Read(void* buffer, uint32_t count) {
   if (m_mode == 0) return StreamError(zrerr::kNotAvailable);
-  if (IsMapped()) {
+  if (HasHandle()) {
     if (m_pos > m_size || count > m_size - m_pos) return StreamError(zrerr::kShortData);
-    if (count) std::memcpy(buffer, m_view + m_pos, count);
-    m_pos += count;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint32_t pos = m_pos, left = count;
+    while (left > 0) {
+      if (pos >= m_blockStart && pos - m_blockStart < m_blockFill) {
+        const uint32_t n = std::min(left, m_blockFill - (pos - m_blockStart));
+        std::memcpy(out, m_block.get() + (pos - m_blockStart), n);
+        out += n;
+        pos += n;
+        left -= n;
+      } else if (left >= kBlockBytes) {
+        if (ReadAt(pos, out, left) != left) return StreamError(zrerr::kShortData);
+        pos += left;
+        left = 0;
+      } else if (IPlavexError* err = FillBlock(pos)) {
+        return err;
+      }
+    }
+    m_pos = pos;
     return nullptr;
   }
   FILE* f = m_reader ? m_reader : m_writer;
@@ -99,7 +126,7 @@ IPlavexError* CZrFileStream::Read(void* buffer, uint32_t count) {
 IPlavexError* CZrFileStream::Write(const void* data, uint32_t count) {
   if (count == 0) return nullptr;
   if (m_mode == kModeRead) {
-    if (IsMapped()) return StreamError(zrerr::kWriteRefused);
+    if (HasHandle()) return StreamError(zrerr::kWriteRefused);
     return StreamError(m_reader ? zrerr::kWriteFailed : zrerr::kNotAvailable);
   }
   if (!m_writer) return StreamError(zrerr::kNotAvailable);
@@ -110,7 +137,7 @@ IPlavexError* CZrFileStream::Write(const void* data, uint32_t count) {
 }
 
 IPlavexError* CZrFileStream::Seek(int32_t offset, int32_t origin) {
-  if (IsMapped()) {
+  if (HasHandle()) {
     int64_t target;
     switch (origin) {
       case 0:
@@ -138,7 +165,7 @@ IPlavexError* CZrFileStream::Seek(int32_t offset, int32_t origin) {
 
 IPlavexError* CZrFileStream::Tell(int32_t* position) {
   if (!position) return StreamError(zrerr::kBadArgument);
-  if (IsMapped()) {
+  if (HasHandle()) {
     if (m_pos > 0x7FFFFFFFu) return StreamError(zrerr::kNoPosition);
     *position = static_cast<int32_t>(m_pos);
     return nullptr;
@@ -170,7 +197,7 @@ IPlavexError* CZrFileStream::GetFileName(PlavexFile* out) {
 
 IPlavexError* CZrFileStream::GetSize(uint32_t* size) {
   if (!size) return StreamError(zrerr::kBadArgument);
-  if (IsMapped()) {
+  if (HasHandle()) {
     *size = m_size;
     return nullptr;
   }

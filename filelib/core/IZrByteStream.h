@@ -16,7 +16,8 @@ class IZrByteStream {
   virtual void Release() = 0;
   // The byte at the current position where the content is in memory, else null.
   virtual const uint8_t* GetDirectPointer() = 0;
-  // Exactly count bytes, or error 1103 with nothing copied.
+  // Exactly count bytes, or error 1103 with the position unchanged (a file
+  // that fails part-way may have filled part of the buffer).
   virtual IPlavexError* Read(void* buffer, uint32_t count) = 0;
   virtual IPlavexError* Write(const void* data, uint32_t count) = 0;
   // Origin 0 from the start, 1 from the position, 2 from the end.

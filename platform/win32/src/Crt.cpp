@@ -1,5 +1,6 @@
 // The C-runtime file functions that take Windows-style paths, with the C
-// runtime's flags and results.
+// runtime's flags and results. They open regular files only (a folder, FIFO
+// or device gives EACCES at once).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "RegularFile.h"
 #include "zrwin/zrcrt.h"
 #include "zrwin/zrpath.h"
 
@@ -29,6 +31,21 @@ std::string PortableMode(const char* mode) {
   return out;
 }
 
+// The open flags of a portable mode ("r", "w+", "ab", "wx"...), or -1.
+int OpenFlags(const std::string& mode) {
+  if (mode.empty()) return -1;
+  const bool update = mode.find('+') != std::string::npos;
+  int flags = O_CLOEXEC;
+  switch (mode[0]) {
+    case 'r': flags |= update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: return -1;
+  }
+  if (mode[0] == 'w' && mode.find('x') != std::string::npos) flags |= O_EXCL;
+  return flags;
+}
+
 unsigned short CrtMode(mode_t mode) {
   unsigned short m = 0;
   if (S_ISDIR(mode)) m |= _S_IFDIR;
@@ -47,12 +64,21 @@ FILE* fopen(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  const std::string native = NativePath(path);
-  if (IsDirectory(native)) {
-    errno = EACCES;
+  const std::string portable = PortableMode(mode);
+  const int flags = OpenFlags(portable);
+  if (flags < 0) {
+    errno = EINVAL;
     return nullptr;
   }
-  return ::fopen(native.c_str(), PortableMode(mode).c_str());
+  const int fd = zrwin::detail::OpenRegularFile(NativePath(path), flags, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, portable.c_str());
+  if (file == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return file;
 }
 
 FILE* _fsopen(const char* path, const char* mode, int shflag) { return zrwin::fopen(path, mode); }
@@ -73,14 +99,9 @@ int _open(const char* path, int oflag, int pmode) {
   if ((oflag & _O_CREAT) != 0) flags |= O_CREAT;
   if ((oflag & _O_TRUNC) != 0) flags |= O_TRUNC;
   if ((oflag & _O_EXCL) != 0) flags |= O_EXCL;
-  const std::string native = NativePath(path);
-  if (IsDirectory(native)) {
-    errno = EACCES;
-    return -1;
-  }
   // A file created without _S_IWRITE is read-only.
   const mode_t mode = (pmode & _S_IWRITE) != 0 ? 0666 : 0444;
-  return ::open(native.c_str(), flags, mode);
+  return zrwin::detail::OpenRegularFile(NativePath(path), flags, mode);
 }
 
 int _close(int fd) { return ::close(fd); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FileObjects.h"
+#include "RegularFile.h"
 #include "zrwin/windows.h"
 #include "zrwin/zrpath.h"
 
@@ -59,24 +60,21 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  const std::string path = zrwin::NativePath(lpFileName);
-  struct stat st;
-  const bool existed = ::stat(path.c_str(), &st) == 0;
-  if (existed && S_ISDIR(st.st_mode)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
   std::shared_ptr<FileObject> model;
-  if (hTemplateFile != nullptr && hTemplateFile != INVALID_HANDLE_VALUE && !existed) {
+  if (hTemplateFile != nullptr && hTemplateFile != INVALID_HANDLE_VALUE && (flags & O_CREAT) != 0) {
     model = zrwin::detail::FindObject<FileObject>(hTemplateFile, ObjectKind::File);
     if (!model) return INVALID_HANDLE_VALUE;
   }
-  const int fd = ::open(path.c_str(), flags, model ? 0600 : 0666);
+  // Folders, FIFOs and devices are refused (ERROR_ACCESS_DENIED) without
+  // waiting on them.
+  bool existed = false;
+  const int fd =
+      zrwin::detail::OpenRegularFile(zrwin::NativePath(lpFileName), flags, model ? 0600 : 0666, &existed);
   if (fd < 0) {
     zrwin::detail::SetLastErrorFromErrno();
     return INVALID_HANDLE_VALUE;
   }
-  if (model && (flags & O_CREAT) != 0) TakeAttributes(model->Fd(), fd);
+  if (model && !existed) TakeAttributes(model->Fd(), fd);
   std::shared_ptr<FileObject> object;
   try {
     object = std::make_shared<FileObject>(fd, readable, writable);
@@ -98,29 +96,44 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
   if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
   auto file = zrwin::detail::FindObject<FileObject>(hFile, ObjectKind::File);
   if (!file) return FALSE;
-  if (lpOverlapped != nullptr) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
   if (!file->Readable()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // Handles are synchronous: an OVERLAPPED record gives the offset to read
+  // at, and the file pointer then stands after the bytes read.
+  const bool positioned = lpOverlapped != nullptr;
+  const off_t start = positioned ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) |
+                                                      lpOverlapped->Offset)
+                                 : 0;
   char* out = static_cast<char*>(lpBuffer);
   DWORD done = 0;
+  bool ok = true;
   while (done < nNumberOfBytesToRead) {
-    const ssize_t n = ::read(file->Fd(), out + done, nNumberOfBytesToRead - done);
+    const size_t want = nNumberOfBytesToRead - done;
+    const ssize_t n = positioned ? ::pread(file->Fd(), out + done, want, start + done)
+                                 : ::read(file->Fd(), out + done, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       zrwin::detail::SetLastErrorFromErrno();
-      if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
-      return FALSE;
+      ok = false;
+      break;
     }
     if (n == 0) break;  // end of file: success with fewer bytes
     done += static_cast<DWORD>(n);
   }
+  if (positioned) {
+    lpOverlapped->Internal = 0;
+    lpOverlapped->InternalHigh = done;
+    ::lseek(file->Fd(), start + done, SEEK_SET);
+    // Nothing at all to read there is an error with an offset, as on the system.
+    if (ok && done == 0 && nNumberOfBytesToRead > 0) {
+      SetLastError(ERROR_HANDLE_EOF);
+      ok = false;
+    }
+  }
   if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
-  return TRUE;
+  return ok ? TRUE : FALSE;
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,

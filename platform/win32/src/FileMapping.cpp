@@ -1,9 +1,10 @@
-// Read-only file mapping over mmap.
+// Read-only file mapping: views are copies of the file's bytes.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,37 @@ ViewTable& Views() {
 
 // Offsets of views are multiples of the system's allocation granularity.
 constexpr uint64_t kAllocationGranularity = 65536;
+
+// A view is a copy of the file's bytes, read when it is made, in memory of
+// its own: a file mapped here could be cut short or fail to read under the
+// view (the system forbids the first and this one cannot), and an access to
+// such a page would end the process. The copy is read-only, as a view is.
+// Null, with the last error set, when the bytes cannot all be read.
+void* ReadView(int fd, uint64_t offset, size_t length) {
+  void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (view == MAP_FAILED) {
+    zrwin::detail::SetLastErrorFromErrno();
+    return nullptr;
+  }
+  uint8_t* bytes = static_cast<uint8_t*>(view);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) {
+        zrwin::detail::SetLastErrorFromErrno();
+      } else {
+        SetLastError(ERROR_HANDLE_EOF);  // the file became shorter than the mapping
+      }
+      ::munmap(view, length);
+      return nullptr;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::mprotect(view, length, PROT_READ);
+  return view;
+}
 
 }  // namespace
 
@@ -107,12 +139,8 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  void* view = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, mapping->Fd(),
-                      static_cast<off_t>(offset));
-  if (view == MAP_FAILED) {
-    zrwin::detail::SetLastErrorFromErrno();
-    return nullptr;
-  }
+  void* view = ReadView(mapping->Fd(), offset, static_cast<size_t>(length));
+  if (view == nullptr) return nullptr;
   ViewTable& t = Views();
   try {
     std::lock_guard<std::mutex> guard(t.lock);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -141,10 +144,9 @@ TEST_F(Streams, SameBytesThroughEveryStream) {
   }
 }
 
-TEST_F(Streams, MappedFileSeeks) {
+TEST_F(Streams, FileSeeks) {
   std::unique_ptr<CZrFileStream> s = OpenFile(path);
-  ASSERT_NE(s->GetDirectPointer(), nullptr);
-  EXPECT_EQ(s->GetDirectPointer()[0], content[0]);
+  EXPECT_EQ(s->GetDirectPointer(), nullptr);
   EXPECT_EQ(TakeCode(s->Seek(-1, 1)), 1106);
   ASSERT_EQ(TakeCode(s->Seek(0, 2)), 0);
   EXPECT_EQ(TellOf(s.get()), static_cast<int32_t>(kFileSize));
@@ -154,9 +156,10 @@ TEST_F(Streams, MappedFileSeeks) {
   EXPECT_EQ(TakeCode(s->Seek(-static_cast<int32_t>(kFileSize) - 1, 2)), 1106);
   EXPECT_EQ(TakeCode(s->Seek(-1, 0)), 1106);
   ASSERT_EQ(TakeCode(s->Seek(-4, 2)), 0);
-  EXPECT_EQ(s->GetDirectPointer()[0], content[kFileSize - 4]);
-  ASSERT_EQ(TakeCode(s->Seek(0x7FFFFFFF, 0)), 0);
   uint8_t b;
+  ASSERT_EQ(TakeCode(s->Read(&b, 1)), 0);
+  EXPECT_EQ(b, content[kFileSize - 4]);
+  ASSERT_EQ(TakeCode(s->Seek(0x7FFFFFFF, 0)), 0);
   EXPECT_EQ(TakeCode(s->Read(&b, 1)), 1103);
   EXPECT_EQ(TakeCode(s->Seek(0x7FFFFFFF, 1)), 1106);
   EXPECT_EQ(TakeCode(s->Write("x", 1)), 1104);
@@ -167,8 +170,66 @@ TEST_F(Streams, MappedFileSeeks) {
   EXPECT_EQ(TakeCode(s->Read(small, 0xFFFFFFFF)), 1103);
 }
 
+// Reads of every size at every place of a file of several read-ahead
+// blocks, in a scattered order, give the file's bytes.
+TEST_F(Streams, FileReadsAcrossBlocks) {
+  const uint32_t block = CZrFileStream::kBlockBytes, size = 3 * block + 123;
+  const std::vector<uint8_t> bytes = zrtest::PatternBytes(size);
+  std::unique_ptr<CZrFileStream> s = OpenFile(folder.Write("blocks.bin", bytes));
+  const struct {
+    uint32_t at, count;
+  } reads[] = {{0, 1},         {block - 3, 7},  {2 * block + 5, block + 100}, {5, 2 * block},
+               {block - 1, 1}, {block, block},  {size - 1, 1},               {10, 4},
+               {0, size},      {size - 17, 17}, {2 * block - 1, 2}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(std::to_string(r.at) + " + " + std::to_string(r.count));
+    ASSERT_EQ(TakeCode(s->Seek(static_cast<int32_t>(r.at), 0)), 0);
+    std::vector<uint8_t> got(r.count);
+    ASSERT_EQ(TakeCode(s->Read(got.data(), r.count)), 0);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + r.at));
+    EXPECT_EQ(TellOf(s.get()), static_cast<int32_t>(r.at + r.count));
+  }
+}
+
+// A file cut short under an open stream: the size stays the one it was
+// opened with, reads of what is gone answer 1103 and leave the position,
+// and what is left still reads.
+TEST_F(Streams, FileCutShortUnderTheStream) {
+  const uint32_t block = CZrFileStream::kBlockBytes, size = 4 * block;
+  const std::vector<uint8_t> bytes = zrtest::PatternBytes(size);
+  const std::string cut = folder.Write("cut.bin", bytes);
+  std::unique_ptr<CZrFileStream> s = OpenFile(cut);
+  std::vector<uint8_t> got(2 * block);
+  ASSERT_EQ(TakeCode(s->Read(got.data(), 10)), 0);  // the first block read ahead
+  ASSERT_EQ(truncate(cut.c_str(), block + 50), 0);
+  uint32_t stated = 0;
+  ASSERT_EQ(TakeCode(s->GetSize(&stated)), 0);
+  EXPECT_EQ(stated, size);
+  const struct {
+    uint32_t at, count;
+    long code;
+  } reads[] = {{block + 40, 10, 0}, {block + 40, 11, 1103}, {2 * block, 1, 1103}, {block + 10, 2 * block, 1103},
+               {3 * block, 100, 1103}, {100, 200, 0}, {block - 5, 50, 0}, {0, block + 51, 1103}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(std::to_string(r.at) + " + " + std::to_string(r.count));
+    ASSERT_EQ(TakeCode(s->Seek(static_cast<int32_t>(r.at), 0)), 0);
+    EXPECT_EQ(TakeCode(s->Read(got.data(), r.count)), r.code);
+    if (r.code == 0) {
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + r.count, bytes.begin() + r.at));
+      EXPECT_EQ(TellOf(s.get()), static_cast<int32_t>(r.at + r.count));
+    } else {
+      EXPECT_EQ(TellOf(s.get()), static_cast<int32_t>(r.at));
+    }
+  }
+  // Bytes read ahead before a cut are still given; nothing else is.
+  ASSERT_EQ(truncate(cut.c_str(), 0), 0);
+  ASSERT_EQ(TakeCode(s->Seek(static_cast<int32_t>(block + 40), 0)), 0);
+  EXPECT_EQ(TakeCode(s->Read(got.data(), 10)), 0);
+  ASSERT_EQ(TakeCode(s->Seek(0, 0)), 0);
+  EXPECT_EQ(TakeCode(s->Read(got.data(), 20)), 1103);
+}
+
 TEST_F(Streams, TruncatedAndEmptyFiles) {
-  // An empty file cannot be mapped and is read through stdio.
   std::string empty = folder.Write("empty.bin", {});
   std::unique_ptr<CZrFileStream> s = OpenFile(empty);
   EXPECT_EQ(s->GetDirectPointer(), nullptr);
@@ -177,7 +238,8 @@ TEST_F(Streams, TruncatedAndEmptyFiles) {
   EXPECT_EQ(size, 0u);
   uint8_t b[4];
   EXPECT_EQ(TakeCode(s->Read(b, 1)), 1103);
-  EXPECT_EQ(TakeCode(s->Write(b, 1)), 1102);
+  EXPECT_EQ(TakeCode(s->Read(b, 0)), 0);
+  EXPECT_EQ(TakeCode(s->Write(b, 1)), 1104);
 
   // A reader that expects more than a truncated file holds.
   std::string cut = folder.Write("cut.bin", std::vector<uint8_t>(content.begin(), content.begin() + 3));
@@ -185,6 +247,23 @@ TEST_F(Streams, TruncatedAndEmptyFiles) {
   EXPECT_EQ(TakeCode(t->Read(b, 4)), 1103);
   EXPECT_EQ(TellOf(t.get()), 0);
   ASSERT_EQ(TakeCode(t->Read(b, 3)), 0);
+}
+
+// Paths that name no regular file are refused at once, as a missing one is.
+TEST_F(Streams, PathsThatAreNoRegularFiles) {
+  const std::string fifo = folder.File("pipe.jpg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& p : {fifo, folder.Path(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(p);
+    CZrFileStream* raw = nullptr;
+    ASSERT_EQ(TakeCode(CZrFileStream::Create(&raw)), 0);
+    std::unique_ptr<CZrFileStream> s(raw);
+    PlavexFile name(p.c_str());
+    s->SetFileName(&name);
+    EXPECT_EQ(TakeCode(s->Open(1)), 1101);
+    uint8_t b;
+    EXPECT_EQ(TakeCode(s->Read(&b, 1)), 1007);
+  }
 }
 
 TEST_F(Streams, OpenFailuresAndUnopenedStreams) {

@@ -39,6 +39,29 @@ TEST(FileMapping, MapsAWholeFileReadOnly) {
   EXPECT_FALSE(UnmapViewOfFile(view));
 }
 
+// A view holds the bytes the file had when it was made: a file cut short or
+// rewritten afterwards leaves it readable and unchanged. A file cut short
+// before the view is made fails the view.
+TEST(FileMapping, ViewsSurviveTheFileChanging) {
+  TempDir dir;
+  const std::string content(300000, 'v');
+  const std::string path = dir.Write("photo.jpg", content);
+  HANDLE file = OpenForReading(path);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  const char* view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  dir.Write("photo.jpg", "other");
+  EXPECT_EQ(std::string(view, content.size()), content);
+  EXPECT_TRUE(UnmapViewOfFile(view));
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HANDLE_EOF));
+  CloseHandle(mapping);
+  CloseHandle(file);
+}
+
 TEST(FileMapping, RefusesWhatTheSystemRefuses) {
   TempDir dir;
   dir.Write("empty.jpg", "");
@@ -83,6 +106,39 @@ TEST(Files, PositionsAndSizes) {
   EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
   EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 10u);  // unchanged after the refusal
   EXPECT_FALSE(WriteFile(h, "x", 1, &got, nullptr));            // opened for reading only
+  CloseHandle(h);
+}
+
+// A read with an offset reads there and leaves the file pointer after it;
+// an offset at the end or beyond fails with ERROR_HANDLE_EOF.
+TEST(Files, ReadsAtAnOffset) {
+  TempDir dir;
+  HANDLE h = OpenForReading(dir.Write("f.bin", "0123456789"));
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const struct {
+    DWORD offset, count;
+    BOOL ok;
+    std::string bytes;
+    DWORD pointer;
+  } cases[] = {
+      {3, 4, TRUE, "3456", 7}, {0, 2, TRUE, "01", 2}, {8, 5, TRUE, "89", 10},
+      {10, 1, FALSE, "", 10},  {99, 1, FALSE, "", 99}, {5, 0, TRUE, "", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    char buf[16] = {};
+    DWORD got = 77;
+    OVERLAPPED at = {};
+    at.Offset = c.offset;
+    SetLastError(0);
+    EXPECT_EQ(ReadFile(h, buf, c.count, &got, &at), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HANDLE_EOF));
+    }
+    EXPECT_EQ(std::string(buf, got), c.bytes);
+    EXPECT_EQ(at.InternalHigh, got);
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), c.pointer);
+  }
   CloseHandle(h);
 }
 

@@ -1,4 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <string>
@@ -130,12 +137,78 @@ TEST(Paths, DeletionResolvesTheNameAndRefusesFolders) {
   EXPECT_EQ(GetFileAttributesA((dir.WinPath() + "\\sub").c_str()), FILE_ATTRIBUTE_DIRECTORY);
 }
 
-TEST(Paths, FoldersCannotBeOpenedAsFiles) {
+// Folders, FIFOs, devices and sockets are refused by every open, for
+// reading and for writing, at once: an open of a FIFO would otherwise wait
+// for its other end (the alarm ends a test that waits).
+TEST(Paths, OnlyRegularFilesOpen) {
   TempDir dir;
-  EXPECT_EQ(zrwin::fopen(dir.WinPath().c_str(), "rb"), nullptr);
-  EXPECT_EQ(zrwin::_open(dir.WinPath().c_str(), _O_RDONLY | _O_BINARY), -1);
-  EXPECT_EQ(CreateFileA(dir.WinPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
+  const std::string fifo = dir.Path() + "/photo.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = dir.Path() + "/socket.jpg";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::alarm(10);
+  for (const std::string& path : {dir.WinPath(), fifo, socketPath, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(zrwin::fopen(path.c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(zrwin::fopen(path.c_str(), "wb"), nullptr);
+    EXPECT_EQ(zrwin::_fsopen(path.c_str(), "r+b", _SH_DENYWR), nullptr);
+    EXPECT_EQ(zrwin::_open(path.c_str(), _O_RDONLY | _O_BINARY), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(zrwin::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC), -1);
+    for (DWORD access : {GENERIC_READ, GENERIC_WRITE}) {
+      for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS}) {
+        if (access == GENERIC_READ && disposition == CREATE_ALWAYS) continue;
+        EXPECT_EQ(CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      }
+    }
+  }
+  ::alarm(0);
+  ::close(sock);
+}
+
+// The C runtime's mode letters open as they do there.
+TEST(Crt, OpenModes) {
+  TempDir dir;
+  const std::string path = dir.WinPath() + "\\m.txt";
+  auto write = [&](const char* mode, const char* text) {
+    FILE* f = zrwin::fopen(path.c_str(), mode);
+    if (!f) return false;
+    std::fputs(text, f);
+    std::fclose(f);
+    return true;
+  };
+  auto read = [&] {
+    FILE* f = zrwin::fopen(path.c_str(), "rb");
+    if (!f) return std::string("<none>");
+    const std::string s = ReadAll(f);
+    std::fclose(f);
+    return s;
+  };
+  EXPECT_FALSE(write("r+", "x"));  // nothing to update yet
+  EXPECT_TRUE(write("wx", "abc"));
+  EXPECT_FALSE(write("wbx", "zzz"));  // exists already
+  EXPECT_EQ(read(), "abc");
+  EXPECT_TRUE(write("a", "de"));
+  EXPECT_EQ(read(), "abcde");
+  EXPECT_TRUE(write("r+b", "X"));
+  EXPECT_EQ(read(), "Xbcde");
+  EXPECT_TRUE(write("w+", "new"));
+  EXPECT_EQ(read(), "new");
+  EXPECT_EQ(zrwin::fopen(path.c_str(), "q"), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  // Descriptors opened here block on reads again: the file's own flags.
+  const int fd = zrwin::_open(path.c_str(), _O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  zrwin::_close(fd);
 }
 
 TEST(Paths, FullPathNames) {

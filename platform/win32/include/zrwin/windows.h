@@ -68,13 +68,14 @@
 #define FILE_CURRENT 1u
 #define FILE_END 2u
 
+// Folders, FIFOs, devices and sockets are refused (ERROR_ACCESS_DENIED):
+// a path names a file or a folder on the system, and opening never waits.
 // An access of 0 opens an existing file for queries only (size, final path,
-// use as a template), whatever its permissions allow and without blocking on
-// a pipe. A file that the call creates with a template handle takes the
-// template file's attributes: its permission bits and, where the process
-// may, its owner and group (permission bits of a group not taken over, and
-// the set-id bits unless both were, are left out); it is created private
-// until then.
+// use as a template), whatever its permissions allow. A file that the call
+// creates with a template handle takes the template file's attributes: its
+// permission bits and, where the process may, its owner and group
+// (permission bits of a group not taken over, and the set-id bits unless
+// both were, are left out); it is created private until then.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -85,6 +86,10 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 #define FILE_NAME_NORMALIZED 0x0u
 #define VOLUME_NAME_DOS 0x0u
 DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
+// Handles are synchronous. With an OVERLAPPED record the read starts at its
+// offset (the file pointer then stands after the bytes read), and an offset
+// at or past the end fails with ERROR_HANDLE_EOF; without one a read at the
+// end succeeds with 0 bytes.
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
               LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -110,6 +115,9 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
 
 // ---- Read-only file mapping ----
+// A view holds a copy of the file's bytes, read when the view is made: a
+// file changed or cut short afterwards never faults an access to the view.
+// A file that cannot be read whole then fails the view.
 #define PAGE_READONLY 0x02u
 #define FILE_MAP_READ 0x0004u
 HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpAttributes, DWORD flProtect,

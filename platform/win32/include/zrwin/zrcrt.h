@@ -63,7 +63,8 @@ struct _stat {
 };
 
 // The mode accepts the C runtime's letters; 't' and the Windows-only
-// options are dropped. Directories cannot be opened (EACCES).
+// options are dropped. fopen, _fsopen and _open open regular files only: a
+// folder, FIFO, device or socket gives EACCES, without waiting on it.
 FILE* fopen(const char* path, const char* mode);
 // Sharing modes are not enforced on this system.
 FILE* _fsopen(const char* path, const char* mode, int shflag);
