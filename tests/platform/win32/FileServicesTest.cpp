@@ -184,18 +184,18 @@ TEST(Files, MoveReplacesOnlyWhenAsked) {
   EXPECT_EQ(ReadAll(dir.Path() + "/Other.icm"), "new");
 }
 
-// A query-only handle opens what reading could not (no permission, a pipe
-// without a writer, which must not block) and names the file a link leads
-// to; a file created with it as template takes its permission bits.
+// A query-only handle opens what reading could not (no permission), refuses
+// a pipe without waiting for a writer as every open does, and names the file
+// a link leads to; a file created with it as template takes its permission
+// bits.
 TEST(Files, QueryHandlesResolveLinksAndServeAsTemplates) {
   TempDir dir;
   const std::string real = dir.Write("Real.jpg", "x");
   ASSERT_EQ(0, ::chmod(real.c_str(), 0640));
   ASSERT_EQ(0, ::symlink("Real.jpg", (dir.Path() + "/link.jpg").c_str()));
   ASSERT_EQ(0, ::mkfifo((dir.Path() + "/pipe").c_str(), 0600));
-  HANDLE pipe = CreateFileA((dir.WinPath() + "\\pipe").c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  CloseHandle(pipe);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA((dir.WinPath() + "\\pipe").c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
   HANDLE h = CreateFileA((dir.WinPath() + "\\LINK.JPG").c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   char small[4];
