@@ -323,6 +323,49 @@ TEST(JpegRewrite, EmptyIptcResourceIsCopiedUnlessIptcIsSet) {
   EXPECT_EQ(app13(edited.Bytes()), Photoshop({digest, Resource(0x0404, kIptc), Resource(0x03ED, {1, 2, 3, 4})}));
 }
 
+// A phone's GPS directory with values the reader cannot convert: exiftool
+// finds every GPS entry of the input in the rewritten file, the text
+// coordinate with one reading as the numbers it reads, the others as they
+// were.
+TEST(JpegRewrite, GpsEntriesNotConvertedAreKept) {
+  if (!rewritetest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  tifftest::TiffBuilder b;
+  const int ifd0 = b.AddIfd(), gps = b.AddIfd();
+  b.Ascii(ifd0, 271, "Phone");
+  b.IfdPointer(ifd0, 34853, gps);
+  b.Bytes(gps, 0, tifftest::kByte, {2, 2, 0, 0});
+  b.Ascii(gps, 1, "N");
+  b.Ascii(gps, 2, "52,00000,50,00000,34,01180");
+  b.Ascii(gps, 3, "east");
+  b.Ascii(gps, 4, "13 degrees 24 minutes");
+  b.Rational(gps, 6, {{35, 0}});
+  b.Ascii(gps, 7, "12:34:56");
+  b.Ascii(gps, 29, "2024:05:06");
+  zrtest::TempFolder folder;
+  const std::string in = folder.Write("in.jpg", InsertBefore(jpegfix::Encode(jpegfix::Layout("420", 32, 16)), 0xDB,
+                                                             tifftest::ExifSegment(b)));
+  Rewritten r = RewriteBytes(folder.Read("in.jpg"));
+  ASSERT_EQ(0, r.code);
+  const std::string out = folder.Write("out.jpg", r.bytes);
+  auto gpsTags = [](const std::map<std::string, std::string>& tags) {
+    std::map<std::string, std::string> g;
+    for (const auto& kv : tags) {
+      if (kv.first.compare(0, 4, "GPS:") == 0) g.insert(kv);
+    }
+    return g;
+  };
+  const std::map<std::string, std::string> before = gpsTags(rewritetest::ExifTags(in));
+  const std::map<std::string, std::string> after = gpsTags(rewritetest::ExifTags(out));
+  ASSERT_EQ(before.size(), 8u);
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& kv : before) {
+    if (kv.first == "GPS:GPSLatitude") continue;
+    EXPECT_EQ(after.count(kv.first) ? after.at(kv.first) : "(dropped)", kv.second) << kv.first;
+  }
+  ASSERT_TRUE(after.count("GPS:GPSLatitude"));
+  EXPECT_NEAR(std::atof(after.at("GPS:GPSLatitude").c_str()), 52 + 50 / 60.0 + 34.0118 / 3600, 1e-6);
+}
+
 TEST(JpegRewrite, BadSegmentLengthsAndOversizedBlocks) {
   const std::vector<uint8_t> base = jpegfix::Encode(jpegfix::Layout("420", 32, 16));
   // APP1 of length 0 and 1, an APP0 too short for its identifier.
