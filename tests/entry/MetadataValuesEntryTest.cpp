@@ -5,13 +5,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "../filelib/SessionProfileFolder.h"
+#include "support/filelib/DecimalCommaLocale.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
 #include "support/filelib/TempFolder.h"
@@ -195,6 +194,181 @@ TEST_F(MetadataEntry, EmptyBlocksDoNotRefuseThePicture) {
     uint32_t describe[10] = {40, handle};
     EXPECT_EQ(Call(17, describe), 0);
     EXPECT_EQ(describe[3], 48u);
+    EXPECT_EQ(Close(handle), 0);
+  }
+}
+
+namespace {
+
+// An Exif block of a camera's JPEG: IFD0 (Make "Zerin"), the Exif directory
+// and the GPS directory, each filled by its function.
+template <typename Ifd0, typename Exif, typename Gps>
+std::vector<uint8_t> CameraFile(Ifd0 ifd0Entries, Exif exifEntries, Gps gpsEntries) {
+  TiffBuilder b;
+  int ifd0 = b.AddIfd(), exif = b.AddIfd(), gps = b.AddIfd();
+  b.Ascii(ifd0, 271, "Zerin");
+  b.Ascii(ifd0, 272, "ZERIN E1");
+  b.IfdPointer(ifd0, 34665, exif);
+  b.IfdPointer(ifd0, 34853, gps);
+  ifd0Entries(b, ifd0);
+  exifEntries(b, exif);
+  gpsEntries(b, gps);
+  return WithExif(b);
+}
+
+void None(TiffBuilder&, int) {}
+
+}  // namespace
+
+// A value the reader could not fill (an entry of count 0 or of the wrong
+// type, a text too short to hold a date, a maker-note field outside its
+// codes, a GPS value that is not a number) answers 4, as a property the file
+// lacks, and leaves the host's buffer as it was. Keys declared without a
+// value stay listed by command 81; GPS entries kept for the rewrite are not
+// listed.
+TEST_F(MetadataEntry, EmptyOrWrongTypedValuesAnswerFourAndWriteNothing) {
+  TiffBuilder note;
+  {
+    int d = note.AddIfd();
+    note.Bytes(d, 0x88, tifftest::kUndefined, {7, 9, 0, 0});  // focus fields outside 0-1 and 0-4
+  }
+  const std::vector<uint8_t> makerNote = tifftest::MakerNoteWithHeader(note);
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> file;
+    uint32_t id;
+    bool listed;
+  } rows[] = {
+      {"exposure time as text",
+       CameraFile(None, [](TiffBuilder& b, int d) { b.Ascii(d, 33434, "1/250"); }, None), 33434, true},
+      {"f-number as text", CameraFile(None, [](TiffBuilder& b, int d) { b.Ascii(d, 33437, "F2.8"); }, None), 33437,
+       true},
+      {"exposure bias as text", CameraFile(None, [](TiffBuilder& b, int d) { b.Ascii(d, 37380, "+1"); }, None),
+       37380, true},
+      {"exposure time of count 0",
+       CameraFile(None, [](TiffBuilder& b, int d) { b.Raw(d, 33434, tifftest::kRational, 0, {}); }, None), 33434,
+       true},
+      {"date of four bytes", CameraFile([](TiffBuilder& b, int d) { b.Ascii(d, 306, "200"); }, None, None), 306,
+       true},
+      {"date of count 0",
+       CameraFile([](TiffBuilder& b, int d) { b.Raw(d, 306, tifftest::kAscii, 0, {}); }, None, None), 306, true},
+      {"artist of count 0",
+       CameraFile([](TiffBuilder& b, int d) { b.Raw(d, 315, tifftest::kAscii, 0, {}); }, None, None), 315, true},
+      {"Exif version of count 0",
+       CameraFile(None, [](TiffBuilder& b, int d) { b.Raw(d, 36864, tifftest::kUndefined, 0, {}); }, None), 36864,
+       true},
+      {"focus field outside its codes",
+       CameraFile(None, [&](TiffBuilder& b, int d) { b.Bytes(d, 37500, tifftest::kUndefined, makerNote); }, None),
+       0x8008A, true},
+      {"focus mode outside its codes",
+       CameraFile(None, [&](TiffBuilder& b, int d) { b.Bytes(d, 37500, tifftest::kUndefined, makerNote); }, None),
+       0x8008B, true},
+      {"latitude as a text of no number",
+       CameraFile(None, None, [](TiffBuilder& b, int d) { b.Ascii(d, 2, "north of here"); }), 0x30002, false},
+      {"longitude with a zero denominator",
+       CameraFile(None, None, [](TiffBuilder& b, int d) { b.Rational(d, 4, {{13, 1}, {24, 0}, {10, 1}}); }),
+       0x30004, false},
+      {"GPS time as text",
+       CameraFile(None, None, [](TiffBuilder& b, int d) { b.Ascii(d, 7, "12:34:56"); }), 0x30007, false},
+      {"latitude reference of no letter",
+       CameraFile(None, None, [](TiffBuilder& b, int d) { b.Ascii(d, 1, "?"); }), 0x30001, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int r = -1;
+    uint32_t handle = Open(row.file, &r);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(Listed(handle, row.id), row.listed);
+    std::vector<uint8_t> buffer;
+    uint32_t words[7];
+    EXPECT_EQ(Read(handle, row.id, 0, &buffer, words), 4) << "query";
+    EXPECT_EQ(words[4], 0xEEEEEEEEu);
+    EXPECT_EQ(Read(handle, row.id, 64, &buffer, words), 4) << "read";
+    EXPECT_EQ(words[4], 0xEEEEEEEEu);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(80, 0xEE));
+    EXPECT_EQ(Close(handle), 0);
+  }
+}
+
+// GPS coordinates that phones write as ASCII text are read where the text
+// has one reading; the property delivers degrees, minutes and seconds.
+TEST_F(MetadataEntry, GpsCoordinatesWrittenAsText) {
+  std::vector<uint8_t> file = CameraFile(None, None, [](TiffBuilder& b, int d) {
+    b.Ascii(d, 1, "N");
+    b.Ascii(d, 2, "52,00000,50,00000,34,01180");
+    b.Ascii(d, 3, "E");
+    b.Ascii(d, 4, "13.0,24.5,0.0");
+  });
+  int r = -1;
+  uint32_t handle = Open(file, &r);
+  ASSERT_EQ(r, 0);
+  std::vector<uint8_t> latitude, longitude;
+  ASSERT_EQ(ReadAsHost(handle, 0x30002, &latitude), 0);
+  EXPECT_DOUBLE_EQ(DoubleAt(latitude, 8), 52.0);
+  EXPECT_DOUBLE_EQ(DoubleAt(latitude, 16), 50.0);
+  EXPECT_NEAR(DoubleAt(latitude, 24), 34.0118, 1e-9);
+  ASSERT_EQ(ReadAsHost(handle, 0x30004, &longitude), 0);
+  EXPECT_DOUBLE_EQ(DoubleAt(longitude, 8), 13.0);
+  EXPECT_DOUBLE_EQ(DoubleAt(longitude, 16), 24.0);
+  EXPECT_NEAR(DoubleAt(longitude, 24), 30.0, 1e-9);
+  EXPECT_EQ(Close(handle), 0);
+}
+
+// Property 306 writes its seconds whatever the length of SubSecTime: phones
+// write six digits.
+TEST_F(MetadataEntry, DateSecondsWithEveryLengthOfSubSecTime) {
+  struct Row {
+    const char* subSec;  // null: no SubSecTime
+    double seconds;
+  } rows[] = {{nullptr, 44.0}, {"25", 44.25}, {"6026", 44.6026}, {"602695", 44.602695},
+              {"602695123456", 44.602695123456}, {"", 44.0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.subSec ? row.subSec : "none");
+    std::vector<uint8_t> file = CameraFile([](TiffBuilder& b, int d) { b.Ascii(d, 306, "2024:05:06 07:08:44"); },
+                                           [&](TiffBuilder& b, int d) {
+                                             if (row.subSec) b.Ascii(d, 37520, row.subSec);
+                                           },
+                                           None);
+    int r = -1;
+    uint32_t handle = Open(file, &r);
+    ASSERT_EQ(r, 0);
+    std::vector<uint8_t> date;
+    ASSERT_EQ(ReadAsHost(handle, 306, &date), 0);
+    EXPECT_EQ(IntAt(date, 4), 2024);
+    EXPECT_EQ(IntAt(date, 20), 8);
+    EXPECT_DOUBLE_EQ(DoubleAt(date, 24), row.seconds);
+    EXPECT_EQ(Close(handle), 0);
+  }
+}
+
+// A host that has set a locale with decimal commas reads the same number
+// texts and seconds as any other.
+TEST_F(MetadataEntry, NumberTextsReadUnderADecimalCommaLocale) {
+  zrtest::DecimalCommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << locale.Problem();
+  struct Row {
+    uint32_t exposure[2], fNumber[2];
+    const char* exposureText;
+    const char* fNumberText;
+  } rows[] = {{{5, 2}, {17, 10}, "2.5", "F1.7"}, {{3, 10}, {56, 10}, "1/3.3", "F5.6"},
+              {{1, 250}, {28, 10}, "1/250", "F2.8"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.exposureText);
+    std::vector<uint8_t> file = CameraFile([](TiffBuilder& b, int d) { b.Ascii(d, 306, "2024:05:06 07:08:44"); },
+                                           [&](TiffBuilder& b, int d) {
+                                             b.Rational(d, 33434, {{row.exposure[0], row.exposure[1]}});
+                                             b.Rational(d, 33437, {{row.fNumber[0], row.fNumber[1]}});
+                                             b.Ascii(d, 37520, "602695");
+                                           },
+                                           None);
+    int r = -1;
+    uint32_t handle = Open(file, &r);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(Text(handle, 33434), row.exposureText);
+    EXPECT_EQ(Text(handle, 33437), row.fNumberText);
+    std::vector<uint8_t> date;
+    ASSERT_EQ(ReadAsHost(handle, 306, &date), 0);
+    EXPECT_DOUBLE_EQ(DoubleAt(date, 24), 44.602695);
     EXPECT_EQ(Close(handle), 0);
   }
 }
