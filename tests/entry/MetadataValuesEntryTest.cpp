@@ -131,7 +131,6 @@ class MetadataEntry : public ::testing::Test {
 // An empty block of any kind costs at most its own value: the picture opens,
 // decodes and lists its other properties.
 TEST_F(MetadataEntry, EmptyBlocksDoNotRefuseThePicture) {
-  std::vector<uint8_t> digest(16, 0x5A);
   std::vector<uint8_t> iccEmpty = jpegfix::Bytes("ICC_PROFILE");
   iccEmpty.push_back(1);
   iccEmpty.push_back(1);
@@ -163,10 +162,7 @@ TEST_F(MetadataEntry, EmptyBlocksDoNotRefuseThePicture) {
     std::vector<uint8_t> file;
     uint32_t absentId;  // a property the empty block must not bring, or 0
   } rows[] = {
-      {"IPTC resource of size 0 beside a digest",
-       With(rewritetest::PhotoshopSegment(
-           {rewritetest::PhotoshopResource(0x0425, digest), rewritetest::PhotoshopResource(0x0404, {})})),
-       33723},
+      {"IPTC resource of size 0 beside a digest", With(rewritetest::PhotoshopEmptyIptcSegment()), 33723},
       {"IPTC resource of size 0 alone",
        With(rewritetest::PhotoshopSegment({rewritetest::PhotoshopResource(0x0404, {})})), 33723},
       {"ICC profile chunk without data", With(jpegfix::Segment(0xFFE2, iccEmpty)), 0},

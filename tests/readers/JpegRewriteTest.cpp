@@ -329,21 +329,9 @@ TEST(JpegRewrite, EmptyIptcResourceIsCopiedUnlessIptcIsSet) {
 // were.
 TEST(JpegRewrite, GpsEntriesNotConvertedAreKept) {
   if (!rewritetest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
-  tifftest::TiffBuilder b;
-  const int ifd0 = b.AddIfd(), gps = b.AddIfd();
-  b.Ascii(ifd0, 271, "Phone");
-  b.IfdPointer(ifd0, 34853, gps);
-  b.Bytes(gps, 0, tifftest::kByte, {2, 2, 0, 0});
-  b.Ascii(gps, 1, "N");
-  b.Ascii(gps, 2, "52,00000,50,00000,34,01180");
-  b.Ascii(gps, 3, "east");
-  b.Ascii(gps, 4, "13 degrees 24 minutes");
-  b.Rational(gps, 6, {{35, 0}});
-  b.Ascii(gps, 7, "12:34:56");
-  b.Ascii(gps, 29, "2024:05:06");
   zrtest::TempFolder folder;
   const std::string in = folder.Write("in.jpg", InsertBefore(jpegfix::Encode(jpegfix::Layout("420", 32, 16)), 0xDB,
-                                                             tifftest::ExifSegment(b)));
+                                                             rewritetest::ExifSegment(rewritetest::PhoneGpsExif(false))));
   Rewritten r = RewriteBytes(folder.Read("in.jpg"));
   ASSERT_EQ(0, r.code);
   const std::string out = folder.Write("out.jpg", r.bytes);
@@ -356,7 +344,7 @@ TEST(JpegRewrite, GpsEntriesNotConvertedAreKept) {
   };
   const std::map<std::string, std::string> before = gpsTags(rewritetest::ExifTags(in));
   const std::map<std::string, std::string> after = gpsTags(rewritetest::ExifTags(out));
-  ASSERT_EQ(before.size(), 8u);
+  ASSERT_EQ(before.size(), 10u);
   EXPECT_EQ(after.size(), before.size());
   for (const auto& kv : before) {
     if (kv.first == "GPS:GPSLatitude") continue;
