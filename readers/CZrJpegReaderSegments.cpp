@@ -245,13 +245,16 @@ IPlavexError* CZrJpegReader::ReadPhotoshopSegment() {
       ++s;
     }
     if (rid == 0x0404) {
+      // Photoshop writes an empty IPTC resource beside its digest: there is
+      // no block to keep, and the key stays undeclared.
+      if (s == 0) continue;
       std::vector<uint8_t> bytes;
       try {
         bytes.resize(s);
       } catch (const std::bad_alloc&) {
         return JERR(zrerr::kOutOfMemory);
       }
-      if (s && (err = m_stream->Read(bytes.data(), s))) return JADD(err);
+      if ((err = m_stream->Read(bytes.data(), s))) return JADD(err);
       ZrInfoBlockRequest req = {1, s, bytes.data()};
       if ((err = m_store->DeclareKey(33723))) return JADD(err);
       if ((err = m_store->SetValue(33723, 263, sizeof req, &req, 0))) return JADD(err);

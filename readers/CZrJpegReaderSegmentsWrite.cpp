@@ -162,7 +162,11 @@ IPlavexError* CZrJpegReader::RebuildPhotoshopSegment(IZrByteStream* output, IPla
     if (dataAt + dataSize > n) break;
     const uint64_t padded = dataSize + (dataSize & 1);
     const uint32_t headBytes = 7 + nameField;
-    if (id == kIptcResource) {
+    if (id == kIptcResource && dataSize == 0 && iptc.empty()) {
+      // An empty resource was not read into the store: without an IPTC
+      // block of the store's own it is copied as it stands.
+      if (!Put(&b, r, headBytes + 4)) return JERR(zrerr::kOutOfMemory);
+    } else if (id == kIptcResource) {
       // The store's block takes its place; a store without one drops it.
       if (!iptc.empty() && !iptcWritten && !PutIptcResource(&b, iptc)) return JERR(zrerr::kOutOfMemory);
       iptcWritten = true;

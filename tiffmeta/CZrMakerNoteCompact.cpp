@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/ZrNumberText.h"
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/CZrMakerNote.h"
 #include "tiffmeta/ZrTiffCodes.h"
@@ -79,7 +80,7 @@ IPlavexError* CZrMakerNote::ReadCompactLayout(CZrTiffImageRecord* furtherRecord)
         uint32_t have = n < 4 ? 4 : n;
         std::string s(reinterpret_cast<char*>(text), have);
         std::free(text);
-        double d = std::strtod(s.c_str(), nullptr);
+        double d = ZrParseDouble(s.c_str());
         err = SetRecord(0x8000A, kZrTypeDoubles, &d, 8);
         break;
       }

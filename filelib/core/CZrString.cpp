@@ -1,6 +1,5 @@
 #include "filelib/core/CZrString.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -9,6 +8,10 @@ namespace {
 void CopyBytes(const char* src, char* dst, uint32_t count) {
   if (count) std::memmove(dst, src, count);
 }
+
+// ASCII letters folded to upper case, as the C locale folds them, whatever
+// locale the host has set; other bytes compare as they are.
+unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
 }  // namespace
 
@@ -124,7 +127,7 @@ int CZrString::CompareNoCase(const char* text, int n) const {
   const unsigned char* a = reinterpret_cast<const unsigned char*>(GetBuffer());
   const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
   for (int i = 0; i < n; ++i) {
-    if (std::toupper(a[i]) != std::toupper(b[i])) return 0;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return 0;
   }
   return 1;
 }

@@ -8,11 +8,11 @@ const uint32_t kRecordSize = 16;
 
 ZrflResult CZrBitsPerSampleAccessor::Get(uint32_t* block) {
   uint8_t* buffer = BufferOf(block);
-  if (!buffer || block[kPropWordSize] == 0) return Answer(block, kRecordSize);
+  if (!buffer || block[kPropWordSize] == 0) return AnswerQuery(block, kRecordSize, 1);
   if (!HasRoom(block, kRecordSize)) return kZrflBadParameter;
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 12);
+  ZrflResult r = ReadValue(m_key, &bytes, &size, 1, 12);
   if (r != kZrflOk) return r;
   ZrPutU32(buffer, kRecordSize);
   for (uint32_t i = 0; i < 3; ++i) {

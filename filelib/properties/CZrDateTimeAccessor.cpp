@@ -6,6 +6,7 @@
 #include <string>
 
 #include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/ZrNumberText.h"
 #include "filelib/properties/ZrPropertyBytes.h"
 
 namespace {
@@ -25,48 +26,46 @@ const char* NextSeparator(const char* p) {
 
 ZrflResult CZrDateTimeAccessor::Get(uint32_t* block) {
   uint8_t* buffer = BufferOf(block);
-  if (!buffer) return Answer(block, kRecordSize);
+  if (!buffer) return AnswerQuery(block, kRecordSize, kRecordValueBytes);
   if (!HasRoom(block, kRecordSize)) return kZrflBadParameter;
   std::vector<uint8_t> text;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &text, &size);
+  // A text of 4 bytes or less holds no date.
+  ZrflResult r = ReadValue(m_key, &text, &size, kRecordValueBytes);
   if (r != kZrflOk) return r;
-  if (size > 4) {
-    const char* s = reinterpret_cast<const char*>(text.data());
-    const char* month = std::strchr(s, ':');
-    if (!month) month = std::strchr(s, '.');
-    if (!month) return kZrflFailed;
-    const char* day = NextSeparator(month + 1);
-    if (!day) return kZrflFailed;
-    // Fields may be padded with blanks ("2003: 5: 7  9: 3: 1"): the hour
-    // follows the blank after the day's digits.
-    const char* dayDigits = day + 1;
-    while (*dayDigits == ' ') ++dayDigits;
-    const char* hour = std::strchr(dayDigits, ' ');
-    if (!hour) return kZrflFailed;
-    const char* minute = NextSeparator(hour + 1);
-    if (!minute) return kZrflFailed;
-    const char* second = NextSeparator(minute + 1);
-    if (!second) return kZrflFailed;
-    std::string seconds(second + 1, strnlen(second + 1, 2));
+  const char* s = reinterpret_cast<const char*>(text.data());
+  const char* month = std::strchr(s, ':');
+  if (!month) month = std::strchr(s, '.');
+  if (!month) return kZrflFailed;
+  const char* day = NextSeparator(month + 1);
+  if (!day) return kZrflFailed;
+  // Fields may be padded with blanks ("2003: 5: 7  9: 3: 1"): the hour
+  // follows the blank after the day's digits.
+  const char* dayDigits = day + 1;
+  while (*dayDigits == ' ') ++dayDigits;
+  const char* hour = std::strchr(dayDigits, ' ');
+  if (!hour) return kZrflFailed;
+  const char* minute = NextSeparator(hour + 1);
+  if (!minute) return kZrflFailed;
+  const char* second = NextSeparator(minute + 1);
+  if (!second) return kZrflFailed;
+  std::string seconds(second + 1, strnlen(second + 1, 2));
 
-    ZrPutU32(buffer + 4, static_cast<uint32_t>(std::atoi(s)));
-    ZrPutU32(buffer + 8, static_cast<uint32_t>(std::atoi(month + 1)));
-    ZrPutU32(buffer + 12, static_cast<uint32_t>(std::atoi(day + 1)));
-    ZrPutU32(buffer + 16, static_cast<uint32_t>(std::atoi(hour + 1)));
-    ZrPutU32(buffer + 20, static_cast<uint32_t>(std::atoi(minute + 1)));
+  ZrPutU32(buffer + 4, static_cast<uint32_t>(std::atoi(s)));
+  ZrPutU32(buffer + 8, static_cast<uint32_t>(std::atoi(month + 1)));
+  ZrPutU32(buffer + 12, static_cast<uint32_t>(std::atoi(day + 1)));
+  ZrPutU32(buffer + 16, static_cast<uint32_t>(std::atoi(hour + 1)));
+  ZrPutU32(buffer + 20, static_cast<uint32_t>(std::atoi(minute + 1)));
 
-    std::vector<uint8_t> sub;
-    uint32_t subSize = 0;
-    bool hasSub = m_store->HasKey(kSubSecTime, 0) &&
-                  ReadStored(kSubSecTime, &sub, &subSize) == kZrflOk;
-    if (!hasSub) {
-      ZrPutDouble(buffer + 24, std::atof(seconds.c_str()));
-    } else if (subSize <= 4) {
-      std::string full = seconds + "." + reinterpret_cast<const char*>(sub.data());
-      ZrPutDouble(buffer + 24, std::atof(full.c_str()));
-    }
+  // The fraction of SubSecTime follows the two second digits, however many
+  // digits it has (phones write six), as far as a double holds it.
+  std::vector<uint8_t> sub;
+  uint32_t subSize = 0;
+  if (m_store->HasKey(kSubSecTime, 0) && ReadValue(kSubSecTime, &sub, &subSize, 1) == kZrflOk) {
+    seconds += ".";
+    seconds += reinterpret_cast<const char*>(sub.data());
   }
+  ZrPutDouble(buffer + 24, ZrParseDouble(seconds.c_str()));
   block[kPropWordSize] = kRecordSize;
   block[kPropWordType] = static_cast<uint32_t>(m_valueType);
   return kZrflOk;

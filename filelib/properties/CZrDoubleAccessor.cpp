@@ -1,7 +1,7 @@
 #include "filelib/properties/CZrDoubleAccessor.h"
 
 ZrflResult CZrDoubleAccessor::Get(uint32_t* block) {
-  if (!BufferOf(block) || block[kPropWordSize] == 0) return Answer(block, 8);
+  if (!BufferOf(block) || block[kPropWordSize] == 0) return AnswerQuery(block, 8, 1);
   return GenericGet(block);
 }
 

@@ -1,29 +1,20 @@
 #include "filelib/properties/CZrExposureTimeAccessor.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "filelib/core/ZrNumberText.h"
 #include "filelib/properties/ZrPropertyBytes.h"
 
 namespace {
 
 std::string ExposureText(double t) {
-  char text[64];
-  if (t >= 1.0) {
-    std::snprintf(text, sizeof text, "%.1f", t);
-  } else {
-    double n = std::floor((1.0 / t + 0.05) * 10.0);
-    double r = n * 0.1;
-    if (!(r < 2147483647.0)) r = 0.0;  // zero or negative times
-    if (r == std::floor(r)) {
-      std::snprintf(text, sizeof text, "1/%d", static_cast<int>(r));
-    } else {
-      std::snprintf(text, sizeof text, "1/%.1f", r);
-    }
-  }
-  return text;
+  if (t >= 1.0) return ZrFormatFixed(t, 1);
+  double n = std::floor((1.0 / t + 0.05) * 10.0);
+  double r = n * 0.1;
+  if (!(r < 2147483647.0)) r = 0.0;  // zero or negative times
+  if (r == std::floor(r)) return "1/" + std::to_string(static_cast<int>(r));
+  return "1/" + ZrFormatFixed(r, 1);
 }
 
 }  // namespace
@@ -31,8 +22,8 @@ std::string ExposureText(double t) {
 ZrflResult CZrExposureTimeAccessor::Get(uint32_t* block) {
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 8);
-  if (r != kZrflOk || size <= 4) return r;
+  ZrflResult r = ReadValue(m_key, &bytes, &size, kRecordValueBytes, 8);
+  if (r != kZrflOk) return r;
   std::string text = ExposureText(ZrGetDouble(bytes.data()));
   block[kPropWordType] = static_cast<uint32_t>(m_valueType);
   if (block[kPropWordSize] != 0 && BufferOf(block)) return CopyText(block, text);
@@ -53,7 +44,7 @@ ZrflResult CZrExposureTimeAccessor::Set(uint32_t* block) {
   if (at == std::string::npos) return kZrflBadParameter;
   s.erase(0, at);
   size_t slash = s.find('/');
-  double t = slash == std::string::npos ? std::atof(s.c_str()) : std::atof(s.c_str() + slash + 1);
+  double t = ZrParseDouble(slash == std::string::npos ? s.c_str() : s.c_str() + slash + 1);
   if (slash != std::string::npos) {
     if (t == 0.0) return kZrflBadParameter;
     t = 1.0 / t;

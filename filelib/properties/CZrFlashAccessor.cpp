@@ -5,7 +5,7 @@
 ZrflResult CZrFlashAccessor::Get(uint32_t* block) {
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 4);
+  ZrflResult r = ReadValue(m_key, &bytes, &size, 1, 4);
   if (r != kZrflOk) return r;
   block[kPropWordValue] = size > 4 ? bytes[1] : ZrGetU32(bytes.data());
   block[kPropWordSize] = 4;

@@ -10,11 +10,11 @@ const uint32_t kRecordSize = 40;
 
 ZrflResult CZrFourDoubleAccessor::Get(uint32_t* block) {
   uint8_t* buffer = BufferOf(block);
-  if (!buffer) return Answer(block, kRecordSize);
+  if (!buffer) return AnswerQuery(block, kRecordSize, 1);
   if (!HasRoom(block, kRecordSize)) return kZrflBadParameter;
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 32);
+  ZrflResult r = ReadValue(m_key, &bytes, &size, 1, 32);
   if (r != kZrflOk) return r;
   ZrPutU32(buffer, kRecordSize);
   ZrPutU32(buffer + 4, 0);

@@ -11,11 +11,11 @@ const uint32_t kRecordSize = 32;
 
 ZrflResult CZrGpsCoordinateAccessor::Get(uint32_t* block) {
   uint8_t* buffer = BufferOf(block);
-  if (!buffer) return Answer(block, kRecordSize);
+  if (!buffer) return AnswerQuery(block, kRecordSize, kRecordValueBytes);
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 24);
-  if (r != kZrflOk || size <= 4) return r;
+  ZrflResult r = ReadValue(m_key, &bytes, &size, kRecordValueBytes, 24);
+  if (r != kZrflOk) return r;
   if (!HasRoom(block, kRecordSize)) return kZrflBadParameter;
   double degrees = ZrGetDouble(&bytes[0]);
   double minutes = ZrGetDouble(&bytes[8]);

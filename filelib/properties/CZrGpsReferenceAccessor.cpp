@@ -5,7 +5,7 @@
 ZrflResult CZrGpsReferenceAccessor::Get(uint32_t* block) {
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 4);
+  ZrflResult r = ReadValue(m_key, &bytes, &size, 4, 4);
   if (r != kZrflOk) return r;
   block[kPropWordValue] = ZrGetU32(bytes.data());
   block[kPropWordType] = static_cast<uint32_t>(m_valueType);

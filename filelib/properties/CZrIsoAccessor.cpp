@@ -18,7 +18,7 @@ const char kSwappedModel[] = "ZERIN R7Q";
 ZrflResult CZrIsoAccessor::Get(uint32_t* block) {
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 4);
+  ZrflResult r = ReadValue(m_key, &bytes, &size, 4, 4);
   if (r != kZrflOk) return r;
   uint16_t mode = ZrGetU16(&bytes[0]);
   uint16_t value = ZrGetU16(&bytes[2]);

@@ -11,11 +11,11 @@ const uint32_t kStoredType = 256;
 
 ZrflResult CZrLensRangeAccessor::Get(uint32_t* block) {
   uint8_t* buffer = BufferOf(block);
-  if (!buffer) return Answer(block, kRecordSize);
+  if (!buffer) return AnswerQuery(block, kRecordSize, kRecordValueBytes);
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 32);
-  if (r != kZrflOk || size <= 4) return r;
+  ZrflResult r = ReadValue(m_key, &bytes, &size, kRecordValueBytes, 32);
+  if (r != kZrflOk) return r;
   if (!HasRoom(block, kRecordSize)) return kZrflBadParameter;
   std::memset(buffer, 0, kRecordSize);
   ZrPutU32(buffer + 4, static_cast<uint32_t>(ZrTruncToI32(ZrGetDouble(&bytes[0]))));

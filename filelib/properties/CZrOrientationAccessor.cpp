@@ -16,10 +16,10 @@ const struct {
 ZrflResult CZrOrientationAccessor::Get(uint32_t* block) {
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(kZrKeyMirror, &bytes, &size, 4);
+  ZrflResult r = ReadValue(kZrKeyMirror, &bytes, &size, 4, 4);
   if (r != kZrflOk) return r;
   bool mirror = ZrGetU32(bytes.data()) != 0;
-  r = ReadStored(kZrKeyRotation, &bytes, &size, 8);
+  r = ReadValue(kZrKeyRotation, &bytes, &size, 8, 8);
   if (r != kZrflOk) return r;
   int32_t rotation = ZrTruncToI32(ZrGetDouble(bytes.data()));
   uint32_t code;

@@ -77,6 +77,18 @@ ZrflResult CZrPropertyAccessor::ReadStored(ZrInfoKey key, std::vector<uint8_t>* 
   return MapError(m_store->GetValue(key, type, stored, bytes->data(), 0));
 }
 
+ZrflResult CZrPropertyAccessor::ReadValue(ZrInfoKey key, std::vector<uint8_t>* bytes, uint32_t* size,
+                                          uint32_t need, uint32_t minSize) const {
+  if (!m_store) return kZrflBadParameter;
+  if (m_store->GetValueSize(key, 0) < need) return kZrflBadParameter;
+  return ReadStored(key, bytes, size, minSize);
+}
+
+ZrflResult CZrPropertyAccessor::AnswerQuery(uint32_t* block, uint32_t size, uint32_t need) const {
+  if (GetStoreSize() < need) return kZrflBadParameter;
+  return Answer(block, size);
+}
+
 ZrflResult CZrPropertyAccessor::WriteStored(ZrInfoKey key, uint32_t type, uint32_t size,
                                             const void* data) {
   if (!m_store) return kZrflBadParameter;
@@ -95,20 +107,26 @@ ZrflResult CZrPropertyAccessor::GenericGet(uint32_t* block) {
   uint32_t type = m_store->GetValueType(m_key, 0);
   if (m_key == kZrKeyIptc) {
     // The block's length comes from the IPTC holder; the holder refuses a
-    // buffer smaller than the block.
+    // buffer smaller than the block. A key declared without a block holds
+    // nothing to read.
     ZrInfoBlockRequest req = {kZrReqWholeBlock, 0, nullptr};
-    block[kPropWordType] = kZrflValueBytes;
-    if (buffer) {
-      req.length = block[kPropWordSize];
-      req.data = buffer;
-      return MapError(m_store->GetValue(m_key, type, sizeof req, &req, 0));
-    }
     ZrflResult r = MapError(m_store->GetValue(m_key, type, sizeof req, &req, 0));
-    if (r == kZrflOk) block[kPropWordSize] = req.length;
-    return r;
+    if (r != kZrflOk) return r;
+    if (req.length == 0) return kZrflBadParameter;
+    block[kPropWordType] = kZrflValueBytes;
+    if (!buffer) {
+      block[kPropWordSize] = req.length;
+      return kZrflOk;
+    }
+    req.length = block[kPropWordSize];
+    req.data = buffer;
+    return MapError(m_store->GetValue(m_key, type, sizeof req, &req, 0));
   }
   uint32_t capacity = block[kPropWordSize];
   uint32_t size = m_store->GetValueSize(m_key, 0);
+  // A key declared without a value (an entry of the wrong form or of count
+  // 0) answers as a key the store lacks.
+  if (size == 0) return kZrflBadParameter;
   block[kPropWordSize] = size;
   block[kPropWordType] = static_cast<uint32_t>(m_valueType);
   if (size < 5) {

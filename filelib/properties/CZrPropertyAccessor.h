@@ -47,6 +47,14 @@ class CZrPropertyAccessor {
   // with zero bytes to at least minSize bytes and one byte beyond its size.
   ZrflResult ReadStored(ZrInfoKey key, std::vector<uint8_t>* bytes, uint32_t* size,
                         uint32_t minSize = 0) const;
+  // ReadStored for a reading: a value of fewer than need bytes (empty, or
+  // too short for what the property delivers) answers 4, as a key the store
+  // lacks, so that no reading succeeds without writing its value.
+  ZrflResult ReadValue(ZrInfoKey key, std::vector<uint8_t>* bytes, uint32_t* size, uint32_t need,
+                       uint32_t minSize = 0) const;
+  // A query of a property whose value must hold need bytes: 4 as ReadValue
+  // answers, else Answer.
+  ZrflResult AnswerQuery(uint32_t* block, uint32_t size, uint32_t need) const;
   // Writes a value of (type, size) into directory 0; 4 when refused.
   ZrflResult WriteStored(ZrInfoKey key, uint32_t type, uint32_t size, const void* data);
   // A query fills the host value type and the size and returns 0.
@@ -57,6 +65,10 @@ class CZrPropertyAccessor {
   // Copies a text with its NUL into the buffer when it fits; 4 otherwise.
   static ZrflResult CopyText(uint32_t* block, const std::string& text);
   static ZrflResult MapError(IPlavexError* err);
+
+  // Values of 4 bytes or less hold none of the records that the record
+  // readings deliver (a rational, a double, a coordinate, a lens record).
+  enum : uint32_t { kRecordValueBytes = 5 };
 
   int32_t m_valueType = 0;
   ZrInfoKey m_key = 0;

@@ -10,10 +10,12 @@ const uint32_t kStoredType = 258;
 ZrflResult CZrRecordFieldAccessor::Get(uint32_t* block) {
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, kRecordSize);
+  ZrflResult r = ReadValue(m_key, &bytes, &size, 4 * static_cast<uint32_t>(m_field) + 4, kRecordSize);
   if (r != kZrflOk) return r;
+  // A field value outside the property's codes is not read as one.
   uint32_t v = ZrGetU32(&bytes[4 * m_field]);
-  if (v <= (m_field == 0 ? 1u : 4u)) block[kPropWordValue] = v;
+  if (v > (m_field == 0 ? 1u : 4u)) return kZrflBadParameter;
+  block[kPropWordValue] = v;
   block[kPropWordType] = static_cast<uint32_t>(m_valueType);
   block[kPropWordSize] = 4;
   return kZrflOk;

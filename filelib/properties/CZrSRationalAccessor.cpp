@@ -6,11 +6,11 @@
 
 ZrflResult CZrSRationalAccessor::Get(uint32_t* block) {
   uint8_t* buffer = BufferOf(block);
-  if (!buffer || block[kPropWordSize] == 0) return Answer(block, 8);
+  if (!buffer || block[kPropWordSize] == 0) return AnswerQuery(block, 8, kRecordValueBytes);
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 6);
-  if (r != kZrflOk || size <= 4) return r;
+  ZrflResult r = ReadValue(m_key, &bytes, &size, kRecordValueBytes, 6);
+  if (r != kZrflOk) return r;
   if (!HasRoom(block, 8)) return kZrflBadParameter;
   int32_t multiplier = static_cast<int16_t>(ZrGetU16(&bytes[0]));
   int32_t numerator = static_cast<int16_t>(ZrGetU16(&bytes[2]));

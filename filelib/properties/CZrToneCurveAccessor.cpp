@@ -12,11 +12,11 @@ const uint32_t kStoredType = 262;
 
 ZrflResult CZrToneCurveAccessor::Get(uint32_t* block) {
   uint8_t* buffer = BufferOf(block);
-  if (!buffer) return Answer(block, kRecordSize);
+  if (!buffer) return AnswerQuery(block, kRecordSize, kRecordValueBytes);
   std::vector<uint8_t> s;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &s, &size, kStoredSize);
-  if (r != kZrflOk || size <= 4) return r;
+  ZrflResult r = ReadValue(m_key, &s, &size, kRecordValueBytes, kStoredSize);
+  if (r != kZrflOk) return r;
   if (!HasRoom(block, kRecordSize)) return kZrflBadParameter;
   ZrPutU32(buffer, kRecordSize);
   std::memcpy(buffer + 4, &s[0], 4);

@@ -5,28 +5,31 @@
 namespace {
 const uint32_t kRecordSize = 12;
 const uint32_t kStoredType = 266;
+const uint32_t kStoredSize = 8;  // {code, kelvin}
 }
 
 ZrflResult CZrWhiteBalanceAccessor::Get(uint32_t* block) {
   uint8_t* buffer = BufferOf(block);
-  if (!buffer || block[kPropWordSize] == 0) return Answer(block, kRecordSize);
+  if (!buffer || block[kPropWordSize] == 0) return AnswerQuery(block, kRecordSize, kStoredSize);
   if (!HasRoom(block, kRecordSize)) return kZrflBadParameter;
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  ZrflResult r = ReadStored(m_key, &bytes, &size, 8);
+  ZrflResult r = ReadValue(m_key, &bytes, &size, kStoredSize, kStoredSize);
   if (r != kZrflOk) return r;
   uint32_t code = ZrGetU32(&bytes[0]);
-  ZrPutU32(buffer, kRecordSize);
-  bool known = true;
   uint32_t mode = code;
   switch (code) {
     case 8: mode = 11; break;
     case 23: mode = 8; break;
     case 39: mode = 9; break;
     case 55: mode = 10; break;
-    default: known = code <= 7; break;
+    default:
+      // A code the host has no mode for is not read as one.
+      if (code > 7) return kZrflBadParameter;
+      break;
   }
-  if (known) ZrPutU32(buffer + 4, mode);
+  ZrPutU32(buffer, kRecordSize);
+  ZrPutU32(buffer + 4, mode);
   ZrPutU32(buffer + 8, ZrGetU32(&bytes[4]));
   return kZrflOk;
 }

@@ -288,6 +288,72 @@ TEST(JpegRewrite, PhotoshopSegmentRebuild) {
   EXPECT_FALSE(contains(d, kIptc));
 }
 
+// Photoshop's empty IPTC resource beside its digest: the file opens without
+// an IPTC key, an unedited rewrite copies the segment unchanged, and an IPTC
+// block set afterwards takes the empty resource's place.
+TEST(JpegRewrite, EmptyIptcResourceIsCopiedUnlessIptcIsSet) {
+  const std::vector<uint8_t> base = jpegfix::Encode(jpegfix::Layout("420", 32, 16));
+  const std::vector<uint8_t> digest = Resource(0x0425, std::vector<uint8_t>(16, 0x5A));
+  const std::vector<uint8_t> segment = Photoshop({digest, Resource(0x0404, {}), Resource(0x03ED, {1, 2, 3, 4})});
+  const std::vector<uint8_t> in = InsertBefore(base, 0xDB, segment);
+  auto app13 = [](const std::vector<uint8_t>& jpeg) {
+    std::vector<JpegSegment> segs;
+    std::vector<uint8_t> tail;
+    EXPECT_TRUE(rewritetest::SplitJpeg(jpeg, &segs, &tail));
+    for (const JpegSegment& s : segs) {
+      if (s.marker == 0xED) return s.bytes;
+    }
+    return std::vector<uint8_t>();
+  };
+  MemFile m(in);
+  Store s;
+  CZrJpegReader reader(m.stream(), s.get());
+  ASSERT_OK(reader.Open());
+  EXPECT_FALSE(s.get()->HasKey(33723, 0));
+  Output out;
+  ASSERT_OK(reader.Rewrite(out.stream()));
+  EXPECT_EQ(app13(out.Bytes()), segment);
+  EXPECT_EQ(ImageData(in), ImageData(out.Bytes()));
+
+  ZrInfoBlockRequest req = {kZrReqWholeBlock, static_cast<uint32_t>(kIptc.size()), const_cast<uint8_t*>(kIptc.data())};
+  ASSERT_OK(s.get()->DeclareKey(33723));
+  ASSERT_OK(s.get()->SetValue(33723, kZrTypeIptc, sizeof req, &req, 0));
+  Output edited;
+  ASSERT_OK(reader.Rewrite(edited.stream()));
+  EXPECT_EQ(app13(edited.Bytes()), Photoshop({digest, Resource(0x0404, kIptc), Resource(0x03ED, {1, 2, 3, 4})}));
+}
+
+// A phone's GPS directory with values the reader cannot convert: exiftool
+// finds every GPS entry of the input in the rewritten file, the text
+// coordinate with one reading as the numbers it reads, the others as they
+// were.
+TEST(JpegRewrite, GpsEntriesNotConvertedAreKept) {
+  if (!rewritetest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  zrtest::TempFolder folder;
+  const std::string in = folder.Write("in.jpg", InsertBefore(jpegfix::Encode(jpegfix::Layout("420", 32, 16)), 0xDB,
+                                                             rewritetest::ExifSegment(rewritetest::PhoneGpsExif(false))));
+  Rewritten r = RewriteBytes(folder.Read("in.jpg"));
+  ASSERT_EQ(0, r.code);
+  const std::string out = folder.Write("out.jpg", r.bytes);
+  auto gpsTags = [](const std::map<std::string, std::string>& tags) {
+    std::map<std::string, std::string> g;
+    for (const auto& kv : tags) {
+      if (kv.first.compare(0, 4, "GPS:") == 0) g.insert(kv);
+    }
+    return g;
+  };
+  const std::map<std::string, std::string> before = gpsTags(rewritetest::ExifTags(in));
+  const std::map<std::string, std::string> after = gpsTags(rewritetest::ExifTags(out));
+  ASSERT_EQ(before.size(), 10u);
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& kv : before) {
+    if (kv.first == "GPS:GPSLatitude") continue;
+    EXPECT_EQ(after.count(kv.first) ? after.at(kv.first) : "(dropped)", kv.second) << kv.first;
+  }
+  ASSERT_TRUE(after.count("GPS:GPSLatitude"));
+  EXPECT_NEAR(std::atof(after.at("GPS:GPSLatitude").c_str()), 52 + 50 / 60.0 + 34.0118 / 3600, 1e-6);
+}
+
 TEST(JpegRewrite, BadSegmentLengthsAndOversizedBlocks) {
   const std::vector<uint8_t> base = jpegfix::Encode(jpegfix::Layout("420", 32, 16));
   // APP1 of length 0 and 1, an APP0 too short for its identifier.

@@ -451,8 +451,38 @@ TEST(InteropDir, StoredValuesRoundTrip) {
 
 class GpsDir : public ::testing::TestWithParam<bool> {};
 
+// Reads the GPS directory at offset of bytes into the store; the read's
+// error code, and the count of keys the writer would write.
+long ReadGps(const std::vector<uint8_t>& bytes, uint32_t offset, bool big, CZrImageInfo* store,
+             uint32_t* keys = nullptr) {
+  MemFile f(bytes);
+  CZrGpsIfd gps;
+  gps.Init(store, &f.stream, big);
+  gps.directoryOffset = offset;
+  const long code = CodeOf(gps.Read());
+  if (keys) *keys = gps.CountKeys();
+  return code;
+}
+
+// Writes the store's GPS directory at offset 16 of out (its pointer at 4).
+long WriteGps(CZrImageInfo* store, bool big, OutFile* out) {
+  CZrGpsIfd w;
+  w.Init(store, &out->stream, big);
+  w.directoryOffset = 4;
+  IPlavexError* err = out->stream.Seek(16, 0);
+  if (!err) err = w.Write();
+  return CodeOf(err);
+}
+
+// Of the directory written at 16: the entry count, and the tag and type of
+// entry i.
+uint32_t GpsCount(const OutFile& out, bool big) { return big ? (out.data[16] << 8 | out.data[17]) : out.data[16]; }
+uint32_t GpsTag(const OutFile& out, bool big, uint32_t i) { return out.data[18 + 12 * i + (big ? 1 : 0)]; }
+uint32_t GpsType(const OutFile& out, bool big, uint32_t i) { return out.data[18 + 12 * i + (big ? 3 : 2)]; }
+
 TEST_P(GpsDir, CoordinatesReferencesAndUnknownTags) {
-  TiffBuilder b(GetParam());
+  const bool big = GetParam();
+  TiffBuilder b(big);
   int d = b.AddIfd();
   b.Bytes(d, 0, kByte, {2, 2, 0, 0});
   b.Ascii(d, 1, "S");
@@ -461,40 +491,114 @@ TEST_P(GpsDir, CoordinatesReferencesAndUnknownTags) {
   b.Rational(d, 4, {{135, 1}, {40, 1}, {30, 1}});
   b.Rational(d, 6, {{0, 0}});
   b.Ascii(d, 29, "2024:01:02");
-  MemFile f(b.Build());
   Store s;
-  CZrGpsIfd gps;
-  gps.Init(s.info, &f.stream, GetParam());
-  gps.directoryOffset = b.IfdOffset(d);
-  ASSERT_EQ(nullptr, gps.Read());
+  uint32_t keys = 0;
+  const std::vector<uint8_t> file = b.Build();
+  ASSERT_EQ(0, ReadGps(file, b.IfdOffset(d), big, s.info, &keys));
   EXPECT_EQ(std::vector<double>({35, 40, 30}), Doubles(s.info, 0x30002));
   EXPECT_EQ(std::vector<double>({135, 40, 30}), Doubles(s.info, 0x30004));
   EXPECT_EQ(1, Ints(s.info, 0x30001).at(0));
   EXPECT_EQ(2, Ints(s.info, 0x30003).at(0));
+  // The altitude with a zero denominator has no value: its entry is kept
+  // as it stands beside the unknown tag.
   EXPECT_FALSE(s->HasKey(0x30006, 0));
+  EXPECT_TRUE(s->HasKey(6, 6));
   EXPECT_TRUE(s->HasKey(29, 6));
-  EXPECT_EQ(6u, gps.CountKeys());
+  EXPECT_EQ(7u, keys);
 
   OutFile out;
-  CZrGpsIfd w;
-  w.Init(s.info, &out.stream, GetParam());
-  w.directoryOffset = 4;
-  ASSERT_EQ(nullptr, out.stream.Seek(16, 0));
-  ASSERT_EQ(nullptr, w.Write());
-  MemFile in(out.data);
+  ASSERT_EQ(0, WriteGps(s.info, big, &out));
   Store back;
-  CZrGpsIfd r;
-  r.Init(back.info, &in.stream, GetParam());
-  r.directoryOffset = 16;
-  ASSERT_EQ(nullptr, r.Read());
+  ASSERT_EQ(0, ReadGps(out.data, 16, big, back.info));
   EXPECT_EQ(Doubles(s.info, 0x30002), Doubles(back.info, 0x30002));
   EXPECT_EQ(1, Ints(back.info, 0x30001).at(0));
   EXPECT_EQ(Bytes(s.info, 0x30000), Bytes(back.info, 0x30000));
   EXPECT_EQ(Bytes(s.info, 29, 6), Bytes(back.info, 29, 6));
+  EXPECT_EQ(Bytes(s.info, 6, 6), Bytes(back.info, 6, 6));
   // The last entry written is the unknown tag 29, after tag 26 and below.
-  uint32_t count = GetParam() ? (out.data[16] << 8 | out.data[17]) : out.data[16];
-  const uint8_t* last = &out.data[18 + 12 * (count - 1)];
-  EXPECT_EQ(29, GetParam() ? last[1] : last[0]);
+  EXPECT_EQ(29u, GpsTag(out, big, GpsCount(out, big) - 1));
+}
+
+// Coordinates written as text: the forms with one reading are converted,
+// any other entry of a known tag whose value cannot be converted is kept as
+// it stands, and a rewrite writes every entry it read.
+TEST_P(GpsDir, CoordinatesAsTextAndEntriesNotConverted) {
+  const bool big = GetParam();
+  struct Row {
+    const char* text;
+    std::vector<double> value;  // empty: kept as it stands
+  } rows[] = {
+      {"52,00000,50,00000,34,01180", {52, 50, 34.0118}},
+      {"52.0,50.5,0.0", {52, 50, 30}},
+      {"52.5 13.25 0", {52.5, 13, 15}},
+      {"52,5,50", {52, 5, 50}},
+      {" 52 , 50 , 34.5 ", {52, 50, 34.5}},
+      {"52/1,50/1,3401180/100000", {52, 50, 34.0118}},
+      {"52.5", {}},
+      {"52,5,50,2", {}},
+      {"52/0,50/1,34/1", {}},
+      {"N 52 50 34", {}},
+      {"-52.0,50.0,34.0", {}},
+      {"52..0,50,34", {}},
+      {"52 5,50,34", {}},
+      {"52,,50,34", {}},
+      {"52\t50  34.5", {52, 50, 34.5}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    TiffBuilder b(big);
+    int d = b.AddIfd();
+    b.Ascii(d, 1, "N");
+    b.Ascii(d, 2, row.text);
+    b.Ascii(d, 3, "X");                      // no reference letter
+    b.Rational(d, 4, {{13, 1}, {24, 0}});   // zero denominator
+    b.Ascii(d, 6, "12 m");                   // the wrong type
+    Store s;
+    uint32_t keys = 0;
+    const std::vector<uint8_t> file = b.Build();
+    ASSERT_EQ(0, ReadGps(file, b.IfdOffset(d), big, s.info, &keys));
+    if (row.value.empty()) {
+      EXPECT_FALSE(s->HasKey(0x30002, 0));
+      EXPECT_TRUE(s->HasKey(2, 6));
+    } else {
+      ASSERT_EQ(Doubles(s.info, 0x30002).size(), 3u);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(Doubles(s.info, 0x30002)[i], row.value[i], 1e-9) << i;
+      EXPECT_FALSE(s->HasKey(2, 6));
+    }
+    for (uint32_t tag : {3u, 4u, 6u}) {
+      EXPECT_FALSE(s->HasKey(0x30000 + tag, 0)) << tag;
+      EXPECT_TRUE(s->HasKey(tag, 6)) << tag;
+    }
+    EXPECT_EQ(5u, keys);
+
+    // Tags 1, 2, 3, 4, 6 in ascending order; a converted coordinate as
+    // three RATIONALs.
+    OutFile out;
+    ASSERT_EQ(0, WriteGps(s.info, big, &out));
+    ASSERT_EQ(GpsCount(out, big), 5u);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(GpsTag(out, big, i), (std::vector<uint32_t>{1, 2, 3, 4, 6})[i]);
+    EXPECT_EQ(GpsType(out, big, 1), row.value.empty() ? kAscii : kRational);
+    Store back;
+    ASSERT_EQ(0, ReadGps(out.data, 16, big, back.info));
+    for (uint32_t tag : {2u, 3u, 4u, 6u}) EXPECT_EQ(Bytes(s.info, tag, 6), Bytes(back.info, tag, 6)) << tag;
+  }
+  // A kept entry whose key is given a value afterwards is written once, with
+  // that value.
+  TiffBuilder b(big);
+  int d = b.AddIfd();
+  b.Ascii(d, 2, "north");
+  Store s;
+  const std::vector<uint8_t> file = b.Build();
+  ASSERT_EQ(0, ReadGps(file, b.IfdOffset(d), big, s.info));
+  ASSERT_TRUE(s->HasKey(2, 6));
+  const double set[3] = {1, 2, 3};
+  ASSERT_EQ(nullptr, s->DeclareKey(0x30002));
+  ASSERT_EQ(nullptr, s->SetValue(0x30002, 4, sizeof set, set, 0));
+  OutFile out;
+  ASSERT_EQ(0, WriteGps(s.info, big, &out));
+  EXPECT_EQ(GpsCount(out, big), 1u);
+  EXPECT_EQ(GpsType(out, big, 0), kRational);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, GpsDir, ::testing::Values(false, true));

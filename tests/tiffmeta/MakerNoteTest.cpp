@@ -4,6 +4,7 @@
 
 #include "readers/base/CZrTiffImageRecord.h"
 #include "readers/base/ZrRawDecodeParams.h"
+#include "support/filelib/DecimalCommaLocale.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/tiffmeta/TiffTestUtil.h"
 #include "tiffmeta/CZrMakerNote.h"
@@ -717,6 +718,32 @@ TEST(CompactLayout, TranslatesOntoTheCurrentKeys) {
     EXPECT_EQ(6u, n.further.compression);
     EXPECT_EQ(4000u, n.further.jpegLength);
     EXPECT_EQ(0x2000u, n.further.jpegOffset);
+  }
+}
+
+// The compact layout's digital-zoom text is a number with a decimal point,
+// read as such whatever locale the host has set.
+TEST(CompactLayout, ZoomTextUnderADecimalCommaLocale) {
+  zrtest::DecimalCommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << locale.Problem();
+  const struct {
+    const char* text;
+    double zoom;
+  } rows[] = {{"1.5", 1.5}, {"2.25", 2.25}, {"3", 3.0}};
+  for (const auto& row : rows) {
+    TiffBuilder b;
+    int d = b.AddIfd();
+    b.Ascii(d, 2, row.text);
+    b.Long(d, 3, {1});
+    const std::vector<uint8_t> dir = b.BuildDirectory(kAt + 8);
+    std::vector<uint8_t> file(kAt, 0);
+    for (uint8_t c : {'Z', 'e', 'r', 'i', 'n', '\0', '\1', '\0'}) file.push_back(c);
+    file.insert(file.end(), dir.begin(), dir.end());
+    file.resize(file.size() + 64, 0);
+    NoteRead n(file);
+    ASSERT_EQ(nullptr, n.Read());
+    ASSERT_EQ(CZrMakerNote::kKindCompact, n.note.kind);
+    EXPECT_EQ(row.zoom, Doubles(n.store.info, 0x8000A).at(0)) << row.text;
   }
 }
 

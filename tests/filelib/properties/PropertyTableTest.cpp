@@ -1,6 +1,7 @@
 // Host-visible properties over a metadata store filled by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "filelib/core/CZrImageInfo.h"
 #include "filelib/properties/CZrPropertyAccessor.h"
 #include "filelib/properties/CZrPropertyTable.h"
+#include "support/filelib/DecimalCommaLocale.h"
 #include "support/filelib/ScopedEnv.h"
 #include "zrwin/zrabi.h"
 
@@ -259,7 +261,7 @@ TEST_F(Properties, QualityCodes) {
 TEST_F(Properties, WhiteBalanceRecord) {
   struct Row {
     uint32_t code, kelvin;
-    uint32_t mode;  // 0xA5A5A5A5: not written
+    uint32_t mode;  // 0xA5A5A5A5: refused
   } rows[] = {{23, 0, 8}, {8, 5000, 11}, {3, 0, 3}, {39, 0, 9}, {55, 0, 10}, {12, 0, 0xA5A5A5A5u}};
   for (const Row& r : rows) {
     store->Clear();
@@ -267,6 +269,12 @@ TEST_F(Properties, WhiteBalanceRecord) {
     Put(0x80005, 266, rec, 8);
     ASSERT_EQ(Build(), kZrflOk);
     Query q(0x80005, 0);
+    if (r.mode == 0xA5A5A5A5u) {
+      // A code with no host mode is not delivered as a record.
+      EXPECT_EQ(Read(0x80005, &q), kZrflBadParameter) << r.code;
+      EXPECT_EQ(q.I32(4), static_cast<int32_t>(0xA5A5A5A5u));
+      continue;
+    }
     ASSERT_EQ(Read(0x80005, &q), kZrflOk);
     EXPECT_EQ(q.I32(0), 12);
     EXPECT_EQ(static_cast<uint32_t>(q.I32(4)), r.mode) << r.code;
@@ -374,6 +382,72 @@ TEST_F(Properties, RecordsOfTheMakerNoteAndGps) {
   EXPECT_DOUBLE_EQ(four.F64(8), 1.0);
   EXPECT_DOUBLE_EQ(four.F64(32), 4.0);
   EXPECT_TRUE(four.GuardIntact());
+}
+
+// Every reading that needs a stored value answers 4 for an empty one (and
+// for one too short to hold its record), query and read alike, and leaves
+// the host's words and buffer as they were: the values a reader can leave
+// empty, and those of the maker-note records that only another writer of
+// the store could leave so.
+TEST_F(Properties, EmptyValuesAnswerFourAndWriteNothing) {
+  struct Row {
+    uint32_t key, type, size, id;
+  } rows[] = {
+      {0x0102, 3, 0, 258},      {0x0132, 2, 0, 306},      {0x0132, 2, 4, 306},     {0x010F, 2, 0, 271},
+      {0x829A, 4, 0, 33434},    {0x829D, 4, 0, 33437},    {0x9000, 1, 0, 36864},   {0x9204, 17, 0, 37380},
+      {0x9204, 17, 4, 37380},   {0x9209, 3, 0, 37385},    {0x83BB, 263, 0, 33723}, {0x80002, 260, 0, 0x80002},
+      {0x80004, 3, 0, 0x80004}, {0x80005, 266, 0, 0x80005}, {0x80005, 266, 4, 0x80005}, {0x8000D, 17, 0, 0x8000D},
+      {0x8000E, 17, 4, 0x8000E}, {0x80084, 256, 0, 0x80084}, {0x80084, 256, 4, 0x80084}, {0x80083, 261, 0, 0x80083},
+      {0x80086, 4, 0, 0x80086}, {0x80088, 258, 0, 0x8008A}, {0x80088, 258, 4, 0x8008B}, {0x8008C, 262, 0, 0x8008C},
+      {0x8008C, 262, 4, 0x8008C}, {0x8008E, 4, 0, 0x8008E}, {0x80094, 3, 0, 0x80094}, {0x30001, 3, 0, 0x30001},
+      {0x30002, 4, 0, 0x30002}, {0x30004, 4, 0, 0x30004}, {0x30007, 4, 0, 0x30007},
+  };
+  const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << r.key << " size " << r.size);
+    store->Clear();
+    ASSERT_EQ(store->DeclareKey(r.key), nullptr);
+    if (r.size) Put(r.key, r.type, bytes, r.size);
+    ASSERT_EQ(Build(), kZrflOk);
+    for (uint32_t size : {0u, 4u, 64u, 4200u}) {
+      Query q(r.id, size);
+      EXPECT_EQ(table.GetProperty(q.w), kZrflBadParameter) << size;
+      EXPECT_EQ(q.w[3], 0xEEEEEEEEu);
+      EXPECT_EQ(q.w[4], 0xDDDDDDDDu);
+      EXPECT_EQ(std::count(q.storage.begin(), q.storage.end(), 0xA5), static_cast<long>(q.storage.size()));
+    }
+  }
+}
+
+// The texts a host sets are read with a decimal point whatever locale it
+// has set, and read back as the same texts.
+TEST_F(Properties, NumberTextsSetUnderADecimalCommaLocale) {
+  zrtest::DecimalCommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << locale.Problem();
+  struct Row {
+    uint32_t id, key;
+    const char* text;
+    double stored;
+    const char* readBack;
+  } rows[] = {{33437, 0x829D, "F5.6", 5.6, "F5.6"},   {33437, 0x829D, "F1.7", 1.7, "F1.7"},
+              {33434, 0x829A, "0.5", 0.5, "1/2"},     {33434, 0x829A, "1/2.5", 0.4, "1/2.5"},
+              {33434, 0x829A, " 1/250", 0.004, "1/250"}, {33434, 0x829A, "2.5", 2.5, "2.5"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    store->Clear();
+    PutDouble(r.key, 1.0);
+    ASSERT_EQ(Build(), kZrflOk);
+    std::string text = r.text;
+    Query set(r.id, static_cast<uint32_t>(text.size() + 1));
+    std::memcpy(set.storage.data(), text.c_str(), text.size() + 1);
+    ASSERT_EQ(table.Find(static_cast<int32_t>(r.id))->Set(set.w), kZrflOk);
+    double stored = 0;
+    ASSERT_EQ(store->GetValue(r.key, 4, 8, &stored, 0), nullptr);
+    EXPECT_DOUBLE_EQ(stored, r.stored);
+    Query back(r.id, 0);
+    ASSERT_EQ(Read(r.id, &back), kZrflOk);
+    EXPECT_EQ(back.Text(), r.readBack);
+  }
 }
 
 TEST_F(Properties, ToneCurveLayout) {

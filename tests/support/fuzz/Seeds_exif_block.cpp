@@ -1,6 +1,7 @@
 // Seeds of the TIFF directories and maker notes read as the Exif block of a
 // JPEG file: the TIFF structures the APP1 segment carries after "Exif\0\0".
 #include "support/fuzz/FuzzSeedParts.h"
+#include "support/rewrite/RewriteFixtures.h"
 
 namespace zrfuzz {
 
@@ -14,6 +15,7 @@ SeedList Seeds_exif_block() {
   }
   out.push_back(ExifStructure(false, MakerNoteCompact(), {}));
   out.push_back(ExifStructure(false, {}, {}));
+  for (bool big : {false, true}) out.push_back(rewritetest::PhoneGpsExif(big));
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Seeds of the JPEG rewrite target: files with every metadata segment the
 // rewrite regenerates, one whose Photoshop block lies about a size, camera
-// files with a maker note in each layout, and two Exif APP1 segments.
+// files with a maker note in each layout, two Exif APP1 segments, and a
+// phone's file with an empty IPTC resource and GPS values written as text.
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,8 @@ std::vector<std::vector<uint8_t>> Seeds_jpeg_rewrite() {
   icc.push_back(1);
   icc.resize(icc.size() + 128, 0x20);
   seeds.push_back(InsertBefore(base, 0xDB, jpegfix::Segment(0xFFE2, icc)));
+  seeds.push_back(InsertBefore(InsertBefore(base, 0xDB, PhotoshopEmptyIptcSegment()), 0xDB,
+                               ExifSegment(PhoneGpsExif(true))));
   const NoteLayout layouts[] = {NoteLayout::kPlain, NoteLayout::kOwnHeader, NoteLayout::kUnknownVersion,
                                 NoteLayout::kCompact, NoteLayout::kImplausible};
   for (NoteLayout layout : layouts) {

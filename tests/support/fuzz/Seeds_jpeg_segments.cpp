@@ -2,6 +2,7 @@
 // carrying each metadata segment the reader knows.
 #include "support/fuzz/FuzzSeedParts.h"
 #include "support/jpeg/JpegFixture.h"
+#include "support/rewrite/RewriteFixtures.h"
 
 namespace zrfuzz {
 
@@ -21,6 +22,8 @@ SeedList Seeds_jpeg_segments() {
   out.push_back(jpegfix::InsertAfterSoi(base, IccSegments(profile, 3), true));
   out.push_back(jpegfix::InsertAfterSoi(base, PhotoshopSegment(false), true));
   out.push_back(jpegfix::InsertAfterSoi(bare, PhotoshopSegment(true)));
+  const Bytes phone = jpegfix::Segment(0xFFE1, ExifPayload(rewritetest::PhoneGpsExif(false)));
+  out.push_back(jpegfix::InsertAfterSoi(base, Join({rewritetest::PhotoshopEmptyIptcSegment(), phone}), true));
   out.push_back(jpegfix::InsertAfterSoi(bare, JfifThumbnailSegment()));
   for (uint8_t code : {0x10, 0x11, 0x13}) out.push_back(jpegfix::InsertAfterSoi(bare, JfxxSegment(code)));
   out.push_back(jpegfix::InsertAfterSoi(base, Join({ImageInfoSegment(), CommentSegment("a comment")}), true));

@@ -34,6 +34,10 @@ std::vector<uint8_t> PhotoshopSegment(const std::vector<std::vector<uint8_t>>& r
   return jpegfix::Segment(0xFFED, payload);
 }
 
+std::vector<uint8_t> PhotoshopEmptyIptcSegment() {
+  return PhotoshopSegment({PhotoshopResource(0x0425, std::vector<uint8_t>(16, 0x5A)), PhotoshopResource(0x0404, {})});
+}
+
 const std::vector<uint8_t>& SmallIptc() {
   static const std::vector<uint8_t> kIptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02, 0x19, 0x00, 0x03, 'o', 'n', 'e'};
   return kIptc;
@@ -151,6 +155,24 @@ std::vector<uint8_t> CameraExif(NoteLayout layout, bool big, const std::string& 
   b.Short(ifd1, 259, {6});
   b.BlobPointers(ifd1, 513, {t});
   b.Long(ifd1, 514, {static_cast<uint32_t>(thumb.size())});
+  return b.Build();
+}
+
+std::vector<uint8_t> PhoneGpsExif(bool big) {
+  tifftest::TiffBuilder b(big);
+  const int ifd0 = b.AddIfd(), gps = b.AddIfd();
+  b.Ascii(ifd0, 271, "Phone");
+  b.IfdPointer(ifd0, 34853, gps);
+  b.Bytes(gps, 0, tifftest::kByte, {2, 2, 0, 0});
+  b.Ascii(gps, 1, "N");
+  b.Ascii(gps, 2, "52,00000,50,00000,34,01180");
+  b.Ascii(gps, 3, "east");
+  b.Ascii(gps, 4, "13 degrees 24 minutes");
+  b.Rational(gps, 6, {{35, 0}});
+  b.Ascii(gps, 7, "12:34:56");
+  b.Ascii(gps, 20, "52.5 13.25 0");
+  b.Ascii(gps, 22, "13/1,24/1,105/10");
+  b.Ascii(gps, 29, "2024:05:06");
   return b.Build();
 }
 

@@ -15,6 +15,9 @@ std::vector<uint8_t> InsertBefore(const std::vector<uint8_t>& jpeg, uint8_t mark
 // padded to even) and an APP13 segment holding resources.
 std::vector<uint8_t> PhotoshopResource(uint16_t id, const std::vector<uint8_t>& data, const std::string& name = "");
 std::vector<uint8_t> PhotoshopSegment(const std::vector<std::vector<uint8_t>>& resources);
+// Photoshop's APP13 of a picture without IPTC: a digest (0x0425) and an
+// empty IPTC resource.
+std::vector<uint8_t> PhotoshopEmptyIptcSegment();
 // A small IPTC-NAA block: record version and the keyword "one".
 const std::vector<uint8_t>& SmallIptc();
 // An APP1 Exif segment holding a TIFF structure.
@@ -34,6 +37,12 @@ std::vector<uint8_t> CameraMakerNote(NoteLayout layout, bool bigEndian);
 // 8 x 4 grey strip makes IFD0 an image (a TIFF file).
 std::vector<uint8_t> CameraExif(NoteLayout layout, bool bigEndian, const std::string& make = "Zerin",
                                 bool withStrip = false);
+// A phone's TIFF/Exif structure: IFD0 with Make and a GPS directory whose
+// values are texts: a latitude with decimal commas (which the reader
+// converts), a longitude and destination coordinates it keeps as they
+// stand, an unknown reference letter and a time, beside the version and an
+// altitude with a zero denominator.
+std::vector<uint8_t> PhoneGpsExif(bool bigEndian);
 // A width x height JPEG with a JFXX thumbnail, an Exif block (IFD0 text,
 // ISO, an IFD1 thumbnail) and a Photoshop thumbnail and IPTC resource.
 std::vector<uint8_t> ThumbnailJpeg(int width = 200, int height = 150);
