@@ -1,13 +1,12 @@
 #include "tiffmeta/CZrIfd.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/ZrAsciiCase.h"
 #include "filelib/core/ZrInfoTypes.h"
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
@@ -687,8 +686,7 @@ IPlavexError* CZrIfd::ModelConvertsTag92(bool* converts, long source) {
   if (err) return PLAVEX_ADD(source, err);
   if (model.size() > 257) model[256] = 0;
   const char* m = model.data();
-  *converts = strcasecmp(m, "ZERIN R7Q") == 0 || strcasecmp(m, "ZERIN R7S") == 0 ||
-              strcasecmp(m, "Mod ZERIN R7S") == 0;
+  *converts = ZrEqualNoCase(m, "ZERIN R7Q") || ZrEqualNoCase(m, "ZERIN R7S") || ZrEqualNoCase(m, "Mod ZERIN R7S");
   return nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "develop/pipeline/ZrCameraFunctions.h"
 
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "develop/pipeline/ZrPipelineKeys.h"
 #include "filelib/core/CZrFileStream.h"
 #include "filelib/core/IZrImageInfo.h"
+#include "filelib/core/ZrAsciiCase.h"
 #include "filelib/core/ZrInfoTypes.h"
 #include "plavex/IPlavexImage.h"
 #include "plavex/PlavexColorSpace.h"
@@ -108,7 +108,7 @@ uint16_t GetCameraModelFamily(const IZrImageInfo* info) {
   if (size == 0 || size > kModelBytes) return 0;
   if (!ZrTakeInfoValue(info, kZrKeyModel, kZrTypeText, size, model)) return 0;
   for (uint32_t i = 0; i < kModelBytes && model[i]; ++i)
-    model[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(model[i])));
+    model[i] = static_cast<char>(ZrAsciiUpper(static_cast<unsigned char>(model[i])));
   for (const FamilyPrefix& p : kPrefixes)
     if (StartsWith(model, p.text)) return p.family;
   // The compact models: their family letter and a digit, or "PV ".

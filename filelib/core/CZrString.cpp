@@ -2,16 +2,14 @@
 
 #include <cstring>
 
+#include "filelib/core/ZrAsciiCase.h"
+
 namespace {
 
 // Copies count bytes, ranges may overlap.
 void CopyBytes(const char* src, char* dst, uint32_t count) {
   if (count) std::memmove(dst, src, count);
 }
-
-// ASCII letters folded to upper case, as the C locale folds them, whatever
-// locale the host has set; other bytes compare as they are.
-unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
 }  // namespace
 
@@ -127,7 +125,7 @@ int CZrString::CompareNoCase(const char* text, int n) const {
   const unsigned char* a = reinterpret_cast<const unsigned char*>(GetBuffer());
   const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
   for (int i = 0; i < n; ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return 0;
+    if (ZrAsciiUpper(a[i]) != ZrAsciiUpper(b[i])) return 0;
   }
   return 1;
 }

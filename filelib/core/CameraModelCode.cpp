@@ -1,10 +1,9 @@
 #include "filelib/core/CameraModelCode.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "filelib/core/IZrImageInfo.h"
+#include "filelib/core/ZrAsciiCase.h"
 
 namespace {
 
@@ -32,11 +31,11 @@ const ModelRow kOthers[] = {
 
 uint32_t CameraModelCodeOfText(const char* model) {
   for (const ModelRow& row : kBodies) {
-    if (strcasecmp(model, row.text) == 0) return row.code;
+    if (ZrEqualNoCase(model, row.text)) return row.code;
   }
   if (model[0] == 'P' && model[1] >= '0' && model[1] <= '9') return 512;
   for (const ModelRow& row : kOthers) {
-    if (strcasecmp(model, row.text) == 0) return row.code;
+    if (ZrEqualNoCase(model, row.text)) return row.code;
   }
   return 0;
 }

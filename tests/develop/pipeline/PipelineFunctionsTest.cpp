@@ -19,6 +19,7 @@
 #include "develop/pipeline/ZrnChainMappings.h"
 #include "devfilters/debayer/CDeBayerBase.h"
 #include "support/develop/SettingsRecord.h"
+#include "support/filelib/DotlessILocale.h"
 
 namespace {
 
@@ -78,15 +79,31 @@ class CameraFunctions : public pipetest::PipelineFixture {
   }
 };
 
+namespace {
+struct FamilyCase {
+  const char* model;
+  uint16_t family;
+};
+const FamilyCase kFamilyCases[] = {
+    {"zerin r7s with more words", 0x102}, {"ZERIN R7", 0},          {"ZERIN R7 ", 0x101},
+    {"ZERIN R7Q", 0x103},                 {"ZERIN R500 X", 0x401},  {"P8410", 0x202},
+    {"P9", 0x200},                        {"PV", 0},                {"PV 1", 0x200},
+    {"ZERIN T26  ", 0x104},               {"zerin t26  ", 0x104},   {"ZERIN T26 ", 0},
+    {"", 0}};
+}  // namespace
+
 TEST_F(CameraFunctions, ModelFamiliesArePrefixesOfTheUpperCasedModel) {
-  const struct {
-    const char* model;
-    uint16_t family;
-  } cases[] = {{"zerin r7s with more words", 0x102}, {"ZERIN R7", 0}, {"ZERIN R7 ", 0x101}, {"ZERIN R7Q", 0x103},
-               {"ZERIN R500 X", 0x401},           {"P8410", 0x202}, {"P9", 0x200},        {"PV", 0},
-               {"PV 1", 0x200},                   {"ZERIN T26  ", 0x104}, {"zerin t26  ", 0x104},
-               {"ZERIN T26 ", 0},                 {"", 0}};
-  for (const auto& c : cases) {
+  for (const FamilyCase& c : kFamilyCases) {
+    SetText(kZrKeyModel, c.model);
+    EXPECT_EQ(GetCameraModelFamily(store), c.family) << c.model;
+  }
+}
+
+// A host locale that folds 'i' up to a dotted capital changes no family.
+TEST_F(CameraFunctions, ModelFamiliesUnderAHostLocaleThatFoldsIApart) {
+  zrtest::DotlessILocale locale;
+  if (!locale.Active()) GTEST_SKIP() << locale.Problem();
+  for (const FamilyCase& c : kFamilyCases) {
     SetText(kZrKeyModel, c.model);
     EXPECT_EQ(GetCameraModelFamily(store), c.family) << c.model;
   }
