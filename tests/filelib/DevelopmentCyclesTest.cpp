@@ -14,6 +14,7 @@
 #include "filelib/DevelopmentEntryFixture.h"
 #include "filelib/SessionProfileFolder.h"
 #include "support/develop/DevelopFiles.h"
+#include "support/develop/PictureDetail.h"
 #include "support/develop/SettingsRecord.h"
 #include "support/jpeg/JpegFixture.h"
 #include "support/session/SessionFixture.h"
@@ -109,7 +110,9 @@ TEST(DevelopmentCycles, RawFilesLeaveNothingBehindEither) {
     const uint32_t h = e.Open(raw);
     ASSERT_NE(h, 0u);
     int r = -1;
-    EXPECT_FALSE(e.DeliverAll(h, nullptr, &r).empty());
+    devtest::Description d;
+    const std::vector<uint8_t> image = e.DeliverAll(h, &d, &r);
+    EXPECT_TRUE(devtest::HasDetail(image, d.bytes, d.Samples()));
     EXPECT_EQ(r, 0);
     // Two files at once share the state; it goes with the last.
     const uint32_t second = e.Open(raw);

@@ -23,6 +23,8 @@ typedef int32_t(ZR_STDCALL* Callback)(uint32_t step, uint32_t total, uint32_t us
 
 struct Description {
   uint32_t width = 0, height = 0, bytes = 0, channels = 0;
+  // Samples per pixel of the channel code: grey, CMYK or RGB.
+  uint32_t Samples() const { return channels == 2 ? 1 : channels == 0x22 ? 4 : 3; }
 };
 
 class DevelopmentEntry {
@@ -96,8 +98,7 @@ class DevelopmentEntry {
     int r = Describe(handle, &desc);
     std::vector<uint8_t> out;
     if (r == 0) {
-      const uint32_t channels = desc.channels == 2 ? 1 : desc.channels == 0x22 ? 4 : 3;
-      out.assign(static_cast<size_t>(desc.width) * desc.height * desc.bytes * channels, 0);
+      out.assign(static_cast<size_t>(desc.width) * desc.height * desc.bytes * desc.Samples(), 0);
       uint32_t written = 0;
       r = Deliver(handle, 0, 0, desc.width, desc.height, out.data(), &written);
       if (r != 0 || written != out.size()) out.clear();

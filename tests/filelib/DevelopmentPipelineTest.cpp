@@ -13,6 +13,7 @@
 
 #include "filelib/DevelopmentEntryFixture.h"
 #include "support/develop/DevelopFiles.h"
+#include "support/develop/PictureDetail.h"
 #include "support/develop/SettingsRecord.h"
 #include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
@@ -52,9 +53,7 @@ std::vector<uint8_t> MakeFile(const FileCase& c) {
 }
 
 // The bytes per pixel of a description.
-size_t PixelBytes(const Description& d) {
-  return static_cast<size_t>(d.bytes) * (d.channels == 2 ? 1 : d.channels == 0x22 ? 4 : 3);
-}
+size_t PixelBytes(const Description& d) { return static_cast<size_t>(d.bytes) * d.Samples(); }
 
 // Command 18 delivers exactly the described size: the whole region works,
 // one more column or row is refused.
@@ -164,15 +163,17 @@ std::vector<uint8_t> RichRawFile() {
       devtest::RawSpec("ZERIN R7S", kRawWidth, kRawHeight, RichRecord(kRawWidth - 12, kRawHeight - 12)));
 }
 
-// The rich raw file delivered whole through a started library.
+// The rich raw file delivered whole through a started library: a picture
+// with detail, or the comparisons below would compare flat fields.
 void DeliverRich(DevelopmentEntry* e, std::vector<uint8_t>* image) {
   ASSERT_TRUE(e->started);
   const uint32_t h = e->Open(RichRawFile());
   ASSERT_NE(h, 0u);
   int r = -1;
-  *image = e->DeliverAll(h, nullptr, &r);
+  Description d;
+  *image = e->DeliverAll(h, &d, &r);
   ASSERT_EQ(r, 0);
-  ASSERT_FALSE(image->empty());
+  ASSERT_TRUE(devtest::HasDetail(*image, d.bytes, d.Samples()));
 }
 
 TEST(DevelopmentDelivery, TileSizesGiveTheSameImage) {
@@ -199,6 +200,7 @@ TEST(DevelopmentDelivery, RegionsInAnyOrderFillTheirPlaceOnly) {
   int r = -1;
   const std::vector<uint8_t> whole = e.DeliverAll(h, &d, &r);
   ASSERT_EQ(r, 0);
+  ASSERT_TRUE(devtest::HasDetail(whole, d.bytes, d.Samples()));
   const size_t px = PixelBytes(d), row = d.width * px;
   // Four quarters, last first, into buffers with guard bytes around them.
   const long mx = d.width / 2 + 3, my = d.height / 2 - 2;

@@ -93,7 +93,7 @@ TEST_F(ChainSettings, AnOrientationChangeLeavesTheStagesAboveTheTransform) {
   ASSERT_TRUE(Ok(Settings(0, 0, 6)));
   EXPECT_TRUE(above.entries.empty());
   EXPECT_FALSE(below.entries.empty());
-  EXPECT_TRUE(Slot(C::kSlotTransform)->IsEnabled());
+  EXPECT_TRUE(Enabled(C::kSlotTransform));
   long w = 0, h = 0;
   ASSERT_TRUE(Ok(Output()->GetSize(&w, &h)));
   EXPECT_EQ(w, 30);  // the 40 x 30 development turned

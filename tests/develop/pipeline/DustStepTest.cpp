@@ -83,10 +83,10 @@ class DustStep : public pipetest::PipelineFixture {
 
 TEST_F(DustStep, TheMapsShadowsAreLiftedAndTheRestStaysAsItWas) {
   const Picture plain = DevelopRecord({});
-  EXPECT_FALSE(Slot(C::kSlotDust)->IsEnabled());
+  EXPECT_FALSE(Enabled(C::kSlotDust));
   const Picture cleaned = DevelopRecord(DustRecord(MapBlob()));
   ASSERT_EQ(cleaned.pixels.size(), plain.pixels.size());
-  EXPECT_TRUE(Slot(C::kSlotDust)->IsEnabled());
+  EXPECT_TRUE(Enabled(C::kSlotDust));
   // The first shadow's core was darkened to 30/128 of its light: at least
   // half of what it lacks against the rows above comes back.
   const double before = Mean(plain, 38, 38, 43, 43), after = Mean(cleaned, 38, 38, 43, 43);

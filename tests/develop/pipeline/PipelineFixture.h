@@ -32,9 +32,17 @@ inline std::string UnixPath(std::string path) {
 struct Picture {
   std::vector<uint8_t> pixels;
   long width = 0, height = 0, rowBytes = 0;
+  // A sample; one outside the picture (an empty one after a failed
+  // development) is a failure and reads as 0.
   uint16_t At(long x, long y, int c) const {
+    const long at = y * rowBytes + (x * 3 + c) * 2;
+    if (x < 0 || y < 0 || x >= width || y >= height || at < 0 || static_cast<size_t>(at) + 2 > pixels.size()) {
+      ADD_FAILURE() << "sample (" << x << ", " << y << ", " << c << ") outside the " << width << " x " << height
+                    << " picture";
+      return 0;
+    }
     uint16_t v;
-    std::memcpy(&v, pixels.data() + y * rowBytes + (x * 3 + c) * 2, 2);
+    std::memcpy(&v, pixels.data() + at, 2);
     return v;
   }
 };
@@ -129,6 +137,13 @@ class PipelineFixture : public testing::Test {
     return p;
   }
   CPlavexFilterBase* Slot(int slot) { return chain->GetPipeline() ? chain->GetPipeline()->GetSlot(slot) : nullptr; }
+  // Whether the slot's filter is enabled; a missing filter (no pipeline
+  // built) is a failure and reads as not enabled.
+  bool Enabled(int slot) {
+    CPlavexFilterBase* filter = Slot(slot);
+    if (!filter) ADD_FAILURE() << "no filter in slot " << slot;
+    return filter && filter->IsEnabled();
+  }
   // The output description with the given size, orientation and bytes.
   IPlavexError* Settings(uint32_t width, uint32_t height, uint32_t orientation, uint32_t bytes = 0,
                          ZrnOutputProfile* profile = nullptr) {

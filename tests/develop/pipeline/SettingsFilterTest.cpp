@@ -114,16 +114,16 @@ TEST_F(SettingsFilter, NoiseReductionLowersTheChromaNoiseAtFullResolution) {
   const Picture plain = DevelopRecord({});
   const std::string profile = chain->GetDefaultOutputProfile();
   const Picture smooth = DevelopRecord(NoiseRecord(false));
-  EXPECT_TRUE(Slot(C::kSlotColourNoise)->IsEnabled());
-  EXPECT_TRUE(Slot(C::kSlotLab)->IsEnabled());
-  EXPECT_FALSE(Slot(C::kSlotFineEdge)->IsEnabled());
+  EXPECT_TRUE(Enabled(C::kSlotColourNoise));
+  EXPECT_TRUE(Enabled(C::kSlotLab));
+  EXPECT_FALSE(Enabled(C::kSlotFineEdge));
   const std::vector<cmsCIELab> a = ToLab(plain, profile, INTENT_RELATIVE_COLORIMETRIC);
   const std::vector<cmsCIELab> b = ToLab(smooth, profile, INTENT_RELATIVE_COLORIMETRIC);
   ASSERT_FALSE(a.empty());
   EXPECT_LT(ChromaVariance(b, 4, 20), 0.7 * ChromaVariance(a, 4, 20));
   // Fine edge changes the edges on top of that.
   const Picture edged = DevelopRecord(NoiseRecord(true));
-  EXPECT_TRUE(Slot(C::kSlotFineEdge)->IsEnabled());
+  EXPECT_TRUE(Enabled(C::kSlotFineEdge));
   EXPECT_NE(edged.pixels, smooth.pixels);
 }
 
@@ -132,12 +132,12 @@ TEST_F(SettingsFilter, NoiseReductionStaysOffInTheDraftPipelineAndOnAReducedSour
   const ZrnOutputOptions draft = {ZrnOutputOptions::kSize, 1, 0, 0, 0};
   ASSERT_TRUE(Ok(chain->SetOutputOptions(&draft)));
   for (int slot : {C::kSlotColourNoise, C::kSlotFineEdge, C::kSlotLab, C::kSlotVignette})
-    EXPECT_FALSE(Slot(slot)->IsEnabled()) << slot;
+    EXPECT_FALSE(Enabled(slot)) << slot;
   // The stored image twice as wide as the source: a half-size development.
   SetInt(kZrKeyWidth, 2 * kW + 12);
   DevelopRecord(NoiseRecord(true));
-  EXPECT_FALSE(Slot(C::kSlotColourNoise)->IsEnabled());
-  EXPECT_FALSE(Slot(C::kSlotFineEdge)->IsEnabled());
+  EXPECT_FALSE(Enabled(C::kSlotColourNoise));
+  EXPECT_FALSE(Enabled(C::kSlotFineEdge));
 }
 
 TEST_F(SettingsFilter, CameraSharpeningFollowsTheTableAndNoneSwitchesItOff) {
@@ -146,6 +146,7 @@ TEST_F(SettingsFilter, CameraSharpeningFollowsTheTableAndNoneSwitchesItOff) {
   SetInt(0x80006, 2);  // NORMAL
   DevelopRecord({});
   CUnsharpMaskFilter* usm = static_cast<CUnsharpMaskFilter*>(Slot(C::kSlotSharpening));
+  ASSERT_NE(usm, nullptr);
   ASSERT_TRUE(usm->IsEnabled());
   // Level 29: amount 30, threshold 13, radius 3 (0.6 at full size).
   EXPECT_DOUBLE_EQ(usm->GetThreshold(), 13.0);
@@ -153,7 +154,7 @@ TEST_F(SettingsFilter, CameraSharpeningFollowsTheTableAndNoneSwitchesItOff) {
   EXPECT_DOUBLE_EQ(usm->GetPower(), 1.5);
   SetInt(0x80006, 0);  // NONE
   DevelopRecord({});
-  EXPECT_FALSE(Slot(C::kSlotSharpening)->IsEnabled());
+  EXPECT_FALSE(Enabled(C::kSlotSharpening));
 }
 
 TEST_F(SettingsFilter, LumevoAndFisheyeComeOnWithTheirRecords) {
@@ -162,6 +163,7 @@ TEST_F(SettingsFilter, LumevoAndFisheyeComeOnWithTheirRecords) {
   lumevo.withLumevo = true;
   const Picture rendered = DevelopRecord(lumevo.Bytes());
   CFltLumevo* filter = static_cast<CFltLumevo*>(Slot(C::kSlotLumevo));
+  ASSERT_NE(filter, nullptr);
   EXPECT_TRUE(filter->IsEnabled());
   EXPECT_FALSE(filter->NeedsUpdate());
   EXPECT_NE(rendered.pixels, plain.pixels);
@@ -176,6 +178,7 @@ TEST_F(SettingsFilter, LumevoAndFisheyeComeOnWithTheirRecords) {
   fisheye.fisheye.m_alternateProjection = true;
   const Picture mapped = DevelopRecord(fisheye.Bytes());
   CFisheyeFilter* fish = static_cast<CFisheyeFilter*>(Slot(C::kSlotFisheye));
+  ASSERT_NE(fish, nullptr);
   EXPECT_TRUE(fish->IsEnabled());
   EXPECT_EQ(fish->GetMode(), 5);
   EXPECT_TRUE(fish->GetAlternateProjection());
@@ -209,7 +212,7 @@ TEST_F(SettingsFilter, ACustomOutputProfileConvertsThePlainOutput) {
   ZrnOutputProfile profile = {ZrnOutputProfile::kSize, 1, 1, {}};
   std::memcpy(profile.path, adobe.c_str(), adobe.size() + 1);
   ASSERT_TRUE(Ok(Settings(0, 0, 1, 0, &profile)));
-  EXPECT_TRUE(Slot(C::kSlotTarget)->IsEnabled());
+  EXPECT_TRUE(Enabled(C::kSlotTarget));
   Picture converted;
   converted.pixels = zrtest::ReadImage(Output(), &converted.rowBytes);
   converted.width = kW;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "devfilters/lens/CFisheyeFilter.h"
+#include "framework/base/ZrErrorCodes.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/TempFolder.h"
 #include "support/lens/LensFileBuilder.h"
@@ -109,7 +110,7 @@ TEST_F(LensCache, IdleEntriesAreKeptUpToTheLimit) {
   EXPECT_EQ(cache.GetIdleCount(), 0);
   holder.Release();
   // Another model takes the idle entry; its load fails and the entry goes.
-  EXPECT_NE(cache.GetLensInfo(CFisheyeFilter::CLensCriteria(5), holder), nullptr);
+  EXPECT_EQ(ErrorCode(cache.GetLensInfo(CFisheyeFilter::CLensCriteria(5), holder)), zrerr::kUnsupported);
   EXPECT_EQ(holder.Get(), nullptr);
   EXPECT_EQ(cache.GetEntryCount(), 0);
   EXPECT_EQ(cache.GetIdleCount(), 0);

@@ -16,9 +16,18 @@ namespace devtest {
 std::vector<uint8_t> JpegWithSettings(const std::vector<uint8_t>& jpeg, const std::string& model,
                                       const std::vector<uint8_t>& settings, uint16_t orientation = 1);
 
-// A raw file of the camera-body model with the mosaic width x height of
-// smooth samples and noise, BitsPerSample 12 (the camera's own raw data),
-// white-balance levels red and blue, and the settings record.
+// A camera body's 12-bit mosaic of width x height under the pattern red,
+// green / green, blue: twelve colour patches with dark seams between them,
+// a diagonal edge that darkens one side, fine stripes on the other, and a
+// little noise; white-balanced by the levels RawSpec stores.
+std::vector<uint16_t> DetailSamples(uint32_t width, uint32_t height, uint32_t seed = 1);
+// The raw files' curve: 12-bit samples to the De-Bayer's 12-bit range,
+// with a slight bend.
+std::vector<uint16_t> DevelopCurve();
+
+// A raw file of the camera-body model with the mosaic of DetailSamples and
+// DevelopCurve, BitsPerSample 12 (the camera's own raw data), white-balance
+// levels red and blue, and the settings record.
 rawtest::RawFileSpec RawSpec(const std::string& model, uint32_t width, uint32_t height,
                              const std::vector<uint8_t>& settings = {}, uint32_t seed = 1);
 

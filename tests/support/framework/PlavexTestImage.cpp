@@ -53,7 +53,7 @@ IPlavexImage* MakeImage(IPlavexManager* manager, long width, long height, long c
 std::vector<uint8_t> ReadImage(const IPlavexDataSource* source, long* rowBytes) {
   std::vector<uint8_t> out;
   long width = 0, height = 0, colorSpace = 0, tileSize = 0, tileRowBytes = 0;
-  if (Failed(source->GetSize(&width, &height)) || Failed(source->GetColorSpace(&colorSpace)) ||
+  if (!source || Failed(source->GetSize(&width, &height)) || Failed(source->GetColorSpace(&colorSpace)) ||
       Failed(source->GetTileSize(&tileSize)) || Failed(source->GetRowBytes(&tileRowBytes)))
     return out;
   long bits = IPlavexDataSource::GetBitsPerPixel(colorSpace);

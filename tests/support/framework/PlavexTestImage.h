@@ -22,7 +22,7 @@ IPlavexImage* MakeImage(IPlavexManager* manager, long width, long height, long c
                         const PixelFill& fill);
 
 // The image's pixels as rows of GetAlignedRowBytes(width) bytes; rowBytes
-// receives that row length. Empty on failure.
+// receives that row length. Empty on failure and for a null source.
 std::vector<uint8_t> ReadImage(const IPlavexDataSource* source, long* rowBytes);
 
 // Releases an error chain and tells whether there was one (for EXPECT_FALSE).
