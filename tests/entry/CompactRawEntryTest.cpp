@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/filelib/EntryModule.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
 #include "support/filelib/TempFolder.h"
@@ -20,19 +21,9 @@
 #include "support/raw/RawFileBuilder.h"
 #include "zrwin/zrabi.h"
 
-typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
-
 namespace {
 
-void* Module() {
-  static void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
-  return module;
-}
-
-int Call(int command, uint32_t* block) {
-  static ZrflEntryFn entry = reinterpret_cast<ZrflEntryFn>(dlsym(Module(), "Zrfl_Entry"));
-  return entry(command, block);
-}
+int Call(int command, uint32_t* block) { return zrtest::EntryModule()(command, block); }
 
 long ResidentKiB() {
   long pages = 0, resident = 0;
@@ -68,7 +59,7 @@ class CompactRawEntry : public ::testing::Test {
  protected:
   CompactRawEntry() : tmpEnv("TMPDIR", tmp.Path().c_str()) {}
   void SetUp() override {
-    ASSERT_NE(Module(), nullptr) << dlerror();
+    ASSERT_NE(zrtest::EntryModule(), nullptr) << dlerror();
     zrtest::StartBlock start(zrtest::StartBlock::kVersion, 128u << 20);
     ASSERT_EQ(Call(1, start.Data()), 0);
   }

@@ -12,13 +12,12 @@
 
 #include "../filelib/SessionProfileFolder.h"
 #include "plavex/IPlavexManager.h"
+#include "support/filelib/EntryModule.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
 #include "support/filelib/TempFolder.h"
 #include "support/jpeg/JpegFixture.h"
 #include "zrwin/zrabi.h"
-
-typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
 
 using zrtest::ScopedEnv;
 using zrtest::StartBlock;
@@ -26,16 +25,9 @@ using zrtest::TempFolder;
 
 namespace {
 
-ZrflEntryFn LookUpEntry() {
-  void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
-  if (!module) return nullptr;
-  return reinterpret_cast<ZrflEntryFn>(dlsym(module, "Zrfl_Entry"));
-}
+using zrtest::ZrflEntryFn;
 
-ZrflEntryFn Entry() {
-  static ZrflEntryFn entry = LookUpEntry();
-  return entry;
-}
+ZrflEntryFn Entry() { return zrtest::EntryModule(); }
 
 int Zrfl_Entry(int command, uint32_t* block) { return Entry()(command, block); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../filelib/SessionProfileFolder.h"
+#include "support/filelib/EntryModule.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
 #include "support/filelib/TempFolder.h"
@@ -23,17 +24,9 @@
 #include "support/tools/ExternalTool.h"
 #include "zrwin/zrabi.h"
 
-typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
-
 namespace {
 
-ZrflEntryFn Entry() {
-  static ZrflEntryFn entry = [] {
-    void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
-    return module ? reinterpret_cast<ZrflEntryFn>(dlsym(module, "Zrfl_Entry")) : nullptr;
-  }();
-  return entry;
-}
+zrtest::ZrflEntryFn Entry() { return zrtest::EntryModule(); }
 
 int Call(int command, uint32_t* block) { return Entry()(command, block); }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../filelib/SessionProfileFolder.h"
+#include "support/filelib/EntryModule.h"
 #include "support/icc/LcmsReference.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
@@ -33,8 +34,6 @@
 #include "support/tools/ExternalTool.h"
 #include "zrwin/zrabi.h"
 
-typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
-
 using zrtest::ScopedEnv;
 using zrtest::StartBlock;
 using zrtest::TempFolder;
@@ -44,13 +43,7 @@ namespace {
 const char kAdobeProfile[] = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
 const int kWidth = 320, kHeight = 240;
 
-ZrflEntryFn Entry() {
-  static ZrflEntryFn entry = [] {
-    void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
-    return module ? reinterpret_cast<ZrflEntryFn>(dlsym(module, "Zrfl_Entry")) : nullptr;
-  }();
-  return entry;
-}
+zrtest::ZrflEntryFn Entry() { return zrtest::EntryModule(); }
 
 int Call(int command, uint32_t* block) { return Entry()(command, block); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../filelib/SessionProfileFolder.h"
+#include "support/filelib/EntryModule.h"
 #include "support/filelib/DecimalCommaLocale.h"
 #include "support/filelib/ScopedEnv.h"
 #include "support/filelib/StartBlock.h"
@@ -19,8 +20,6 @@
 #include "support/tiff/TiffBuilder.h"
 #include "zrwin/zrabi.h"
 
-typedef int(ZR_STDCALL* ZrflEntryFn)(int command, uint32_t* block);
-
 using tifftest::TiffBuilder;
 using zrtest::ScopedEnv;
 using zrtest::StartBlock;
@@ -28,13 +27,7 @@ using zrtest::TempFolder;
 
 namespace {
 
-ZrflEntryFn Entry() {
-  static ZrflEntryFn entry = [] {
-    void* module = dlopen(ZR_TEST_BIN_DIR "/libZrFileLib.so", RTLD_NOW);
-    return module ? reinterpret_cast<ZrflEntryFn>(dlsym(module, "Zrfl_Entry")) : nullptr;
-  }();
-  return entry;
-}
+zrtest::ZrflEntryFn Entry() { return zrtest::EntryModule(); }
 
 int Call(int command, uint32_t* block) { return Entry()(command, block); }
 
