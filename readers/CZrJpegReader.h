@@ -279,6 +279,11 @@ class CZrJpegReader : public IZrImageReader {
   double m_resolution = 0, m_rotation = 0;
   uint8_t m_mirror = 0;
   Thumbnail m_thumb;
+  // The places of the file's own that a rewrite with new images puts a
+  // thumbnail into besides an Exif block: a JFXX APP0 and a thumbnail
+  // resource of a Photoshop APP13.
+  bool m_jfxxSegment = false;
+  bool m_photoshopThumbnail = false;
 
   int32_t m_scanStart = 0;
   uint32_t m_parseState = 0;

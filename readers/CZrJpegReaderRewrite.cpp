@@ -144,9 +144,12 @@ IPlavexError* CZrJpegReader::RewriteSegmentLoop(IZrByteStream* output, const Rew
   bool iccWritten = false, infoWritten = false, photoshopWritten = false;
   const bool newImages = images.count != 0;
   // A file without a readable Exif block whose store now gives another
-  // block than when it was parsed: an Exif key was edited. A file without
-  // any Exif APP1 gets a new one after SOI and its APP0 segments; an Exif
-  // APP1 that could not be read is copied, so the edit cannot be carried.
+  // block than when it was parsed: an Exif key was edited. New images for
+  // such a file that has no JFXX segment or Photoshop thumbnail either
+  // would land nowhere. Either way a file without any Exif APP1 gets a new
+  // one after SOI and its APP0 segments (with the new thumbnail); an Exif
+  // APP1 that could not be read is copied, so the edit or the thumbnail
+  // cannot be carried.
   bool newExif = false;
   if (!m_exifReader) {
     std::vector<uint8_t> now;
@@ -156,6 +159,7 @@ IPlavexError* CZrJpegReader::RewriteSegmentLoop(IZrByteStream* output, const Rew
     } else {
       newExif = now != m_storedExifBlock;
     }
+    newExif = newExif || (newImages && !m_jfxxSegment && !m_photoshopThumbnail);
     if (newExif && m_exifOffset) return JERR(zrerr::kUnsupported);
   }
   for (;;) {
