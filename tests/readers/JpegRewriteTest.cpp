@@ -43,9 +43,9 @@ std::vector<uint8_t> Photoshop(const std::vector<std::vector<uint8_t>>& resource
 std::vector<uint8_t> ThumbnailFile() { return rewritetest::ThumbnailJpeg(); }
 std::vector<uint8_t> InfoData() { return zrtest::PatternBytes(100); }
 
-std::vector<uint8_t> ProfileBytes() {
+std::vector<uint8_t> ProfileBytes(const std::string& name = "ZRsRGB.icm") {
   zrtest::TempFolder none;
-  std::FILE* f = std::fopen((std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/ZRsRGB.icm").c_str(), "rb");
+  std::FILE* f = std::fopen((std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/" + name).c_str(), "rb");
   std::vector<uint8_t> bytes;
   if (!f) return bytes;
   int c;
@@ -925,6 +925,59 @@ TEST(JpegRewriteThumbnails, FileWithoutAPlaceGetsANewExifBlock) {
     Rewritten again = RewriteBytes(out.Bytes());
     ASSERT_EQ(0, again.code);
     EXPECT_EQ(t.exif, FindThumbnails(again.bytes).exif);
+  }
+}
+
+// A new Exif block does not call an image sRGB unless it is: a file with an
+// embedded profile, or a grey one, gets ColorSpace 65535 and no
+// interoperability index, and a second rewrite keeps them so. A file whose
+// own Exif block has no ColorSpace keeps getting sRGB and "R98" whatever
+// profile it carries.
+TEST(JpegRewrite, NewExifBlockIsUncalibratedForAProfileOrGrey) {
+  const std::vector<uint8_t> colour =
+      jpegfix::WithJfifDensity(jpegfix::Encode(jpegfix::Layout("420", 64, 48)), 1, 72, 72);
+  const std::vector<uint8_t> grey =
+      jpegfix::WithJfifDensity(jpegfix::Encode(jpegfix::Layout("grey", 64, 48)), 1, 72, 72);
+  const std::vector<uint8_t> profile = IccChunks(ProfileBytes("ZRAdobe.icm"), 1);
+  ASSERT_GT(profile.size(), 18u);
+  tifftest::TiffBuilder exif;
+  exif.Ascii(exif.AddIfd(), 271, "Maker");
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int32_t colourSpace;
+    bool r98;
+  };
+  const Case cases[] = {
+      {"colour", colour, 1, true},
+      {"colour with a profile", InsertBefore(colour, 0xDB, profile), 65535, false},
+      {"grey", grey, 65535, false},
+      {"own Exif block and a profile",
+       InsertBefore(jpegfix::InsertAfterSoi(colour, rewritetest::ExifSegment(exif.Build()), true), 0xDB, profile),
+       1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> out, again;
+    ASSERT_EQ(0, RewriteJpeg(c.file, {{315, "X"}}, &out));
+    ASSERT_EQ(0, RewriteJpeg(out, {{315, "Y"}}, &again));
+    for (const std::vector<uint8_t>* written : {&out, &again}) {
+      MemFile m(*written);
+      Store s;
+      CZrJpegReader reader(m.stream(), s.get());
+      ASSERT_OK(reader.Open());
+      int32_t value = 0;
+      ASSERT_OK(s.get()->GetValue(40961, kZrTypeInts, 4, &value, 0));
+      EXPECT_EQ(c.colourSpace, value);
+      if (!rewritetest::HaveTool("exiftool")) continue;
+      zrtest::TempFolder folder;
+      const std::string path = folder.Write("new.jpg", *written);
+      std::map<std::string, std::string> tags = rewritetest::ExifTags(path);
+      EXPECT_EQ(std::to_string(c.colourSpace), tags["ExifIFD:ColorSpace"]);
+      EXPECT_EQ(c.r98 ? "\"R98\"" : "", tags["InteropIFD:InteropIndex"]);
+      EXPECT_EQ("\"0100\"", tags["InteropIFD:InteropVersion"]);
+      EXPECT_TRUE(rewritetest::ExifWarnings(path).empty());
+    }
   }
 }
 
