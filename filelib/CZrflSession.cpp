@@ -7,6 +7,7 @@
 #include "develop/CZrExposureAdjustment.h"
 #include "develop/CZrSizeRes.h"
 #include "develop/CZrWBAdjustment.h"
+#include "develop/pipeline/CZrnFilterChain.h"
 #include "filelib/core/CZrFileStream.h"
 #include "filelib/properties/CZrHostInfoTable.h"
 #include "filelib/front/CZrImageFile.h"
@@ -260,6 +261,14 @@ ZrflResult CZrflSession::SetupAfterOpen(IPlavexManager* manager) {
   // The compact cameras' mosaic is developed by its raw source, which only
   // the compact models have: another model's opens for its metadata.
   if (m_colourSpace == plavex::kCsCompactMosaic && !IsCompactCamera(nullptr)) return kZrflOk;
+  // A camera body's mosaic develops only as the camera's own raw data
+  // (BitsPerSample 12): the pipeline would size another mosaic as stored,
+  // while the De-Bayer pass delivers it cropped. It opens for its metadata.
+  if (IsBodyMosaic()) {
+    bool raw = false;
+    if ((err = CZrnFilterChain::IsCameraRawData(m_store, &raw))) return TakeMappedError(&err);
+    if (!raw) return kZrflOk;
+  }
   return SetupDevelopment(manager);
 }
 

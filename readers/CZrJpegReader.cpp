@@ -75,6 +75,7 @@ void CZrJpegReader::Reset() {
   m_resolution = m_rotation = 0;
   m_mirror = 0;
   m_thumb = Thumbnail();
+  m_jfxxSegment = m_photoshopThumbnail = false;
   if (m_pendingInfo) {
     delete[] m_pendingInfo->data;
     delete m_pendingInfo;

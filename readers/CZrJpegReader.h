@@ -242,7 +242,12 @@ class CZrJpegReader : public IZrImageReader {
   // The Exif block (TIFF header first) that the store as it stands gives a
   // file without a readable block of its own, and the reader that writes it.
   IPlavexError* ComposeExifBlock(std::vector<uint8_t>* out);
-  void BeginNewExifBlock(CZrTiffReader* block) const;
+  // Sets block up as an Exif block made anew; an uncalibrated one does not
+  // claim sRGB where the store names no colour space.
+  void BeginNewExifBlock(CZrTiffReader* block, bool uncalibrated) const;
+  // Whether a new Exif block may call the image sRGB: a colour image the
+  // store gives no embedded profile.
+  bool IsSrgbImage() const;
   IPlavexError* RewriteJfxxSegment(IZrByteStream* output, const RewriteImages& images);
   IPlavexError* RewritePhotoshopWith(IZrByteStream* output, const RewriteImages& images);
   IPlavexError* RebuildPhotoshopSegment(IZrByteStream* output, IPlavexDataSource* thumbnail, const uint8_t* jpeg,
@@ -279,6 +284,11 @@ class CZrJpegReader : public IZrImageReader {
   double m_resolution = 0, m_rotation = 0;
   uint8_t m_mirror = 0;
   Thumbnail m_thumb;
+  // The places of the file's own that a rewrite with new images puts a
+  // thumbnail into besides an Exif block: a JFXX APP0 and a thumbnail
+  // resource of a Photoshop APP13.
+  bool m_jfxxSegment = false;
+  bool m_photoshopThumbnail = false;
 
   int32_t m_scanStart = 0;
   uint32_t m_parseState = 0;

@@ -80,16 +80,25 @@ IPlavexError* CZrJpegReader::RewriteSegments(IZrByteStream* output, const Rewrit
   return RewriteSegmentLoop(output, images);
 }
 
-void CZrJpegReader::BeginNewExifBlock(CZrTiffReader* block) const {
+void CZrJpegReader::BeginNewExifBlock(CZrTiffReader* block, bool uncalibrated) const {
   double resolution = 0;
   IPlavexError* err = m_store->GetValue(kZrKeyResolution, kZrTypeDoubles, 8, &resolution, 0);
   if (err) err->Release();
-  block->BeginEmptyExifBlock(!err && resolution > 0 ? resolution : 72.0);
+  block->BeginEmptyExifBlock(!err && resolution > 0 ? resolution : 72.0, uncalibrated);
+}
+
+// Without telling an embedded profile's colour space apart, only a colour
+// image without one is taken for sRGB.
+bool CZrJpegReader::IsSrgbImage() const {
+  const bool profile = m_store->HasKey(kZrKeyIccProfile, 0) && m_store->GetValueSize(kZrKeyIccProfile, 0) != 0;
+  return !profile && m_pixelFormat != plavex::kCsGrey8;
 }
 
 // Into a small block first (a store without Exif data gives a few hundred
 // bytes; a fresh 64 KiB block at every parse costs more than the writing),
-// then into one of the largest size a segment holds.
+// then into one of the largest size a segment holds. The block tells an
+// edit of the Exif keys, so it is composed with the sRGB defaults whatever
+// profile the store holds.
 IPlavexError* CZrJpegReader::ComposeExifBlock(std::vector<uint8_t>* out) {
   out->clear();
   ImageCheckRecordGuard guard(m_store);
@@ -103,7 +112,7 @@ IPlavexError* CZrJpegReader::ComposeExifBlock(std::vector<uint8_t>* out) {
       return JERR(zrerr::kOutOfMemory);
     }
     CZrTiffReader block(m_stream, m_store);
-    BeginNewExifBlock(&block);
+    BeginNewExifBlock(&block, false);
     CZrMemoryStream memory;
     int32_t end = 0;
     err = memory.SetBuffer(bytes.data(), size);
@@ -144,9 +153,12 @@ IPlavexError* CZrJpegReader::RewriteSegmentLoop(IZrByteStream* output, const Rew
   bool iccWritten = false, infoWritten = false, photoshopWritten = false;
   const bool newImages = images.count != 0;
   // A file without a readable Exif block whose store now gives another
-  // block than when it was parsed: an Exif key was edited. A file without
-  // any Exif APP1 gets a new one after SOI and its APP0 segments; an Exif
-  // APP1 that could not be read is copied, so the edit cannot be carried.
+  // block than when it was parsed: an Exif key was edited. New images for
+  // such a file that has no JFXX segment or Photoshop thumbnail either
+  // would land nowhere. Either way a file without any Exif APP1 gets a new
+  // one after SOI and its APP0 segments (with the new thumbnail); an Exif
+  // APP1 that could not be read is copied, so the edit or the thumbnail
+  // cannot be carried.
   bool newExif = false;
   if (!m_exifReader) {
     std::vector<uint8_t> now;
@@ -156,6 +168,7 @@ IPlavexError* CZrJpegReader::RewriteSegmentLoop(IZrByteStream* output, const Rew
     } else {
       newExif = now != m_storedExifBlock;
     }
+    newExif = newExif || (newImages && !m_jfxxSegment && !m_photoshopThumbnail);
     if (newExif && m_exifOffset) return JERR(zrerr::kUnsupported);
   }
   for (;;) {
@@ -164,7 +177,7 @@ IPlavexError* CZrJpegReader::RewriteSegmentLoop(IZrByteStream* output, const Rew
     if (marker < 0xFF00) return JERR(zrerr::kBadMarker);
     if (newExif && marker != 0xFFE0) {
       CZrTiffReader block(m_stream, m_store);
-      BeginNewExifBlock(&block);
+      BeginNewExifBlock(&block, !IsSrgbImage());
       if ((err = WriteExifSegment(output, &block, images))) return err;
       newExif = false;
     }

@@ -61,6 +61,7 @@ IPlavexError* CZrJpegReader::ReadJfifSegment() {
     return Skip(remaining);
   }
   if (std::memcmp(id, "JFXX\0", 5) != 0) return JERR(zrerr::kBadAppSegment);
+  m_jfxxSegment = true;
   if (remaining < 1) return JERR(zrerr::kBadAppSegment);
   uint8_t code = 0;
   if ((err = ReadU8(&code))) return err;
@@ -240,6 +241,8 @@ IPlavexError* CZrJpegReader::ReadPhotoshopSegment() {
     if ((err = ReadU32BE(&s))) return err;
     remaining -= 4;
     if (s > remaining) break;
+    // A whole thumbnail resource, which a rewrite with new images replaces.
+    if (rid == 0x040C) m_photoshopThumbnail = true;
     if (s & 1) {
       if (s == remaining) break;
       ++s;

@@ -346,7 +346,8 @@ IPlavexError* CZrTiffReader::OpenExifBlock() {
   return OpenParts(false);
 }
 
-void CZrTiffReader::BeginEmptyExifBlock(double resolution) {
+void CZrTiffReader::BeginEmptyExifBlock(double resolution, bool uncalibrated) {
+  m_uncalibratedBlock = uncalibrated;
   m_main.Reset();
   for (CZrTiffImageRecord& r : m_embedded) r.Reset();
   m_main.resolution = resolution;

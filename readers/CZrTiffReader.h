@@ -65,8 +65,10 @@ class CZrTiffReader : public IZrImageReader {
   IPlavexError* OpenExifBlock();
   // Makes the reader an Exif block without directories, for a JPEG file
   // that has none: parsed, of file kind 32, no images, the main image of the
-  // given resolution; its rewrite writes a block from the store alone.
-  void BeginEmptyExifBlock(double resolution);
+  // given resolution; its rewrite writes a block from the store alone,
+  // uncalibrated where the store names no colour space (an image that is
+  // not sRGB) when asked.
+  void BeginEmptyExifBlock(double resolution, bool uncalibrated);
 
   IPlavexError* ReadRawStrips(ZrCompressedDataRequest* request);
 
@@ -215,6 +217,8 @@ class CZrTiffReader : public IZrImageReader {
   uint32_t m_fileKind = 0;
   uint8_t m_opened = 0;
   uint32_t m_thumbnailQuality = 11;
+  // An Exif block made anew for an image that is not sRGB.
+  bool m_uncalibratedBlock = false;
   uint32_t m_firstDirectory = 0;
   // Set when the stream is the Exif block of a JPEG file.
   uint8_t m_exifBlock = 0;

@@ -38,6 +38,7 @@ IPlavexError* CZrTiffReader::RewriteWith(IZrByteStream* output, IPlavexDataSourc
   }
   if (err) return Add(err);
   writer.SetThumbnailQuality(m_thumbnailQuality);
+  if (m_uncalibratedBlock) writer.SetUncalibratedDefault();
   // Without new images the embedded images are kept, JPEG thumbnails and
   // previews included; the writer hands the records back.
   const bool newImages = (sources || descriptors) && count;

@@ -107,6 +107,19 @@ bool CZrExifIfd::MakeIsTheMakers() const {
   return strncasecmp(make.data(), "Zerin", 5) == 0;
 }
 
+bool CZrExifIfd::SaysSrgb() const {
+  if (!m_store || !m_store->HasKey(40961, 0)) return defaultColorSpace == 1;
+  const uint32_t size = m_store->GetValueSize(40961, 0);
+  if (size < 4 || size % 4 != 0) return false;
+  std::vector<int32_t> values(size / 4, 0);
+  IPlavexError* err = m_store->GetValue(40961, kZrTypeInts, size, values.data(), 0);
+  if (err) {
+    err->Release();
+    return false;
+  }
+  return values[0] == 1;
+}
+
 bool CZrExifIfd::WritesMakerNote() const {
   if (!m_store) return false;
   return m_store->HasKey(37500, 0) || fileKind == 0x100000 || MakeIsTheMakers();
@@ -225,8 +238,7 @@ IPlavexError* CZrExifIfd::Write(CZrTiffImageRecord* record) {
         if (m_store->HasKey(tag, 0)) {
           err = WriteKey(tag, kShort);
         } else {
-          const int32_t one = 1;
-          err = WriteEntry(tag, kShort, 1, &one);
+          err = WriteEntry(tag, kShort, 1, &defaultColorSpace);
         }
         break;
       case 40962: case 40963:

@@ -23,6 +23,9 @@ class CZrExifIfd : public CZrIfd {
   // Whether a rewrite writes a MakerNote: the opaque block the store holds,
   // or the maker's own note for a raw file or a file of the maker's Make.
   bool WritesMakerNote() const;
+  // Whether the ColorSpace the directory writes is sRGB (1): the store's
+  // value, else the default.
+  bool SaysSrgb() const;
 
   uint32_t fileKind = 0;
   uint32_t directoryOffset = 0;
@@ -30,6 +33,8 @@ class CZrExifIfd : public CZrIfd {
   uint32_t interopDirectory = 0;
   uint32_t makerNoteLength = 0;
   uint32_t rawContainer = 0;
+  // ColorSpace written where the store has none.
+  int32_t defaultColorSpace = 1;
 };
 
 // TIFF type the Exif writer gives tag, 0 for a tag it does not list.

@@ -48,14 +48,15 @@ IPlavexError* CZrInteropIfd::Write() {
   uint32_t unknownCount = 0;
   if ((err = ListDirectory(10, &keys, &unknownCount))) return PLAVEX_ADD(kSrc, err);
   std::unique_ptr<ZrInfoKeyType[]> holder(keys);
-  uint32_t count = 2 + unknownCount;
+  const bool index = defaultIndex || m_store->HasKey(1, 0);
+  uint32_t count = (index ? 2 : 1) + unknownCount;
   uint16_t count16 = static_cast<uint16_t>(count);
   if ((err = WriteEntryCount(count16))) return PLAVEX_ADD(kSrc, err);
   m_nextOffset = p + 2 + 12 * count + 4;
   uint32_t next = 0;
   for (uint32_t tag = 1; tag <= 2 && !err; ++tag) {
     while (!err && next < unknownCount && keys[next].key < tag) err = WriteUnknown(keys[next++].key, 10);
-    if (!err) err = tag == 1 ? WriteIndex() : WriteVersion();
+    if (!err && (tag == 2 || index)) err = tag == 1 ? WriteIndex() : WriteVersion();
   }
   while (!err && next < unknownCount) err = WriteUnknown(keys[next++].key, 10);
   return PLAVEX_ADD(kSrc, FinishDirectory(err));

@@ -15,4 +15,7 @@ class CZrInteropIfd : public CZrIfd {
 
   uint32_t fileKind = 0x800000;
   uint32_t directoryOffset = 0;
+  // Whether the index "R98" (a DCF file in sRGB) is written where the store
+  // has none; the writer clears it for a block that does not say sRGB.
+  bool defaultIndex = true;
 };

@@ -100,6 +100,7 @@ IPlavexError* CZrTiffWriterBase::WriteDirectories() {
   if ((err = m_exifIfd.Write(&m_main))) return Add(err);
   if (m_fileKind == kZrFileJpegExif && m_exifIfd.interopDirectory) {
     m_interopIfd.directoryOffset = m_exifIfd.interopDirectory;
+    m_interopIfd.defaultIndex = m_exifIfd.SaysSrgb();
     if ((err = m_interopIfd.Write())) return Add(err);
   }
   m_gpsIfd.directoryOffset = gps ? m_imageIfd.gpsDirectory : 0;

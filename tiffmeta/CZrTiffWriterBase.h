@@ -41,6 +41,10 @@ class CZrTiffWriterBase : public IZrTiffWriter {
   virtual IPlavexError* WriteImageSample() = 0;
 
   void SetThumbnailQuality(uint32_t code) { m_thumbnailQuality = code; }
+  // For an Exif block made anew of an image that is not sRGB: where the
+  // store has no ColorSpace the block says uncalibrated (65535) instead of
+  // sRGB (1).
+  void SetUncalibratedDefault() { m_exifIfd.defaultColorSpace = 65535; }
   uint32_t GetFileKind() const { return m_fileKind; }
   const CZrTiffImageRecord& GetEmbeddedRecord(uint32_t n) const { return m_embedded[n - 1]; }
 

@@ -40,6 +40,10 @@ class CZrnFilterChain : public IZrnFilterChain, public CZLImageAttributes {
   // The developed size of the stored image: a camera body's 12-bit mosaic
   // by its family, the stored size otherwise (also without the key 258).
   static IPlavexError* GetDevelopedImageSize(IZrImageInfo* info, int32_t* width, int32_t* height);
+  // Whether the stored image is the camera's own raw data: BitsPerSample
+  // exactly 12 (one sample per pixel). A missing key says no; a value that
+  // is there but unreadable is an error.
+  static IPlavexError* IsCameraRawData(const IZrImageInfo* info, bool* raw);
 
   // For tests and the session: what the object holds.
   CZrMeloFilterChain* GetPipeline() const { return m_pipeline.get(); }

@@ -36,21 +36,6 @@ const double kHalfHeightDefaultScale = 0.7492354740061162;
 
 IPlavexError* Fail(long line, long code) { return IPlavexError::Add(nullptr, kSrc, line, 0, code); }
 
-// Whether BitsPerSample says one 12-bit sample per pixel; a missing key
-// means no camera raw data. A value that is there but unreadable is an
-// error.
-IPlavexError* ReadCameraRaw(const IZrImageInfo* info, bool* raw) {
-  *raw = false;
-  const uint32_t size = info->GetValueSize(zrkey::kBitsPerSample, 0);
-  if (size == 0 || !info->HasKey(zrkey::kBitsPerSample, 0)) return nullptr;
-  uint32_t bits[4] = {0, 0, 0, 0};
-  if (size > sizeof bits || size % 4 != 0) return nullptr;
-  IPlavexError* err = info->GetValue(zrkey::kBitsPerSample, kZrTypeInts, size, bits, 0);
-  if (err) return PLAVEX_ADD(kSrc, err);
-  *raw = bits[0] == 12 && bits[1] == 0 && bits[2] == 0 && bits[3] == 0;
-  return nullptr;
-}
-
 bool SameRect(const ZrDoubleRect& a, const ZrDoubleRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -77,11 +62,24 @@ int32_t ToPixels(double v) {
 
 }  // namespace
 
+IPlavexError* CZrnFilterChain::IsCameraRawData(const IZrImageInfo* info, bool* raw) {
+  if (!info || !raw) return Fail(__LINE__, zrerr::kBadArgument);
+  *raw = false;
+  const uint32_t size = info->GetValueSize(zrkey::kBitsPerSample, 0);
+  if (size == 0 || !info->HasKey(zrkey::kBitsPerSample, 0)) return nullptr;
+  uint32_t bits[4] = {0, 0, 0, 0};
+  if (size > sizeof bits || size % 4 != 0) return nullptr;
+  IPlavexError* err = info->GetValue(zrkey::kBitsPerSample, kZrTypeInts, size, bits, 0);
+  if (err) return PLAVEX_ADD(kSrc, err);
+  *raw = bits[0] == 12 && bits[1] == 0 && bits[2] == 0 && bits[3] == 0;
+  return nullptr;
+}
+
 IPlavexError* CZrnFilterChain::GetDevelopedImageSize(IZrImageInfo* info, int32_t* width, int32_t* height) {
   if (!info || !width || !height) return Fail(__LINE__, zrerr::kBadArgument);
   if (!GetImageSize(info, width, height)) return Fail(__LINE__, zrerr::kNotAvailable);
   bool raw = false;
-  if (IPlavexError* err = ReadCameraRaw(info, &raw)) return err;
+  if (IPlavexError* err = IsCameraRawData(info, &raw)) return err;
   if (!raw) return nullptr;
   switch (GetCameraModelFamily(info)) {
     case kFamilyR7Q:
@@ -144,7 +142,7 @@ IPlavexError* CZrnFilterChain::Prepare() {
   CZrPipelineState::SetProfilePathsSetUp(true);
   ProbeCamera();
   bool raw = false;
-  if (IPlavexError* err = ReadCameraRaw(m_info, &raw)) return err;
+  if (IPlavexError* err = IsCameraRawData(m_info, &raw)) return err;
   m_cameraRaw = raw ? 1 : 0;
   if (IPlavexError* err = LoadSettings()) return PLAVEX_ADD(kSrc, err);
   // The default output profile follows the colour mode of the stored

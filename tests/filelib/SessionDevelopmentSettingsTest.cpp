@@ -355,9 +355,9 @@ class SettingsFiles : public ::testing::Test {
     if (settings) note.Bytes(nd, 0xE01, tifftest::kUndefined, *settings);
     return tifftest::MakerNoteWithHeader(note);
   }
-  // A raw file of the camera whose mosaic is delivered at a default scale:
-  // 64 x 40 sensor pixels, 52 x 28 delivered; the first directory's image
-  // has the given compression.
+  // A raw file of the camera whose mosaic is delivered at a default scale,
+  // its own 12-bit raw data: 64 x 40 sensor pixels; the first directory's
+  // image has the given compression.
   std::vector<uint8_t> RawFile(const std::vector<uint8_t>* settings, uint16_t compression = 1) {
     tifftest::TiffBuilder b;
     int ifd0 = b.AddIfd();
@@ -372,7 +372,7 @@ class SettingsFiles : public ::testing::Test {
     int raw = b.AddBlob(std::vector<uint8_t>(64 * 2 * 40, 0x11));
     b.Long(sub, 256, {64});
     b.Long(sub, 257, {40});
-    b.Short(sub, 258, {16});
+    b.Short(sub, 258, {12});
     b.Short(sub, 259, {34713});
     b.Short(sub, 262, {32803});
     b.Short(sub, 277, {1});

@@ -43,9 +43,9 @@ std::vector<uint8_t> Photoshop(const std::vector<std::vector<uint8_t>>& resource
 std::vector<uint8_t> ThumbnailFile() { return rewritetest::ThumbnailJpeg(); }
 std::vector<uint8_t> InfoData() { return zrtest::PatternBytes(100); }
 
-std::vector<uint8_t> ProfileBytes() {
+std::vector<uint8_t> ProfileBytes(const std::string& name = "ZRsRGB.icm") {
   zrtest::TempFolder none;
-  std::FILE* f = std::fopen((std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/ZRsRGB.icm").c_str(), "rb");
+  std::FILE* f = std::fopen((std::string(ZR_TEST_COMMON_FILES_DIR) + "/Zerin/Profiles/" + name).c_str(), "rb");
   std::vector<uint8_t> bytes;
   if (!f) return bytes;
   int c;
@@ -913,16 +913,146 @@ TEST(JpegRewrite, FileWithoutExifGetsANewBlockForAnEditedExifKey) {
   EXPECT_EQ(0xE1, Markers(out).at(1));
 }
 
-// An Exif APP1 that could not be read is copied as it stands: an edit of an
-// Exif key cannot be carried and the rewrite says so (1013); without one
-// the file is written as before.
-TEST(JpegRewrite, EditThatAnUnreadableExifBlockCannotCarryIsRefused) {
+// An Exif APP1 whose block cannot be read: "Exif", two NULs and a TIFF
+// header whose first directory lies past the segment.
+std::vector<uint8_t> UnreadableExifSegment() {
   std::vector<uint8_t> broken = jpegfix::Bytes("Exif");
   broken.push_back(0);
   const std::vector<uint8_t> junk = {'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
   broken.insert(broken.end(), junk.begin(), junk.end());
+  return jpegfix::Segment(0xFFE1, broken);
+}
+
+// The JPEG exiftool extracts as the file's Exif thumbnail; empty without.
+std::vector<uint8_t> ExiftoolThumbnail(const std::vector<uint8_t>& jpeg) {
+  zrtest::TempFolder folder;
+  const std::string path = folder.Write("file.jpg", jpeg);
+  const std::string out = rewritetest::Run("exiftool -b -ThumbnailImage '" + path + "'");
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// New thumbnails for a JFIF file: into the places the file has (a JFXX
+// segment, a Photoshop thumbnail resource); a file with none of them gets
+// a new Exif block after its APP0 with the thumbnail, as an edit of an Exif
+// key does, and a second rewrite keeps it. A file whose Exif block could not
+// be read, and has no other place, refuses them (1013) rather than report a
+// success that wrote no thumbnail.
+TEST(JpegRewriteThumbnails, FileWithoutAPlaceGetsANewExifBlock) {
+  const std::vector<uint8_t> jfif =
+      jpegfix::WithJfifDensity(jpegfix::Encode(jpegfix::Layout("420", 96, 64)), 1, 300, 300);
+  const std::vector<uint8_t> small = jpegfix::Encode(jpegfix::Layout("420", 32, 24));
+  std::vector<uint8_t> jfxx = jpegfix::Bytes("JFXX");
+  jfxx.push_back(0x10);
+  jfxx.insert(jfxx.end(), small.begin(), small.end());
+  // The thumbnail resource: format 1, 32 x 24, 96 bytes a row, the sizes,
+  // 24 bits in one plane, then the JPEG.
+  std::vector<uint8_t> resource = {0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0, 24, 0, 0, 0, 96,
+                                   0, 0, 9, 0, 0, 0, 0, 0, 0, 24, 0, 1};
+  resource.insert(resource.end(), small.begin(), small.end());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> segments;  // inserted after APP0
+    long code;
+    bool newExif;                   // else the thumbnail goes into JFXX or APP13
+  };
+  const Case cases[] = {
+      {"JFIF only", {}, 0, true},
+      {"Photoshop block without thumbnail", Photoshop({Resource(0x0404, kIptc)}), 0, true},
+      {"JFXX segment", jpegfix::Segment(0xFFE0, jfxx), 0, false},
+      {"Photoshop thumbnail", Photoshop({Resource(0x040C, resource)}), 0, false},
+      {"unreadable Exif block", UnreadableExifSegment(), 1013, false},
+  };
+  readertest::Manager mgr(256);
+  std::vector<uint8_t> px;
+  ImagePtr src(rewritetest::MakeSource(mgr.get(), 160, 120, &px));
+  IPlavexDataSource* sources[1] = {src.get()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> in = InsertBefore(jfif, 0xDB, c.segments);
+    MemFile m(in);
+    Store s;
+    CZrJpegReader reader(m.stream(), s.get());
+    Output out;
+    ASSERT_EQ(c.code, Code(reader.RewriteWithImageSources(out.stream(), sources, 1)));
+    if (c.code) continue;
+    const std::vector<uint8_t> markers = Markers(out.Bytes());
+    ASSERT_GE(markers.size(), 3u);
+    EXPECT_EQ(c.newExif ? 1 : 0, std::count(markers.begin(), markers.end(), 0xE1));
+    const Thumbnails t = FindThumbnails(out.Bytes());
+    if (!c.newExif) {
+      EXPECT_GE(rewritetest::DecodedPsnr(c.segments[1] == 0xE0 ? t.jfxx : t.photoshop, px, 160, 120), 30.0);
+      continue;
+    }
+    EXPECT_EQ(0xE1, markers[2]);
+    EXPECT_EQ(in, WithoutApp1(out.Bytes()));
+    EXPECT_GE(rewritetest::DecodedPsnr(t.exif, px, 160, 120), 30.0);
+    if (rewritetest::HaveTool("exiftool")) EXPECT_EQ(t.exif, ExiftoolThumbnail(out.Bytes()));
+    // A second rewrite keeps the new block's thumbnail.
+    Rewritten again = RewriteBytes(out.Bytes());
+    ASSERT_EQ(0, again.code);
+    EXPECT_EQ(t.exif, FindThumbnails(again.bytes).exif);
+  }
+}
+
+// A new Exif block does not call an image sRGB unless it is: a file with an
+// embedded profile, or a grey one, gets ColorSpace 65535 and no
+// interoperability index, and a second rewrite keeps them so. A file whose
+// own Exif block has no ColorSpace keeps getting sRGB and "R98" whatever
+// profile it carries.
+TEST(JpegRewrite, NewExifBlockIsUncalibratedForAProfileOrGrey) {
+  const std::vector<uint8_t> colour =
+      jpegfix::WithJfifDensity(jpegfix::Encode(jpegfix::Layout("420", 64, 48)), 1, 72, 72);
+  const std::vector<uint8_t> grey =
+      jpegfix::WithJfifDensity(jpegfix::Encode(jpegfix::Layout("grey", 64, 48)), 1, 72, 72);
+  const std::vector<uint8_t> profile = IccChunks(ProfileBytes("ZRAdobe.icm"), 1);
+  ASSERT_GT(profile.size(), 18u);
+  tifftest::TiffBuilder exif;
+  exif.Ascii(exif.AddIfd(), 271, "Maker");
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int32_t colourSpace;
+    bool r98;
+  };
+  const Case cases[] = {
+      {"colour", colour, 1, true},
+      {"colour with a profile", InsertBefore(colour, 0xDB, profile), 65535, false},
+      {"grey", grey, 65535, false},
+      {"own Exif block and a profile",
+       InsertBefore(jpegfix::InsertAfterSoi(colour, rewritetest::ExifSegment(exif.Build()), true), 0xDB, profile),
+       1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> out, again;
+    ASSERT_EQ(0, RewriteJpeg(c.file, {{315, "X"}}, &out));
+    ASSERT_EQ(0, RewriteJpeg(out, {{315, "Y"}}, &again));
+    for (const std::vector<uint8_t>* written : {&out, &again}) {
+      MemFile m(*written);
+      Store s;
+      CZrJpegReader reader(m.stream(), s.get());
+      ASSERT_OK(reader.Open());
+      int32_t value = 0;
+      ASSERT_OK(s.get()->GetValue(40961, kZrTypeInts, 4, &value, 0));
+      EXPECT_EQ(c.colourSpace, value);
+      if (!rewritetest::HaveTool("exiftool")) continue;
+      zrtest::TempFolder folder;
+      const std::string path = folder.Write("new.jpg", *written);
+      std::map<std::string, std::string> tags = rewritetest::ExifTags(path);
+      EXPECT_EQ(std::to_string(c.colourSpace), tags["ExifIFD:ColorSpace"]);
+      EXPECT_EQ(c.r98 ? "\"R98\"" : "", tags["InteropIFD:InteropIndex"]);
+      EXPECT_EQ("\"0100\"", tags["InteropIFD:InteropVersion"]);
+      EXPECT_TRUE(rewritetest::ExifWarnings(path).empty());
+    }
+  }
+}
+
+// An Exif APP1 that could not be read is copied as it stands: an edit of an
+// Exif key cannot be carried and the rewrite says so (1013); without one
+// the file is written as before.
+TEST(JpegRewrite, EditThatAnUnreadableExifBlockCannotCarryIsRefused) {
   const std::vector<uint8_t> in = jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 32, 16)),
-                                                          jpegfix::Segment(0xFFE1, broken), true);
+                                                          UnreadableExifSegment(), true);
   std::vector<uint8_t> out;
   ASSERT_EQ(0, RewriteJpeg(in, {}, &out));
   EXPECT_EQ(in, out);

@@ -346,7 +346,9 @@ std::vector<uint8_t> BuildRawFile(const RawFileSpec& spec) {
   }
   b.Long(raw, 256, {w});
   b.Long(raw, 257, {h});
-  b.Short(raw, 258, {static_cast<uint16_t>(spec.bitsPerSampleTag ? spec.bitsPerSampleTag : storedBits)});
+  if (!spec.withoutBitsPerSample) {
+    b.Short(raw, 258, {static_cast<uint16_t>(spec.bitsPerSampleTag ? spec.bitsPerSampleTag : storedBits)});
+  }
   b.Short(raw, 259, {static_cast<uint16_t>(huffman || padded ? 34713 : 1)});
   b.Short(raw, 262, {32803});
   b.BlobPointers(raw, 273, blobs);

@@ -110,8 +110,10 @@ struct RawFileSpec {
   // 0x0E01 when not empty.
   std::vector<uint8_t> settings;
   // BitsPerSample of the mosaic's directory when not 0 (12 marks the
-  // camera's own raw data to the development pipeline).
+  // camera's own raw data to the development pipeline); no BitsPerSample
+  // entry at all with withoutBitsPerSample.
   uint16_t bitsPerSampleTag = 0;
+  bool withoutBitsPerSample = false;
   // The maker note's colour mode (tag 0x8D, "MODE1" to "MODE3") when not 0.
   uint32_t colourModeCode = 0;
   // The colour-balance record (maker-note tag 0x97) as the file holds it;
