@@ -9,12 +9,18 @@
 //   - for the colour-managed road (embedded Adobe-compatible profile to
 //     sRGB), libjpeg-turbo and LittleCMS back to back.
 // Pictures of 12 and 24 megapixels, baseline 4:2:0. Counters: megapixels of
-// the file per second; the host's buffer, one frame of the decoded image and
-// the peak memory above the buffer of a first and of a later decode into the
-// same buffer, in MiB. At the end a table gives the ratios of the medians of
-// the per-iteration times, measured in this run.
+// the file per second; the host's buffer and one frame of the decoded image,
+// and memory as a host process sees it, in MiB: a fresh process (this
+// program run again) opens, decodes and closes the picture four times into
+// its one buffer; peak is its high-water mark over the cycles above its
+// resident size after start-up, retained its resident size after the last
+// close, with the buffer freed, above the same. At the end a table gives the
+// ratios of the medians of the per-iteration times, measured in this run.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern "C" {
@@ -64,15 +71,23 @@ std::vector<uint8_t> PictureBytes(int w, int h, const std::vector<uint8_t>& prof
   return jpeg;
 }
 
-// A test picture, encoded once and written to a temporary file (path empty
-// when it could not be).
-struct Picture {
-  int width = 0, height = 0;
+// A picture file as the host knows it: its path (empty when it could not be
+// written) and size.
+struct PictureFile {
+  std::string path;
+  uint32_t width = 0, height = 0;
+};
+
+// A test picture, encoded once and written to a temporary file.
+struct Picture : PictureFile {
   std::vector<uint8_t> jpeg;
   zrbench::TempFile file;
-  std::string path;
-  Picture(int w, int h, const std::vector<uint8_t>& profile)
-      : width(w), height(h), jpeg(PictureBytes(w, h, profile)), file(jpeg, ".jpg"), path(file.path) {}
+  Picture(uint32_t w, uint32_t h, const std::vector<uint8_t>& profile)
+      : jpeg(PictureBytes(static_cast<int>(w), static_cast<int>(h), profile)), file(jpeg, ".jpg") {
+    path = file.path;
+    width = w;
+    height = h;
+  }
   double Megapixels() const { return double(width) * height / 1e6; }
 };
 
@@ -131,7 +146,7 @@ struct HostBuffer {
 
 // One host decode of the whole file at 1/scale, colour managed to sRGB with
 // cms. Returns "" or what failed.
-std::string EntryDecode(const Picture& picture, uint32_t scale, bool cms, HostBuffer* buffer) {
+std::string EntryDecode(const PictureFile& picture, uint32_t scale, bool cms, HostBuffer* buffer) {
   Words open(5, 0);
   open[2] = 1;
   open[3] = ZrPtrToWord(picture.path.c_str());
@@ -153,8 +168,8 @@ std::string EntryDecode(const Picture& picture, uint32_t scale, bool cms, HostBu
     set[3] = ZrPtrToWord(options);
     if ((rc = set.Run(279)) != 0) fail(279, rc);
     Words geometry(8, handle);
-    geometry[3] = static_cast<uint32_t>(picture.width) / scale;
-    geometry[4] = static_cast<uint32_t>(picture.height) / scale;
+    geometry[3] = picture.width / scale;
+    geometry[4] = picture.height / scale;
     geometry[5] = 1;
     if (failed.empty() && (rc = geometry.Run(273)) != 0) fail(273, rc);
   }
@@ -204,25 +219,123 @@ uint64_t Fnv(const uint8_t* p, size_t n) {
   return h;
 }
 
-// The memory counters of a first decode into a new buffer and of a later one
-// into the same buffer, in MiB above the buffer, beside the frame and the
-// limit the road keeps to (frames + 32 MiB).
-void MemoryCounters(benchmark::State& state, const Picture& picture, uint32_t scale, bool cms, double frames,
-                    double slackMiB) {
-  HostBuffer buffer;
+// ---- memory as a host process sees it ----
+
+// Memory of a fresh host process over its open/decode/close cycles, in KiB:
+// its resident size after the library started, its high-water mark over
+// the cycles and its resident size after the last close with its buffer
+// freed. failed: "" or what failed.
+struct HostMemory {
+  long startup = 0, peak = 0, retained = 0;
+  uint32_t buffer = 0;  // bytes of the host's buffer
   std::string failed;
-  const double first = zrtest::PeakBytes([&] { failed = EntryDecode(picture, scale, cms, &buffer); });
-  const double later = zrtest::PeakBytes([&] { failed += EntryDecode(picture, scale, cms, &buffer); });
+};
+
+const char kCyclesArgument[] = "--host-memory-cycles";
+const int kCycles = 4;
+const double kRetainedLimitMiB = 8;
+
+// The process run again as a host: opens, decodes and closes the picture
+// kCycles times into one buffer and prints what HostMemory holds on one line.
+// argv: the argument above, path, width, height, scale, cms, budget.
+int RunHostCycles(char** argv) {
+  PictureFile picture;
+  picture.path = argv[2];
+  picture.width = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
+  picture.height = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
+  const uint32_t scale = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10));
+  const bool cms = std::strcmp(argv[6], "1") == 0;
+  const uint32_t budget = static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 10));
+  std::string failed;
+  long startup = 0, peak = 0, retained = 0;
+  uint32_t written = 0;
+  {
+    Library library(budget);
+    if (!library.Ok()) {
+      std::printf("failed: library start\n");
+      return 1;
+    }
+    startup = zrtest::StatusKiB("VmRSS:");
+    HostBuffer buffer;
+    for (int i = 0; i < kCycles && failed.empty(); ++i) failed = EntryDecode(picture, scale, cms, &buffer);
+    peak = zrtest::StatusKiB("VmHWM:");
+    written = buffer.written;
+    buffer.bytes.reset();
+    retained = zrtest::StatusKiB("VmRSS:");
+  }
   if (!failed.empty()) {
-    state.SkipWithError(failed.c_str());
+    std::printf("failed: %s\n", failed.c_str());
+    return 1;
+  }
+  std::printf("%ld %ld %ld %u\n", startup, peak, retained, written);
+  return 0;
+}
+
+// Runs the host cycles in a new process of this program (once for each
+// picture, scale, road and budget).
+const HostMemory& MeasureHostMemory(const PictureFile& picture, uint32_t scale, bool cms, uint32_t budget) {
+  static std::map<std::tuple<std::string, uint32_t, bool, uint32_t>, HostMemory> measured;
+  const auto key = std::make_tuple(picture.path, scale, cms, budget);
+  auto found = measured.find(key);
+  if (found != measured.end()) return found->second;
+  HostMemory& m = measured[key];
+  std::vector<std::string> args = {"bench_entry",
+                                   kCyclesArgument,
+                                   picture.path,
+                                   std::to_string(picture.width),
+                                   std::to_string(picture.height),
+                                   std::to_string(scale),
+                                   cms ? "1" : "0",
+                                   std::to_string(budget)};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) {
+    m.failed = "no pipe";
+    return m;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string line;
+  char chunk[256];
+  ssize_t n = 0;
+  while ((n = read(out[0], chunk, sizeof chunk)) > 0) line.append(chunk, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
+    m.failed = "the host process did not run";
+  } else if (std::sscanf(line.c_str(), "%ld %ld %ld %u", &m.startup, &m.peak, &m.retained, &m.buffer) != 4 ||
+             !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    m.failed = line.empty() ? "the host process ended without a result" : line;
+  }
+  return m;
+}
+
+// The memory counters, in MiB: the host's buffer and one frame, the peak
+// above start-up beside its limit (the buffer, frames frames and slack), the
+// memory retained after the last close beside its limit.
+void MemoryCounters(benchmark::State& state, const PictureFile& picture, uint32_t scale, bool cms, double frames,
+                    double slackMiB, uint32_t budget = 0) {
+  const HostMemory& m = MeasureHostMemory(picture, scale, cms, budget);
+  if (!m.failed.empty()) {
+    state.SkipWithError(m.failed.c_str());
     return;
   }
-  const double frame = double(picture.width / static_cast<int>(scale)) * (picture.height / static_cast<int>(scale)) * 3;
-  state.counters["buf_MiB"] = buffer.written / kMiB;
+  const double frame = double(picture.width / scale) * (picture.height / scale) * 3;
+  state.counters["buf_MiB"] = m.buffer / kMiB;
   state.counters["frame_MiB"] = frame / kMiB;
-  state.counters["first_over_buf_MiB"] = first > 0 ? (first - buffer.written) / kMiB : -1;
-  state.counters["later_over_buf_MiB"] = later / kMiB;
-  state.counters["limit_over_buf_MiB"] = frames * frame / kMiB + slackMiB;
+  state.counters["peak_MiB"] = (m.peak - m.startup) / 1024.0;
+  state.counters["peak_limit_MiB"] = (m.buffer + frames * frame) / kMiB + slackMiB;
+  state.counters["retained_MiB"] = (m.retained - m.startup) / 1024.0;
+  state.counters["retained_limit_MiB"] = kRetainedLimitMiB;
 }
 
 void BM_Entry(benchmark::State& state, int megapixels, bool cms) {
@@ -283,7 +396,7 @@ void BM_EntryBudget16(benchmark::State& state) {
     state.SkipWithError("library start with 16 MiB failed");
     return;
   }
-  MemoryCounters(state, picture, 1, false, 1, 16);
+  MemoryCounters(state, picture, 1, false, 1, 16, 16u << 20);
   HostBuffer buffer;
   for (auto _ : state) {
     const std::string failed = EntryDecode(picture, 1, false, &buffer);
@@ -539,3 +652,14 @@ BENCHMARK_CAPTURE(BM_Libjpeg, 24MP, 24)->Arg(1)->Arg(8) MS;
 BENCHMARK_CAPTURE(BM_Entry, 12MP_colour_managed, 12, true)->Arg(1) MS;
 BENCHMARK_CAPTURE(BM_LibjpegLcms, 12MP, 12) MS;
 BENCHMARK(BM_EntryBudget16) MS;
+
+// Run with kCyclesArgument, the program is the host process of the memory
+// counters.
+int main(int argc, char** argv) {
+  if (argc == 8 && std::strcmp(argv[1], kCyclesArgument) == 0) return RunHostCycles(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

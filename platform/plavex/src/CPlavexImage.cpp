@@ -35,11 +35,13 @@ CPlavexImage::CPlavexImage(CPlavexManager* manager, long id, long usage, long ti
     : m_manager(manager), m_id(id), m_usage(usage), m_tileSize(tileSize) {
   std::memset(&m_palette, 0, sizeof m_palette);
   m_manager->AddChild();
+  m_manager->Store()->AddImage();
 }
 
 CPlavexImage::~CPlavexImage() {
   for (auto& t : m_tiles) delete t.second;
   m_tiles.clear();
+  m_manager->Store()->RemoveImage();
   m_manager->RemoveChild();
 }
 

@@ -70,7 +70,7 @@ void CPlavexManager::RemoveChild() {
 }
 
 IPlavexManager::TileStatistics IPlavexManager::GetTileStatisticsForTest(IPlavexManager* manager, bool resetPeak) {
-  TileStatistics s = {0, 0, 0, 0};
+  TileStatistics s = {0, 0, 0, 0, 0};
   CPlavexManager* m = dynamic_cast<CPlavexManager*>(manager);
   if (!m) return s;
   CPlavexTileStore* store = m->Store();
@@ -78,6 +78,7 @@ IPlavexManager::TileStatistics IPlavexManager::GetTileStatisticsForTest(IPlavexM
   s.bufferBytes = store->GetBytes();
   s.peakBufferBytes = store->GetPeakBytes();
   s.spilledBytes = store->GetSpilledBytes();
+  s.keptBytes = store->GetKeptBytes();
   if (resetPeak) store->ResetPeak();
   return s;
 }

@@ -110,7 +110,8 @@ bool CPlavexTile::WriteOut() {
 }
 
 bool CPlavexTile::ReadBack(IPlavexError** err) {
-  uint8_t* data = m_store->NewBuffer(m_spillBytes);
+  bool zeroed = false;
+  uint8_t* data = m_store->NewBuffer(m_spillBytes, &zeroed);
   if (!data) {
     *err = TILE_ERR(kPlavexErrTileMemory);
     return false;
@@ -135,15 +136,16 @@ uint8_t* CPlavexTile::Pin(bool create, IPlavexError** err) {
       return nullptr;
     }
     size_t bytes = (size_t)m_rowBytes * (size_t)m_tileSize;
-    m_data = m_store->NewBuffer(bytes);
+    bool zeroed = false;
+    m_data = m_store->NewBuffer(bytes, &zeroed);
     if (!m_data) {
       *err = TILE_ERR(kPlavexErrTileMemory);
       return nullptr;
     }
     m_dataBytes = bytes;
-    // Packed pixels share bytes across the rectangle's edge: those buffers
-    // are zeroed at once.
-    bool pending = IPlavexDataSource::GetBitsPerPixel(m_colorSpace) >= 8;
+    // Fresh memory is zeros already. Packed pixels share bytes across the
+    // rectangle's edge: those buffers are zeroed at once.
+    bool pending = !zeroed && IPlavexDataSource::GetBitsPerPixel(m_colorSpace) >= 8;
     if (pending) {
       try {
         m_unwritten.assign(1, m_rect);
@@ -152,7 +154,7 @@ uint8_t* CPlavexTile::Pin(bool create, IPlavexError** err) {
       }
     }
     m_marginPending = pending;
-    if (!pending) std::memset(m_data, 0, bytes);
+    if (!pending && !zeroed) std::memset(m_data, 0, bytes);
   }
   m_store->Delist(&m_position, &m_listed);
   ++m_locks;

@@ -21,14 +21,20 @@ bool CPlavexTileMemory::Slotted(size_t bytes) { return bytes >= kSmallest && byt
 
 size_t CPlavexTileMemory::SlotBytes(size_t bytes) { return (bytes + 63) & ~static_cast<size_t>(63); }
 
-uint8_t* CPlavexTileMemory::TakeSlot(uintptr_t base, Region* region) {
+uint8_t* CPlavexTileMemory::TakeSlot(uintptr_t base, Region* region, bool* zeroed) {
   if (region->freeSlots.size() == region->slots) m_emptyBytes -= kRegionBytes;
   const uint32_t slot = region->freeSlots.back();
   region->freeSlots.pop_back();
+  // Slots go out from the region's start and come back on top of the free
+  // list, so one at or past the first never handed out still holds the
+  // region's zeros.
+  *zeroed = slot >= region->untouched;
+  if (*zeroed) region->untouched = slot + 1;
   return reinterpret_cast<uint8_t*>(base + static_cast<size_t>(slot) * region->slotBytes);
 }
 
-uint8_t* CPlavexTileMemory::Allocate(size_t bytes) {
+uint8_t* CPlavexTileMemory::Allocate(size_t bytes, bool* zeroed) {
+  *zeroed = false;
   if (!Slotted(bytes)) return new (std::nothrow) uint8_t[bytes];
   const size_t slotBytes = SlotBytes(bytes);
   std::lock_guard<std::mutex> g(m_lock);
@@ -37,10 +43,10 @@ uint8_t* CPlavexTileMemory::Allocate(size_t bytes) {
   for (auto it = m_regions.begin(); it != m_regions.end(); ++it) {
     Region& r = it->second;
     if (r.slotBytes != slotBytes || r.freeSlots.empty()) continue;
-    if (r.freeSlots.size() < r.slots) return TakeSlot(it->first, &r);
+    if (r.freeSlots.size() < r.slots) return TakeSlot(it->first, &r, zeroed);
     if (empty == m_regions.end()) empty = it;
   }
-  if (empty != m_regions.end()) return TakeSlot(empty->first, &empty->second);
+  if (empty != m_regions.end()) return TakeSlot(empty->first, &empty->second, zeroed);
   void* p = VirtualAlloc(nullptr, kRegionBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!p) return nullptr;
   const uintptr_t base = reinterpret_cast<uintptr_t>(p);
@@ -52,7 +58,7 @@ uint8_t* CPlavexTileMemory::Allocate(size_t bytes) {
     r.freeSlots.reserve(r.slots);
     for (uint32_t s = r.slots; s-- > 0;) r.freeSlots.push_back(s);
     m_emptyBytes += kRegionBytes;
-    return TakeSlot(base, &r);
+    return TakeSlot(base, &r, zeroed);
   } catch (...) {
     m_regions.erase(base);
     VirtualFree(p, 0, MEM_RELEASE);
@@ -88,7 +94,21 @@ void CPlavexTileMemory::Free(uint8_t* data, size_t bytes) {
   }
 }
 
-size_t CPlavexTileMemory::RegionBytes() {
+size_t CPlavexTileMemory::EmptyBytes() {
   std::lock_guard<std::mutex> g(m_lock);
-  return m_regions.size() * kRegionBytes;
+  return m_emptyBytes;
+}
+
+void CPlavexTileMemory::ReleaseEmpty() {
+  std::lock_guard<std::mutex> g(m_lock);
+  for (auto it = m_regions.begin(); it != m_regions.end();) {
+    const Region& r = it->second;
+    if (r.freeSlots.size() < r.slots) {
+      ++it;
+      continue;
+    }
+    VirtualFree(reinterpret_cast<void*>(it->first), 0, MEM_RELEASE);
+    it = m_regions.erase(it);
+  }
+  m_emptyBytes = 0;
 }

@@ -19,24 +19,29 @@ class CPlavexTileMemory {
   CPlavexTileMemory(const CPlavexTileMemory&) = delete;
   CPlavexTileMemory& operator=(const CPlavexTileMemory&) = delete;
 
-  // A buffer of bytes whose content is undefined; null when memory runs out.
-  uint8_t* Allocate(size_t bytes);
+  // A buffer of bytes whose content is undefined, except that *zeroed tells
+  // when it is memory fresh from the system, all zeros; null when memory
+  // runs out.
+  uint8_t* Allocate(size_t bytes, bool* zeroed);
   // Gives back a buffer of Allocate with the same size.
   void Free(uint8_t* data, size_t bytes);
 
-  // Bytes of the regions held, in use or kept empty.
-  size_t RegionBytes();
+  // Bytes of the empty regions kept for reuse.
+  size_t EmptyBytes();
+  // Gives the empty regions kept for reuse back to the system.
+  void ReleaseEmpty();
 
  private:
   struct Region {
     size_t slotBytes = 0;
     uint32_t slots = 0;
+    uint32_t untouched = 0;  // slots from this one on were never handed out
     std::vector<uint32_t> freeSlots;
   };
 
   static bool Slotted(size_t bytes);
   static size_t SlotBytes(size_t bytes);
-  uint8_t* TakeSlot(uintptr_t base, Region* region);
+  uint8_t* TakeSlot(uintptr_t base, Region* region, bool* zeroed);
   void Release(uintptr_t base);
 
   std::mutex m_lock;

@@ -25,22 +25,20 @@ CPlavexTileStore::~CPlavexTileStore() {
     for (uint8_t* data : sized.second) m_memory.Free(data, sized.first);
 }
 
-uint8_t* CPlavexTileStore::NewBuffer(size_t bytes) {
+uint8_t* CPlavexTileStore::NewBuffer(size_t bytes, bool* zeroed) {
   uint8_t* data = nullptr;
+  *zeroed = false;
   auto it = m_spares.find(bytes);
   if (it != m_spares.end() && !it->second.empty()) {
     data = it->second.back();
     it->second.pop_back();
     m_spareBytes -= static_cast<long long>(bytes);
   } else {
-    data = m_memory.Allocate(bytes);
+    data = m_memory.Allocate(bytes, zeroed);
     if (!data) {
       // The spares make room for a buffer of another size.
-      const long long budget = m_budget;
-      m_budget = 1;
-      TrimSpares();
-      m_budget = static_cast<unsigned long>(budget);
-      data = m_memory.Allocate(bytes);
+      FreeSpares(0);
+      data = m_memory.Allocate(bytes, zeroed);
     }
   }
   if (!data) return nullptr;
@@ -65,7 +63,10 @@ void CPlavexTileStore::FreeBuffer(uint8_t* data, size_t bytes) {
 }
 
 void CPlavexTileStore::TrimSpares() {
-  const long long limit = m_budget ? static_cast<long long>(m_budget) - m_bytes.load() : kSparesWithoutBudget;
+  FreeSpares(m_budget ? static_cast<long long>(m_budget) - m_bytes.load() : kSparesWithoutBudget);
+}
+
+void CPlavexTileStore::FreeSpares(long long limit) {
   for (auto it = m_spares.rbegin(); it != m_spares.rend() && m_spareBytes > limit; ++it) {
     while (!it->second.empty() && m_spareBytes > limit) {
       m_memory.Free(it->second.back(), it->first);
@@ -73,6 +74,18 @@ void CPlavexTileStore::TrimSpares() {
       m_spareBytes -= static_cast<long long>(it->first);
     }
   }
+}
+
+void CPlavexTileStore::RemoveImage() {
+  if (--m_images != 0) return;
+  std::lock_guard<std::mutex> g(m_mutex);
+  FreeSpares(0);
+  m_memory.ReleaseEmpty();
+}
+
+long long CPlavexTileStore::GetKeptBytes() {
+  std::lock_guard<std::mutex> g(m_mutex);
+  return m_spareBytes + static_cast<long long>(m_memory.EmptyBytes());
 }
 
 void CPlavexTileStore::AddBytes(long long n) {

@@ -5,8 +5,10 @@
 // the cache file and freed, and a tile that is locked again is read back.
 // Nothing is ever dropped: a tile's pixels, valid or not, survive the trip.
 // Buffers that tiles give up are kept for new tiles of the same size while
-// they fit the budget, so that decoding one image after another reuses the
-// memory of the last.
+// they fit the budget, so that an image made while others live (a filter's
+// cache made anew, a head image decoded again) reuses the memory of the
+// last. When the manager's last image goes, the kept memory goes back to
+// the system: a host holds none of it while no file is open.
 //
 // Every change of a tile's buffer goes through the store under its lock.
 #pragma once
@@ -39,6 +41,12 @@ class CPlavexTileStore {
   // Counting.
   void AddTile() { ++m_tiles; }
   void RemoveTile() { --m_tiles; }
+  // Images register while they live; after the last one, the spare buffers
+  // and empty regions are freed (takes Mutex()).
+  void AddImage() { ++m_images; }
+  void RemoveImage();
+  // Bytes of spare buffers and empty regions kept for reuse (takes Mutex()).
+  long long GetKeptBytes();
   void AddBytes(long long n);
   long GetTiles() const { return m_tiles.load(); }
   long long GetBytes() const { return m_bytes.load(); }
@@ -56,9 +64,10 @@ class CPlavexTileStore {
   // buffers in memory fit the budget (or no tile can go).
   void Enforce();
   // A buffer of bytes bytes: a spare one of that size when there is one, else
-  // a new one; its content undefined either way (the tile defines it). Null
+  // a new one; its content undefined either way (the tile defines it),
+  // except that *zeroed tells when it is fresh memory, all zeros. Null
   // without memory.
-  uint8_t* NewBuffer(size_t bytes);
+  uint8_t* NewBuffer(size_t bytes, bool* zeroed);
   // A buffer no tile holds any more: kept as a spare while the buffers in
   // memory and the spares fit the budget (64 MiB of spares without one),
   // else freed.
@@ -75,10 +84,13 @@ class CPlavexTileStore {
   // Frees spares, largest sizes first, until the spares and the buffers in
   // use fit the budget.
   void TrimSpares();
+  // Frees spares, largest sizes first, until at most limit bytes are left.
+  void FreeSpares(long long limit);
 
   std::mutex m_mutex;
   CPlavexTileMemory m_memory;  // where buffers come from and go back to
   std::atomic<long> m_tiles{0};
+  std::atomic<long> m_images{0};
   std::atomic<long long> m_bytes{0};
   std::atomic<long long> m_peakBytes{0};
   std::atomic<long long> m_spilledBytes{0};

@@ -1,9 +1,11 @@
 // Virtual memory over anonymous mmap: regions reserved and committed at once
-// (and made resident), decommitted page by page with madvise, released whole
-// by their base.
+// (resident at once, or in large pages as they are first touched),
+// decommitted page by page with madvise, released whole by their base.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -48,6 +50,20 @@ constexpr size_t kLargeRegion = 2 * kLargePage;
 #define MADV_POPULATE_WRITE 23
 #endif
 
+// Whether the kernel gives regions offered for large pages large pages when
+// they fault (its setting "always" or "madvise").
+bool LargePagesOnFault() {
+  static const bool on = [] {
+    char setting[128] = {0};
+    FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!f) return false;
+    const bool read = std::fgets(setting, sizeof setting, f) != nullptr;
+    std::fclose(f);
+    return read && (std::strstr(setting, "[always]") || std::strstr(setting, "[madvise]"));
+  }();
+  return on;
+}
+
 }  // namespace
 
 LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect) {
@@ -72,15 +88,20 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
   }
   const uintptr_t mapping = reinterpret_cast<uintptr_t>(m);
   uintptr_t base = mapping;
+  size_t onFault = 0;  // bytes from the base left to fault in large pages
   if (large) {
     base = (mapping + kLargePage - 1) & ~static_cast<uintptr_t>(kLargePage - 1);
     // Without large pages in the kernel this fails and the region keeps
     // small ones.
-    ::madvise(reinterpret_cast<void*>(base), size, MADV_HUGEPAGE);
+    if (::madvise(reinterpret_cast<void*>(base), size, MADV_HUGEPAGE) == 0 && LargePagesOnFault())
+      onFault = size & ~(kLargePage - 1);
   }
-  // Committed memory is made resident at once: one call into the kernel
-  // instead of a fault per page (kernels without it fault page by page).
-  ::madvise(reinterpret_cast<void*>(base), size, MADV_POPULATE_WRITE);
+  // Committed memory is made resident at once where it would fault a small
+  // page at a time: one call into the kernel instead of a fault per page
+  // (kernels without it fault page by page). Whole large pages fault when
+  // first touched, 2 MiB at a time, so the kernel zeroes each just before
+  // its writer fills it, while it is in the cache.
+  if (size > onFault) ::madvise(reinterpret_cast<void*>(base + onFault), size - onFault, MADV_POPULATE_WRITE);
   try {
     RegionTable& t = Regions();
     std::lock_guard<std::mutex> g(t.lock);

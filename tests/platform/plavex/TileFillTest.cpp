@@ -1,9 +1,12 @@
 // Tile buffers are not zero-filled before a write, yet every byte a reader
-// sees is defined: what was written, else zero. The memory of an image just
-// destroyed (full of other pixels) is what the next image's tiles get first.
+// sees is defined: what was written, else zero. While another image of the
+// manager lives, the memory of an image just destroyed (full of other
+// pixels) is what the next image's tiles get first; without one, they get
+// memory fresh from the system.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "PlavexTestUtil.h"
@@ -12,18 +15,23 @@ using plavextest::Ok;
 
 namespace {
 
-class TileFill : public ::testing::TestWithParam<long> {
+// Tile size, and whether an image of the manager lives through the test.
+class TileFill : public ::testing::TestWithParam<std::tuple<long, bool>> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Ok(IPlavexManager::CreateManagerWithTileSize(&manager, PlavexFile(), 0, kTile)));
+    if (std::get<1>(GetParam())) {
+      ASSERT_TRUE(Ok(manager->CreateImage(&keeper, IPlavexImage::kUsagePlain)));
+    }
   }
   // Tiles of 64 come from the heap, tiles of 256 from the manager's regions.
-  const long kTile = GetParam();
+  const long kTile = std::get<0>(GetParam());
   void TearDown() override {
+    if (keeper) keeper->Destroy();
     if (manager) manager->Release();
   }
   // A width x height image of colorSpace, filled wholly with 0xAB and
-  // destroyed, so that its memory is handed out again dirty.
+  // destroyed, so that its memory is handed out again dirty (with a keeper).
   void Dirty(long width, long height, long colorSpace) {
     IPlavexImage* image = NewImage(width, height, colorSpace);
     long rowBytes = 0;
@@ -40,6 +48,7 @@ class TileFill : public ::testing::TestWithParam<long> {
     return image;
   }
   IPlavexManager* manager = nullptr;
+  IPlavexImage* keeper = nullptr;
 };
 
 // Bands of rows written into tiles whole or in part; the rest of every tile,
@@ -114,6 +123,45 @@ TEST_P(TileFill, PixelsAndNewGeometriesKeepTheFill) {
   image->Destroy();
 }
 
-INSTANTIATE_TEST_SUITE_P(TileSizes, TileFill, ::testing::Values(64L, 256L));
+// Buffers that went back into a region another tile still uses come out of
+// it again dirty: tiles made from them read zeros where nothing was written.
+TEST(TileFillRegions, SlotsGivenBackToALiveRegionComeOutDirty) {
+  const long tile = 256, greyBytes = tile * tile;
+  IPlavexManager* manager = nullptr;
+  ASSERT_TRUE(Ok(IPlavexManager::CreateManager(&manager, PlavexFile(), 4 * greyBytes, 65520, 0)));
+  auto image = [&](long colorSpace, long columns, uint8_t fill) {
+    IPlavexImage* img = nullptr;
+    EXPECT_TRUE(Ok(manager->CreateImage(&img, IPlavexImage::kUsagePlain)));
+    EXPECT_TRUE(Ok(img->SetColorSpace(colorSpace)));
+    EXPECT_TRUE(Ok(img->SetSize(columns * tile, tile)));
+    long rowBytes = 0;
+    EXPECT_TRUE(Ok(img->GetDataSize({0, 0, columns * tile, tile}, &rowBytes, nullptr)));
+    std::vector<uint8_t> all(static_cast<size_t>(rowBytes) * tile, fill);
+    EXPECT_TRUE(Ok(img->SetData(all.data(), rowBytes, {0, 0, columns * tile, tile})));
+    return img;
+  };
+  // The keeper's grey tile holds the region; three more grey tiles fill
+  // slots beside it and become spares, which an RGB tile then pushes back
+  // into the region (the budget has no room for them).
+  IPlavexImage* keeper = image(plavex::kCsGrey8, 1, 0x11);
+  image(plavex::kCsGrey8, 3, 0xAB)->Destroy();
+  IPlavexImage* rgb = image(plavex::kCsRgb8, 1, 0x22);
+  IPlavexImage* next = nullptr;
+  ASSERT_TRUE(Ok(manager->CreateImage(&next, IPlavexImage::kUsagePlain)));
+  ASSERT_TRUE(Ok(next->SetColorSpace(plavex::kCsGrey8)));
+  ASSERT_TRUE(Ok(next->SetSize(3 * tile, tile)));
+  std::vector<uint8_t> band(3 * tile * 10, 0x5C);
+  ASSERT_TRUE(Ok(next->SetData(band.data(), 3 * tile, {0, 100, 3 * tile, 110})));
+  std::vector<uint8_t> got(3 * tile * tile, 0xEE);
+  ASSERT_TRUE(Ok(next->GetData(got.data(), 3 * tile, {0, 0, 3 * tile, tile})));
+  for (long y = 0; y < tile; ++y)
+    for (long x = 0; x < 3 * tile; ++x) ASSERT_EQ(y >= 100 && y < 110 ? 0x5C : 0, got[y * 3 * tile + x]) << x << "," << y;
+  next->Destroy();
+  rgb->Destroy();
+  keeper->Destroy();
+  manager->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(TileSizes, TileFill, ::testing::Combine(::testing::Values(64L, 256L), ::testing::Bool()));
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstring>
 
 namespace zrtest {
-namespace {
 
 long StatusKiB(const char* field) {
   FILE* f = std::fopen("/proc/self/status", "r");
@@ -21,8 +20,6 @@ long StatusKiB(const char* field) {
   std::fclose(f);
   return v;
 }
-
-}  // namespace
 
 double PeakBytes(const std::function<void()>& fn) {
   // Free heap pages go back to the system first, so that memory the call

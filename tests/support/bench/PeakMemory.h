@@ -9,4 +9,8 @@ namespace zrtest {
 // counts. 0 when the system does not let the mark be reset.
 double PeakBytes(const std::function<void()>& fn);
 
+// A KiB field of the process's status ("VmRSS:", "VmHWM:"); -1 when it
+// cannot be read.
+long StatusKiB(const char* field);
+
 }  // namespace zrtest

@@ -38,13 +38,15 @@ class PLAVEX_API IPlavexManager {
 
   // Tests only: the tile objects and tile-buffer bytes that the manager's
   // images hold in memory now, the most buffer bytes held since the last
-  // reset (resetPeak starts the next span at the current bytes), and the
-  // bytes of buffers written to the cache file.
+  // reset (resetPeak starts the next span at the current bytes), the bytes
+  // of buffers written to the cache file, and the bytes of tile memory kept
+  // for reuse that no tile holds.
   struct TileStatistics {
     long tiles;
     long long bufferBytes;
     long long peakBufferBytes;
     long long spilledBytes;  // tile buffers written to the cache file
+    long long keptBytes;     // spare buffers and empty regions
   };
   static TileStatistics GetTileStatisticsForTest(IPlavexManager* manager, bool resetPeak);
 

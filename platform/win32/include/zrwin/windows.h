@@ -167,9 +167,10 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFil
 // ---- Virtual memory ----
 // Regions are reserved and committed in one call (no address given) and come
 // zero-filled and resident; large regions are backed by the system's large
-// pages where it has them. A committed range can be decommitted page by page (its pages go
-// back to the system; the range reads as zeros afterwards), and the whole
-// region released by its base address with size 0.
+// pages where it has them, each made resident when first touched. A
+// committed range can be decommitted page by page (its pages go back to the
+// system; the range reads as zeros afterwards), and the whole region
+// released by its base address with size 0.
 #define MEM_COMMIT 0x00001000u
 #define MEM_RESERVE 0x00002000u
 #define MEM_DECOMMIT 0x00004000u
