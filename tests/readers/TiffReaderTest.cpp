@@ -375,19 +375,26 @@ TEST(TiffExifBlock, ThumbnailOfAnExifBlock) {
 // stored length that says less than the thumbnail holds (written so by some
 // tools) still gives the whole image, not one cut at that length, and a
 // segment ahead of the frame that spans several of the decoder's smaller
-// reads is skipped whole, marker-like bytes and all.
+// reads is skipped whole, marker-like bytes and all. Both decoders: the
+// in-order one and the progressive one.
 TEST(TiffExifBlock, ThumbnailDecodesWholeWhateverItsStoredLength) {
   std::vector<uint8_t> markerBytes;
   for (int i = 0; i < 10000; ++i) markerBytes.insert(markerBytes.end(), {0xFF, 0xD9});
-  const std::vector<uint8_t> thumb =
-      jpegfix::InsertAfterSoi(jpegfix::Encode(jpegfix::Layout("420", 160, 120)),
-                              jpegfix::Segment(0xFFEB, markerBytes), true);
-  ASSERT_GT(thumb.size(), 24000u);
-  const jpegfix::Decoded ref = jpegfix::DecodeReference(thumb, 1);
-  ASSERT_TRUE(ref.ok);
-  const uint32_t lengths[] = {static_cast<uint32_t>(thumb.size()), 6000, 1};
-  for (uint32_t length : lengths) {
-    SCOPED_TRACE(length);
+  const struct {
+    bool progressive;
+    uint32_t length;  // 0: the thumbnail's own
+  } cases[] = {{false, 0}, {false, 6000}, {false, 1}, {true, 0}, {true, 6000}, {true, 1}};
+  for (const auto& c : cases) {
+    jpegfix::EncodeOptions o = jpegfix::Layout("420", 160, 120);
+    o.progressive = c.progressive;
+    const std::vector<uint8_t> thumb =
+        jpegfix::InsertAfterSoi(jpegfix::Encode(o), jpegfix::Segment(0xFFEB, markerBytes), true);
+    ASSERT_GT(thumb.size(), 24000u);
+    const jpegfix::Decoded ref = jpegfix::DecodeReference(thumb, 1);
+    ASSERT_TRUE(ref.ok);
+    const uint32_t length = c.length ? c.length : static_cast<uint32_t>(thumb.size());
+    SCOPED_TRACE(std::string(c.progressive ? "progressive" : "sequential") + ", stored length " +
+                 std::to_string(length));
     TiffBuilder b;
     int ifd0 = b.AddIfd();
     int ifd1 = b.AddIfd();
