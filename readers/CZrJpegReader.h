@@ -52,6 +52,14 @@ class CZrJpegReader : public IZrImageReader {
   IPlavexError* DecodeBandAt(int32_t band) override;
   uint32_t GetBandRows() override { return static_cast<uint32_t>(m_bandRows); }
 
+  // Has the decoders read this reader's stream in chunks of about the stored
+  // length of an embedded image (0 when the file gives none) instead of
+  // 1 MB: decoding a thumbnail then reads about its own bytes, not a
+  // megabyte of the file after it. The stream is not cut at that length, so
+  // an image longer than its stored length still decodes whole. Call before
+  // decoding.
+  void SetEmbeddedLength(uint32_t storedLength);
+
   // Writes the block of key 0x80E0A as APP10 segments at the output's position.
   IPlavexError* WriteImageInfoSegments(IZrByteStream* output);
 
@@ -346,6 +354,8 @@ class CZrJpegReader : public IZrImageReader {
   uint32_t m_context[2] = {0, 0};
   uint8_t* m_input = nullptr;
   uint32_t m_inputCapacity = 0, m_bytesLeft = 0;
+  // Bytes of the input queue, and of each read of the progressive decoder.
+  uint32_t m_inputChunk = 1048576;
   // Pages of the system's, released page by page as rows are delivered
   // (the first m_outputReleased bytes are gone).
   uint8_t* m_output = nullptr;

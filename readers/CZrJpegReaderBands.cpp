@@ -75,7 +75,7 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
     delete m_progressiveDecoder;
     m_progressiveDecoder = new (std::nothrow) CZrProgressiveJpegDecoder();
     if (!m_progressiveDecoder) return JERR(zrerr::kOutOfMemory);
-    if ((err = m_progressiveDecoder->Start(m_stream, static_cast<uint32_t>(rows), m_scale))) {
+    if ((err = m_progressiveDecoder->Start(m_stream, static_cast<uint32_t>(rows), m_scale, m_inputChunk))) {
       return JADD(err);
     }
   }

@@ -126,6 +126,7 @@ IPlavexError* CZrJpegReader::DecodeJpegThumbnail(IPlavexImage* destination) {
   if (!window) return JERR(zrerr::kOutOfMemory);
   std::unique_ptr<CZrJpegReader> sub(new (std::nothrow) CZrJpegReader(window.get(), nullptr));
   if (!sub) return JERR(zrerr::kOutOfMemory);
+  sub->SetEmbeddedLength(m_thumb.dataSize);
   IPlavexError* err = sub->BeginDecode(destination, nullptr);
   while (!err && !sub->IsDecodeDone()) err = sub->DecodeBand();
   return err ? JADD(err) : nullptr;

@@ -1,9 +1,10 @@
 // JPEG reader: in-order decoding of sequential files through PICTools. The
-// file is fed through a circular input queue of at most 1 MB; the library
-// decodes the whole image into one output buffer, from which one band per
-// request is copied into the destination. The buffer's pages go back to the
-// system as their rows are copied, so that it and the destination never
-// both hold the whole image.
+// file is fed through a circular input queue of at most 1 MB (an embedded
+// image's is about its stored length); the library decodes the whole image
+// into one output buffer, from which one band per request is copied into
+// the destination. The buffer's pages go back to the system as their rows
+// are copied, so that it and the destination never both hold the whole
+// image.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,10 @@
 
 namespace {
 constexpr uint32_t kQueueBytes = 1048576;
+// An embedded image's queue: a few pages at least, so that a stored length
+// that lies short costs a few more rounds, not one per byte; without a
+// stored length, half a block of the file stream.
+constexpr uint32_t kEmbeddedQueueMin = 4096, kEmbeddedQueueUnknown = 32768;
 
 uint8_t* Align32(uint8_t* p) {
   return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 31) & ~static_cast<uintptr_t>(31));
@@ -38,6 +43,12 @@ uint32_t CZrJpegReader::GetBlockWord(uint32_t off) const {
          static_cast<uint32_t>(m_block[off + 2]) << 16 | static_cast<uint32_t>(m_block[off + 3]) << 24;
 }
 
+void CZrJpegReader::SetEmbeddedLength(uint32_t storedLength) {
+  FreePictoolsBuffers();
+  m_inputChunk = storedLength == 0 ? kEmbeddedQueueUnknown
+                                   : std::min(std::max(storedLength, kEmbeddedQueueMin), kQueueBytes);
+}
+
 void CZrJpegReader::FreePictoolsBuffers() {
   if (m_output) VirtualFree(m_output, 0, MEM_RELEASE);
   m_output = nullptr;
@@ -50,9 +61,9 @@ void CZrJpegReader::FreePictoolsBuffers() {
 IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   if (m_output) return nullptr;
   m_outputRefused = false;
-  m_inputCapacity = kQueueBytes;
+  m_inputCapacity = m_inputChunk;
   if (!m_input) {
-    m_input = static_cast<uint8_t*>(VirtualAlloc(nullptr, kQueueBytes + 32, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    m_input = static_cast<uint8_t*>(VirtualAlloc(nullptr, m_inputChunk + 32, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!m_input) return JERR(zrerr::kOutOfMemory);
   }
   uint8_t* start = Align32(m_input);
@@ -62,7 +73,7 @@ IPlavexError* CZrJpegReader::StartPictoolsDecode() {
   m_block[8] = 20;
   m_block[9] = 1;
   PutBlockWord(pictools::kOffInStart, ZrPtrToWord(start));
-  PutBlockWord(pictools::kOffInEnd, ZrPtrToWord(start + kQueueBytes));
+  PutBlockWord(pictools::kOffInEnd, ZrPtrToWord(start + m_inputChunk));
   uint32_t size = 0;
   IPlavexError* err = m_stream->GetSize(&size);
   if (err) return JADD(err);

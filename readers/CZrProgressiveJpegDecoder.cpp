@@ -22,7 +22,6 @@ extern "C" {
 #define PADD(err) PLAVEX_ADD(zrsrc::kProgressiveJpeg, (err))
 
 namespace {
-constexpr uint32_t kChunk = 1048576;
 const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
 }  // namespace
 
@@ -41,7 +40,8 @@ struct ZrProgressiveJpegState {
   bool created = false;
   IZrByteStream* stream = nullptr;
   const uint8_t* direct = nullptr;  // the stream's content when it is in memory
-  JOCTET* buffer = nullptr;          // 1 MB chunks otherwise
+  JOCTET* buffer = nullptr;          // chunks of chunkBytes otherwise
+  uint32_t chunkBytes = 0;
   uint32_t size = 0;
   uint32_t bytesLeft = 0;
   bool ended = false;
@@ -76,9 +76,9 @@ void InitSource(j_decompress_ptr cinfo) {
 }
 
 // Hands libjpeg the whole content at once when the stream is in memory, else
-// the next chunk of at most 1 MB. Past the end an EOI marker is supplied
-// once and then the data counts as exhausted; a stream error is fatal (a
-// suspension would leave the caller reading forever).
+// the next chunk. Past the end an EOI marker is supplied once and then the
+// data counts as exhausted; a stream error is fatal (a suspension would
+// leave the caller reading forever).
 boolean FillInput(j_decompress_ptr cinfo) {
   State* st = Owner(cinfo);
   if (st->bytesLeft == 0) {
@@ -94,7 +94,7 @@ boolean FillInput(j_decompress_ptr cinfo) {
     st->bytesLeft = 0;
     return TRUE;
   }
-  const uint32_t n = st->bytesLeft < kChunk ? st->bytesLeft : kChunk;
+  const uint32_t n = st->bytesLeft < st->chunkBytes ? st->bytesLeft : st->chunkBytes;
   IPlavexError* err = st->stream->Read(st->buffer, n);
   if (err) {
     err->Release();
@@ -144,7 +144,7 @@ int SafeInstallSource(State* st) {
   st->cinfo.src = &st->src->pub;
   if (!st->direct) {
     st->buffer = static_cast<JOCTET*>((*st->cinfo.mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(&st->cinfo), JPOOL_PERMANENT, kChunk));
+        reinterpret_cast<j_common_ptr>(&st->cinfo), JPOOL_PERMANENT, st->chunkBytes));
   }
   return 0;
 }
@@ -214,8 +214,8 @@ void CZrProgressiveJpegDecoder::GetProgress(uint32_t* done, uint32_t* total) con
 }
 
 IPlavexError* CZrProgressiveJpegDecoder::Start(IZrByteStream* stream, uint32_t rowsPerBand,
-                                               uint32_t scale) {
-  if (!stream || rowsPerBand == 0) return PERR(zrerr::kBadArgument);
+                                               uint32_t scale, uint32_t chunkBytes) {
+  if (!stream || rowsPerBand == 0 || chunkBytes == 0) return PERR(zrerr::kBadArgument);
   if (scale != 1 && scale != 2 && scale != 4 && scale != 8) return PERR(zrerr::kBadArgument);
   Close();
   delete m_state;
@@ -228,6 +228,7 @@ IPlavexError* CZrProgressiveJpegDecoder::Start(IZrByteStream* stream, uint32_t r
   m_outputWidth = m_outputHeight = 0;
   State* st = m_state;
   st->stream = stream;
+  st->chunkBytes = chunkBytes;
   IPlavexError* err = stream->GetSize(&st->size);
   if (err) return PADD(err);
   // The direct pointer points at the current position: ask for it at 0.

@@ -16,7 +16,9 @@ class CZrProgressiveJpegDecoder {
   CZrProgressiveJpegDecoder(const CZrProgressiveJpegDecoder&) = delete;
   CZrProgressiveJpegDecoder& operator=(const CZrProgressiveJpegDecoder&) = delete;
 
-  IPlavexError* Start(IZrByteStream* stream, uint32_t rowsPerBand, uint32_t scale);
+  // Reads the stream in chunks of chunkBytes (1 MB for a main image).
+  IPlavexError* Start(IZrByteStream* stream, uint32_t rowsPerBand, uint32_t scale,
+                      uint32_t chunkBytes = 1048576);
   IPlavexError* DecodeRows(IPlavexImage* destination);
   bool IsDone() const { return m_rowsDelivered >= m_outputHeight; }
   void GetProgress(uint32_t* done, uint32_t* total) const;

@@ -66,8 +66,9 @@ class CZrQuickTimeReader : public IZrImageReader {
   // Size and pixel format of the frame, read from its JPEG headers.
   IPlavexError* ReadFrameGeometry();
   IPlavexError* CheckPreview() const;
-  // Decodes the JPEG at base into destination, whole.
-  IPlavexError* DecodeJpegAt(uint32_t base, IPlavexImage* destination);
+  // Decodes the JPEG at base into destination, whole; the preview (after
+  // CheckPreview) is read in chunks of about its stored length.
+  IPlavexError* DecodeJpegAt(uint32_t base, IPlavexImage* destination, bool preview);
   IPlavexError* Fail(long code) const;
   IPlavexError* Add(IPlavexError* err) const;
 

@@ -134,11 +134,12 @@ IPlavexError* CZrQuickTimeReader::ReadFrameGeometry() {
   return nullptr;
 }
 
-IPlavexError* CZrQuickTimeReader::DecodeJpegAt(uint32_t base, IPlavexImage* destination) {
+IPlavexError* CZrQuickTimeReader::DecodeJpegAt(uint32_t base, IPlavexImage* destination, bool preview) {
   std::unique_ptr<CZrSubStream> window(new (std::nothrow) CZrSubStream(m_stream, base));
   if (!window) return Fail(zrerr::kOutOfMemory);
   std::unique_ptr<CZrJpegReader> jpeg(new (std::nothrow) CZrJpegReader(window.get(), nullptr));
   if (!jpeg) return Fail(zrerr::kOutOfMemory);
+  if (preview) jpeg->SetEmbeddedLength(m_previewSize - kPreviewJpegAt - kPreviewTrailer);
   IPlavexError* err = jpeg->BeginDecode(destination, nullptr);
   while (!err && !jpeg->IsDecodeDone()) err = jpeg->DecodeBand();
   return err ? Add(err) : nullptr;
@@ -208,7 +209,7 @@ IPlavexError* CZrQuickTimeReader::DecodeEmbeddedImage(uint32_t n, IPlavexImage* 
   IPlavexError* err = Open();
   if (!err) err = CheckPreview();
   if (err) return Add(err);
-  return DecodeJpegAt(m_previewStart + kPreviewJpegAt, destination);
+  return DecodeJpegAt(m_previewStart + kPreviewJpegAt, destination, true);
 }
 
 IPlavexError* CZrQuickTimeReader::BeginDecodeScaled(IPlavexImage* destination, uint32_t,
@@ -238,7 +239,7 @@ IPlavexError* CZrQuickTimeReader::BeginDecode(IPlavexImage* destination, ZrCompr
 // One call delivers the whole frame.
 IPlavexError* CZrQuickTimeReader::DecodeBand() {
   if (!m_destination) return Fail(zrerr::kNoSource);
-  IPlavexError* err = DecodeJpegAt(m_movieDataStart + kFrameJpegAt, m_destination);
+  IPlavexError* err = DecodeJpegAt(m_movieDataStart + kFrameJpegAt, m_destination, false);
   if (err) return err;
   m_done = true;
   return nullptr;

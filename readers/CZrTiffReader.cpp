@@ -250,8 +250,12 @@ IPlavexError* CZrTiffReader::OpenEmbeddedJpeg(CZrTiffImageRecord* r) {
   }
   r->subStream = new (std::nothrow) CZrSubStream(m_stream, r->jpegOffset);
   if (!r->subStream) return Fail(zrerr::kOutOfMemory);
-  r->embeddedReader = new (std::nothrow) CZrJpegReader(r->subStream, store);
-  if (!r->embeddedReader) return Fail(zrerr::kOutOfMemory);
+  CZrJpegReader* reader = new (std::nothrow) CZrJpegReader(r->subStream, store);
+  if (!reader) return Fail(zrerr::kOutOfMemory);
+  r->embeddedReader = reader;
+  // A thumbnail or preview is read in chunks of about its stored length; a
+  // main image held as a JPEG keeps the full input queue.
+  if (r != &m_main) reader->SetEmbeddedLength(r->jpegLength);
   if ((err = r->embeddedReader->Open())) return Add(err);
   return ReadEmbeddedJpegInfo(r);
 }

@@ -48,6 +48,9 @@ struct Format {
   const char* suffix;
   std::vector<uint8_t> bytes;
   uint32_t headerCut;  // a size inside the file's headers
+  // The thumbnail lies in the block the stream read ahead at open (a JPEG's
+  // Exif thumbnail, inside its first 64 KiB).
+  bool thumbnailReadAhead;
 };
 
 std::vector<Format> Formats() {
@@ -56,10 +59,10 @@ std::vector<Format> Formats() {
   sample.height = 1200;
   sample.quality = 95;
   return {
-      {"JPEG", ".jpg", zrtest::MakeSampleJpeg({}, sample), 30},
-      {"TIFF", ".tif", tifftest::RgbTiffWithThumbnail(400, 300, 16, 12), 20},
-      {"raw", ".qrw", RawFile(768, 512), 20},
-      {"PNG", ".png", pngfix::Write(pngfix::Noise(400, 300, 8, pngfix::kRgb)), 20},
+      {"JPEG", ".jpg", zrtest::MakeSampleJpeg({}, sample), 30, true},
+      {"TIFF", ".tif", tifftest::RgbTiffWithThumbnail(400, 300, 16, 12), 20, false},
+      {"raw", ".qrw", RawFile(768, 512), 20, false},
+      {"PNG", ".png", pngfix::Write(pngfix::Noise(400, 300, 8, pngfix::kRgb)), 20, false},
   };
 }
 
@@ -145,8 +148,10 @@ class ChangedFiles : public ::testing::Test {
 };
 
 // Every format cut at every size under an open session: the decode and the
-// thumbnail answer errors (the thumbnail may survive a cut behind it),
-// nothing writes past the host's buffers, and the next file works.
+// thumbnail answer errors (the thumbnail may survive a cut behind it, and
+// one held in the block read ahead at open decodes from those bytes, as
+// every read of them does), nothing writes past the host's buffers, and the
+// next file works.
 void ChangedFiles::CutFilesAnswerErrors() {
   for (const Format& f : Formats()) {
     WholeFileWorks(tmp.Write(std::string("intact") + f.suffix, f.bytes));
@@ -160,7 +165,9 @@ void ChangedFiles::CutFilesAnswerErrors() {
       ASSERT_EQ(truncate(path.c_str(), cut), 0);
       const Answers a = ReadAndClose(h);
       EXPECT_NE(a.describe == 0 && a.measure == 0 ? a.decode : 1, 0);
-      if (cut <= f.headerCut) {
+      if (f.thumbnailReadAhead) {
+        EXPECT_EQ(a.thumbDecode, 0);
+      } else if (cut <= f.headerCut) {
         EXPECT_NE(a.thumbDecode, 0);
       }
       EXPECT_TRUE(a.guardsIntact);

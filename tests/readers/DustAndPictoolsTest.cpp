@@ -74,23 +74,29 @@ TEST(Pictools, LargeFileIsFedThroughTheQueueInChunks) {
 TEST(Pictools, SegmentSkippedAcrossChunksIsSkippedWhole) {
   // More than 1 MB of APP segments ahead of the frame: one of them straddles
   // the first chunk's end, and libjpeg's skip over it must survive the wait
-  // for the next chunk.
+  // for the next chunk. Bytes that read as markers (an Exif segment holds a
+  // whole thumbnail) make a skip resumed inside the segment fail.
   const std::vector<uint8_t> base = jpegfix::Encode(jpegfix::Layout("420", 64, 48));
-  std::vector<uint8_t> segs;
-  for (int i = 0; i < 20; ++i) {
-    const std::vector<uint8_t> seg = jpegfix::Segment(0xFFEB, std::vector<uint8_t>(60000, 0xD9));
-    segs.insert(segs.end(), seg.begin(), seg.end());
+  std::vector<uint8_t> eoiPairs;
+  for (int i = 0; i < 30000; ++i) eoiPairs.insert(eoiPairs.end(), {0xFF, 0xD9});
+  for (const std::vector<uint8_t>& fill : {std::vector<uint8_t>(60000, 0xD9), eoiPairs}) {
+    std::vector<uint8_t> segs;
+    for (int i = 0; i < 20; ++i) {
+      const std::vector<uint8_t> seg = jpegfix::Segment(0xFFEB, fill);
+      segs.insert(segs.end(), seg.begin(), seg.end());
+    }
+    const std::vector<uint8_t> jpeg = jpegfix::InsertAfterSoi(base, segs, true);
+    SCOPED_TRACE(fill[0] == 0xFF ? "marker bytes" : "plain bytes");
+    MemFile f(jpeg);
+    CZrJpegReader r(f.stream(), nullptr);
+    Manager mgr(16);
+    ImagePtr img(mgr.NewImage());
+    ASSERT_EQ(0, DecodeAll(&r, img.get(), 1));
+    jpegfix::Decoded ref = jpegfix::DecodeReference(base, 1);
+    long rb = 0;
+    std::vector<uint8_t> out = ReadPixels(img.get(), &rb);
+    EXPECT_LE(jpegfix::MaxDiff(out.data(), rb, ref.pixels.data(), ref.width * 3L, 64, 48, 3), 2);
   }
-  const std::vector<uint8_t> jpeg = jpegfix::InsertAfterSoi(base, segs, true);
-  MemFile f(jpeg);
-  CZrJpegReader r(f.stream(), nullptr);
-  Manager mgr(16);
-  ImagePtr img(mgr.NewImage());
-  ASSERT_EQ(0, DecodeAll(&r, img.get(), 1));
-  jpegfix::Decoded ref = jpegfix::DecodeReference(base, 1);
-  long rb = 0;
-  std::vector<uint8_t> out = ReadPixels(img.get(), &rb);
-  EXPECT_LE(jpegfix::MaxDiff(out.data(), rb, ref.pixels.data(), ref.width * 3L, 64, 48, 3), 2);
 }
 
 TEST(Pictools, TruncatedSmallFileFailsInsteadOfWaiting) {

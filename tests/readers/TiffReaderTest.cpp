@@ -371,6 +371,55 @@ TEST(TiffExifBlock, ThumbnailOfAnExifBlock) {
   EXPECT_EQ(1073, Code(reader.DecodeEmbeddedImage(2, img.get())));
 }
 
+// A thumbnail is decoded through a window that runs to the file's end: a
+// stored length that says less than the thumbnail holds (written so by some
+// tools) still gives the whole image, not one cut at that length, and a
+// segment ahead of the frame that spans several of the decoder's smaller
+// reads is skipped whole, marker-like bytes and all. Both decoders: the
+// in-order one and the progressive one.
+TEST(TiffExifBlock, ThumbnailDecodesWholeWhateverItsStoredLength) {
+  std::vector<uint8_t> markerBytes;
+  for (int i = 0; i < 10000; ++i) markerBytes.insert(markerBytes.end(), {0xFF, 0xD9});
+  const struct {
+    bool progressive;
+    uint32_t length;  // 0: the thumbnail's own
+  } cases[] = {{false, 0}, {false, 6000}, {false, 1}, {true, 0}, {true, 6000}, {true, 1}};
+  for (const auto& c : cases) {
+    jpegfix::EncodeOptions o = jpegfix::Layout("420", 160, 120);
+    o.progressive = c.progressive;
+    const std::vector<uint8_t> thumb =
+        jpegfix::InsertAfterSoi(jpegfix::Encode(o), jpegfix::Segment(0xFFEB, markerBytes), true);
+    ASSERT_GT(thumb.size(), 24000u);
+    const jpegfix::Decoded ref = jpegfix::DecodeReference(thumb, 1);
+    ASSERT_TRUE(ref.ok);
+    const uint32_t length = c.length ? c.length : static_cast<uint32_t>(thumb.size());
+    SCOPED_TRACE(std::string(c.progressive ? "progressive" : "sequential") + ", stored length " +
+                 std::to_string(length));
+    TiffBuilder b;
+    int ifd0 = b.AddIfd();
+    int ifd1 = b.AddIfd();
+    b.Ascii(ifd0, 271, "Other");
+    b.SetNext(ifd0, ifd1);
+    int t = b.AddBlob(thumb);
+    b.Short(ifd1, 259, {6});
+    b.BlobPointers(ifd1, 513, {t});
+    b.Long(ifd1, 514, {length});
+    MemFile m(b.Build());
+    Store s;
+    CZrTiffReader reader(m.stream(), s.get());
+    ASSERT_OK(reader.OpenExifBlock());
+    ASSERT_EQ(1u, reader.GetEmbeddedImageCount());
+    Manager mgr;
+    for (int pass = 0; pass < 2; ++pass) {  // measured, then delivered
+      ImagePtr img(mgr.NewImage());
+      ASSERT_OK(reader.DecodeEmbeddedImage(1, img.get()));
+      long rb = 0;
+      const std::vector<uint8_t> px = ReadPixels(img.get(), &rb);
+      EXPECT_LE(jpegfix::MaxDiff(px.data(), rb, ref.pixels.data(), 160 * 3, 160, 120, 3), 2);
+    }
+  }
+}
+
 // Every truncation and a set of damaged offsets of a full file: an error or
 // a success, never a crash.
 TEST(TiffBadInput, TruncationsLoopsAndLyingOffsets) {

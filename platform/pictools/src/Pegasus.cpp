@@ -73,6 +73,8 @@ struct State {
   // before it are dropped between calls.
   std::vector<uint8_t> data;
   size_t handedEnd = 0;
+  // What is left of a skip that ran past the data supplied so far.
+  size_t skipPending = 0;
   uint32_t stride = 0, rows = 0, bpp = 24;
   Plane planes[3];
   uint32_t planeLines = 0;  // output rows per call of the raw decoder
@@ -89,14 +91,21 @@ void OutputMessage(j_common_ptr) {}
 
 void InitSource(j_decompress_ptr) {}
 
-// Hands libjpeg what the caller supplied since the last fill; suspends
-// when there is nothing new, and ends the data with an EOI marker once the
-// caller has no more. (libjpeg calls this with a stale position, so the
-// position handed out so far is kept here.)
+// Hands libjpeg what the caller supplied since the last fill, after the
+// rest of a pending skip; suspends when there is nothing new, and ends the
+// data with an EOI marker once the caller has no more. (libjpeg calls this
+// with a stale position, so the position handed out so far is kept here.)
 boolean FillInput(j_decompress_ptr cinfo) {
   Source* s = reinterpret_cast<Source*>(cinfo->src);
   State* st = s->state;
-  if (st->handedEnd < st->data.size()) {
+  if (st->skipPending > 0) {
+    const size_t n = std::min(st->skipPending, st->data.size() - st->handedEnd);
+    st->handedEnd += n;
+    st->skipPending -= n;
+    s->pub.next_input_byte = st->data.data() + st->handedEnd;
+    s->pub.bytes_in_buffer = 0;
+  }
+  if (st->skipPending == 0 && st->handedEnd < st->data.size()) {
     s->pub.next_input_byte = st->data.data() + st->handedEnd;
     s->pub.bytes_in_buffer = st->data.size() - st->handedEnd;
     st->handedEnd = st->data.size();
@@ -108,15 +117,19 @@ boolean FillInput(j_decompress_ptr cinfo) {
   return TRUE;
 }
 
+// A skip may not suspend: what it passes beyond the data supplied so far is
+// remembered and skipped as more arrives (a segment can straddle the end of
+// a chunk, and resuming inside it would read its bytes as markers).
 void SkipInput(j_decompress_ptr cinfo, long n) {
   Source* s = reinterpret_cast<Source*>(cinfo->src);
   while (n > static_cast<long>(s->pub.bytes_in_buffer)) {
     n -= static_cast<long>(s->pub.bytes_in_buffer);
     s->pub.next_input_byte += s->pub.bytes_in_buffer;
     s->pub.bytes_in_buffer = 0;
-    // Skipping over data not yet supplied is not worth suspending for:
-    // libjpeg only skips unknown segments, which end well before the scan.
-    if (!FillInput(cinfo)) return;
+    if (!FillInput(cinfo)) {
+      s->state->skipPending += static_cast<size_t>(n);
+      return;
+    }
     if (s->pub.next_input_byte == kEoi) return;
   }
   s->pub.next_input_byte += n;
