@@ -1,12 +1,11 @@
 #include "tiffmeta/CZrExifIfd.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "filelib/core/CZrImageInfo.h"
+#include "filelib/core/ZrAsciiCase.h"
 #include "readers/base/CZrTiffImageRecord.h"
 #include "tiffmeta/ZrTiffCodes.h"
 #include "framework/base/ZrSourceIds.h"
@@ -104,7 +103,7 @@ bool CZrExifIfd::MakeIsTheMakers() const {
     err->Release();
     return false;
   }
-  return strncasecmp(make.data(), "Zerin", 5) == 0;
+  return ZrStartsWithNoCase(make.data(), "Zerin");
 }
 
 bool CZrExifIfd::SaysSrgb() const {

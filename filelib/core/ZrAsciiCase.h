@@ -16,3 +16,12 @@ inline bool ZrEqualNoCase(const char* a, const char* b) {
     if (x == 0) return true;
   }
 }
+
+// Whether text starts with prefix, ASCII letters folded.
+inline bool ZrStartsWithNoCase(const char* text, const char* prefix) {
+  for (; *prefix; ++text, ++prefix) {
+    if (ZrAsciiUpper(static_cast<unsigned char>(*text)) != ZrAsciiUpper(static_cast<unsigned char>(*prefix)))
+      return false;
+  }
+  return true;
+}

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "readers/base/CZrTiffImageRecord.h"
+#include "support/filelib/DotlessILocale.h"
 #include "support/tiff/TiffBuilder.h"
 #include "tests/tiffmeta/TiffTestUtil.h"
 #include "tiffmeta/CZrExifIfd.h"
@@ -224,6 +225,29 @@ TEST_P(ExifDir, ValuesUserCommentAndMakerNoteChoice) {
       EXPECT_EQ(30u, s->GetValueSize(37500, 0));
       EXPECT_EQ(0u, exif.makerNote);
     }
+  }
+}
+
+// The maker's Make text compares with ASCII letters folded whatever the
+// host's locale: under one that folds 'i' and 'I' apart, "ZERIN" and
+// "zerin" still name the maker and the maker note is parsed.
+TEST_P(ExifDir, MakerNoteChoiceUnderAHostLocaleThatFoldsIApart) {
+  zrtest::DotlessILocale locale;
+  if (!locale.Active()) GTEST_SKIP() << locale.Problem();
+  for (const char* make : {"ZERIN CORP", "zerin", "Zerin"}) {
+    TiffBuilder b(GetParam());
+    int d = b.AddIfd();
+    b.Bytes(d, 37500, kUndefined, std::vector<uint8_t>(30, 7));
+    MemFile f(b.Build());
+    Store s;
+    SetText(s.info, 271, make);
+    CZrExifIfd exif;
+    exif.Init(0, s.info, &f.stream, GetParam());
+    exif.directoryOffset = b.IfdOffset(d);
+    CZrTiffImageRecord rec;
+    ASSERT_EQ(nullptr, exif.Read(&rec));
+    EXPECT_FALSE(s->HasKey(37500, 0)) << make;
+    EXPECT_EQ(b.ValueOffset(d, 37500), exif.makerNote) << make;
   }
 }
 
