@@ -214,9 +214,10 @@ class CZrJpegReader : public IZrImageReader {
                             bool progressiveAtScale);
   IPlavexError* FillCompressedDataRequest(ZrCompressedDataRequest* request);
   // Fails with kShortData when the bytes after the scan header are too few
-  // to code every block of the frame (checked before a decoding makes its
-  // whole-image buffer or its index).
-  IPlavexError* CheckScanCanHoldFrame();
+  // to code every block of the frame in bitsPerBlock bits each (checked
+  // before a decoding makes its whole-image buffer, its coefficients or its
+  // index).
+  IPlavexError* CheckScanCanHoldFrame(uint32_t bitsPerBlock);
   IPlavexError* DecodeMcuRows(uint32_t firstRow, uint32_t endRow, bool recordIndex,
                               uint32_t deliverFrom, uint32_t deliverTo);
   IPlavexError* DeliverRows(uint32_t bufferFirstRow, uint32_t top, uint32_t bottom);
@@ -364,5 +365,6 @@ class CZrJpegReader : public IZrImageReader {
   int32_t m_pictoolsBandRows = 0;
   uint8_t m_firstRequest = 1, m_terminatePending = 1;
   bool m_outputRefused = false;  // the output buffer could not be made
+  bool m_progressiveShort = false;  // too short for its frame: no decoder
   int32_t m_lastResult = 0;
 };

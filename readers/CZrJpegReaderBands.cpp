@@ -73,6 +73,17 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
   m_firstRequest = 1;
   if (m_progressive) {
     delete m_progressiveDecoder;
+    m_progressiveDecoder = nullptr;
+    // A file too short for its frame starts no decoder (which would make
+    // the whole frame's coefficients first): the file opens and its bands
+    // answer kShortData.
+    IPlavexError* tooShort = CheckScanCanHoldFrame(1);
+    m_progressiveShort = tooShort != nullptr;
+    if (tooShort) {
+      tooShort->Release();
+      if (request && (err = FillCompressedDataRequest(request))) return err;
+      return nullptr;
+    }
     m_progressiveDecoder = new (std::nothrow) CZrProgressiveJpegDecoder();
     if (!m_progressiveDecoder) return JERR(zrerr::kOutOfMemory);
     if ((err = m_progressiveDecoder->Start(m_stream, static_cast<uint32_t>(rows), m_scale, m_inputChunk))) {
@@ -84,10 +95,11 @@ IPlavexError* CZrJpegReader::BeginCommon(IPlavexImage* destination,
 }
 
 // Every block of a baseline frame is coded once, in at least two bits (a
-// DC code and an end-of-block code), so a file too short for them is cut
-// off: its decoding would produce, and hold, a frame the data never
-// describes (a few hundred bytes can declare 65535 x 65535).
-IPlavexError* CZrJpegReader::CheckScanCanHoldFrame() {
+// DC code and an end-of-block code), and every block of a progressive one
+// at least by its first DC scan's code (one bit), so a file too short for
+// them is cut off: its decoding would produce, and hold, a frame the data
+// never describes (a few hundred bytes can declare 65535 x 65535).
+IPlavexError* CZrJpegReader::CheckScanCanHoldFrame(uint32_t bitsPerBlock) {
   uint32_t hMax = 1, vMax = 1;
   for (const FrameComponent& f : m_frame) {
     hMax = std::max(hMax, f.sampling >> 4);
@@ -103,7 +115,7 @@ IPlavexError* CZrJpegReader::CheckScanCanHoldFrame() {
   IPlavexError* err = m_stream->GetSize(&size);
   if (err) return JADD(err);
   const uint64_t available = size > static_cast<uint32_t>(m_scanStart) ? size - static_cast<uint32_t>(m_scanStart) : 0;
-  if (available * 8 < blocks * 2) return JERR(zrerr::kShortData);
+  if (available * 8 < blocks * bitsPerBlock) return JERR(zrerr::kShortData);
   return nullptr;
 }
 
@@ -131,7 +143,7 @@ IPlavexError* CZrJpegReader::FillCompressedDataRequest(ZrCompressedDataRequest* 
 
 IPlavexError* CZrJpegReader::DecodeBand() {
   if (m_progressive) {
-    if (!m_progressiveDecoder) return JERR(zrerr::kNotAvailable);
+    if (!m_progressiveDecoder) return JERR(m_progressiveShort ? zrerr::kShortData : zrerr::kNotAvailable);
     IPlavexError* err = m_progressiveDecoder->DecodeRows(m_destination);
     return err ? JADD(err) : nullptr;
   }
@@ -141,7 +153,7 @@ IPlavexError* CZrJpegReader::DecodeBand() {
 }
 
 bool CZrJpegReader::IsDecodeDone() {
-  if (m_progressive) return !m_progressiveDecoder || m_progressiveDecoder->IsDone();
+  if (m_progressive) return !m_progressiveShort && (!m_progressiveDecoder || m_progressiveDecoder->IsDone());
   return m_rowPosition == m_rowsTotal;
 }
 
@@ -236,7 +248,7 @@ IPlavexError* CZrJpegReader::DecodeBandAt(int32_t band) {
   const uint32_t last = std::min(first + static_cast<uint32_t>(m_bandRows), outH);
   if (m_progressive) {
     // No random access into progressive data: decode in order up to the band.
-    if (!m_progressiveDecoder) return JERR(zrerr::kNotAvailable);
+    if (!m_progressiveDecoder) return JERR(m_progressiveShort ? zrerr::kShortData : zrerr::kNotAvailable);
     uint32_t done = 0, total = 0;
     while (!m_progressiveDecoder->IsDone()) {
       m_progressiveDecoder->GetProgress(&done, &total);
@@ -253,7 +265,7 @@ IPlavexError* CZrJpegReader::DecodeBandAt(int32_t band) {
   }
   if (!m_mcuRoutine || m_blocks.empty()) return JERR(zrerr::kBadScan);
   if (!m_indexBuilt) {
-    IPlavexError* err = CheckScanCanHoldFrame();
+    IPlavexError* err = CheckScanCanHoldFrame(2);
     if (err) return err;
   }
   if (m_band.size() < m_bandBytes) {

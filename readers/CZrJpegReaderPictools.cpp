@@ -122,7 +122,7 @@ IPlavexError* CZrJpegReader::DecodeBandPictools() {
   IPlavexError* err = nullptr;
   const uint32_t outW = OutputWidth(), outH = OutputHeight();
   if (m_firstRequest) {
-    if ((err = CheckScanCanHoldFrame()) || (err = StartPictoolsDecode())) return err;
+    if ((err = CheckScanCanHoldFrame(2)) || (err = StartPictoolsDecode())) return err;
     int32_t r = Pegasus(m_block, pictools::kRequestExecute);
     bool failed = false;
     while (r != pictools::kResultDone) {

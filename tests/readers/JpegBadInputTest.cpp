@@ -172,14 +172,19 @@ TEST(JpegBadInput, ProgressiveTwoComponentFrameIsRefused) {
   EXPECT_EQ(zrerr::kBadScan, Code(r.BeginDecode(img.get(), nullptr)));
 }
 
-// A baseline frame larger than its data could code (two bits a block at
-// least) is refused by the first band request, in order and on demand, at
-// every scale, while the file still opens for its metadata and size.
+// A frame larger than its data could code (two bits a block at least for
+// a baseline frame, one for a progressive one, whose decoder would first
+// make the whole frame's coefficients) is refused by the first band
+// request, in order and on demand, at every scale, while the file still
+// opens for its metadata and size.
 TEST(JpegBadInput, FrameTooLargeForItsDataIsRefused) {
   Manager mgr(16);
+  for (bool progressive : {false, true})
   for (const char* layout : {"420", "444", "grey"}) {
-    std::vector<uint8_t> bytes = jpegfix::Encode(jpegfix::Layout(layout, 16, 16));
-    const long sof = jpegfix::FindMarker(bytes, 0xC0);
+    jpegfix::EncodeOptions o = jpegfix::Layout(layout, 16, 16);
+    o.progressive = progressive;
+    std::vector<uint8_t> bytes = jpegfix::Encode(o);
+    const long sof = jpegfix::FindMarker(bytes, progressive ? 0xC2 : 0xC0);
     ASSERT_GT(sof, 0);
     const uint8_t size[4] = {0x99, 0x94, 0x3B, 0xE1};  // 39316 rows of 15329
     std::copy(size, size + 4, bytes.begin() + sof + 5);
@@ -191,6 +196,7 @@ TEST(JpegBadInput, FrameTooLargeForItsDataIsRefused) {
     for (uint32_t scale : {1u, 8u}) {
       ImagePtr img(mgr.NewImage());
       ASSERT_OK(r.BeginDecodeScaled(img.get(), scale, nullptr));
+      EXPECT_FALSE(r.IsDecodeDone()) << layout << " 1/" << scale;
       EXPECT_EQ(zrerr::kShortData, Code(r.DecodeBand())) << layout << " 1/" << scale;
       ASSERT_OK(r.BeginDecodeScaled(img.get(), scale, nullptr));
       EXPECT_EQ(zrerr::kShortData, Code(r.DecodeBandAt(0))) << layout << " 1/" << scale;
