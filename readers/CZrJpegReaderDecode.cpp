@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include "readers/CZrJpegReader.h"
+#include "readers/ZrJpegExtend.h"
 #include "readers/ZrJpegZigZag.h"
 #include "framework/base/ZrErrorCodes.h"
 #include "pictools/PegasusRgbLanes.h"
@@ -339,47 +340,6 @@ inline IPlavexError* CZrJpegReader::ReadBits(int32_t n, uint32_t* value) {
   return nullptr;
 }
 
-namespace {
-inline int32_t Extend(uint32_t v, uint32_t s) {
-  return (v & (1u << (s - 1))) ? static_cast<int32_t>(v)
-                               : static_cast<int32_t>(v) + 1 - (static_cast<int32_t>(1) << s);
-}
-}  // namespace
-
-// Walks the tree for every prefix of the lookahead's length.
-void CZrJpegReader::BuildLookahead(HuffmanTable* t) {
-  constexpr uint32_t kBits = kLookBits;
-  for (uint32_t p = 0; p < kLookSize; ++p) {
-    t->look[p] = 0;
-    t->lookNode[p] = 0;
-    t->acFast[p] = 0;
-    if (t->left.empty()) continue;
-    uint32_t node = 256, len = 0;
-    bool bad = false;
-    while (node >= 256 && len < kBits) {
-      const uint32_t i = node - 256;
-      if (i >= t->left.size()) {
-        bad = true;
-        break;
-      }
-      node = ((p >> (kBits - 1 - len)) & 1) ? t->right[i] : t->left[i];
-      ++len;
-    }
-    if (bad) continue;
-    if (node >= 256) {
-      t->lookNode[p] = static_cast<uint16_t>(node);
-      continue;
-    }
-    t->look[p] = static_cast<uint16_t>(len << 8 | node);
-    const uint32_t s = node & 15;
-    if (s > 0 && len + s <= kBits) {
-      const uint32_t v = (p >> (kBits - len - s)) & ((1u << s) - 1);
-      t->acFast[p] = static_cast<int32_t>(static_cast<uint32_t>(Extend(v, s)) << 16) |
-                     static_cast<int32_t>((node >> 4) << 8 | (len + s));
-    }
-  }
-}
-
 IPlavexError* CZrJpegReader::DecodeSymbol(const HuffmanTable* table, uint32_t* symbol) {
   if (!table || table->left.empty()) return JERR(zrerr::kNoHuffmanTable);
   uint32_t node = 256;
@@ -484,7 +444,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
       load();
       if (err) return err;
     }
-    v = Extend(bits, s);
+    v = ZrJpegExtend(bits, s);
   }
   // Wrap rather than overflow on corrupt data.
   m_scan[c].predictor = static_cast<int32_t>(static_cast<uint32_t>(m_scan[c].predictor) +
@@ -550,7 +510,7 @@ IPlavexError* CZrJpegReader::DecodeBlock(uint32_t blockIndex, uint32_t c) {
         if (err) return err;
       }
       const uint32_t at = kZrJpegZigZag[k];
-      block[at] = DequantAc(Extend(bits, s), q[at]);
+      block[at] = DequantAc(ZrJpegExtend(bits, s), q[at]);
       dcOnly = false;
     } else if (r == 0) {
       break;

@@ -1,7 +1,9 @@
 #include "color/engine/CZrcmProfileModel.h"
 
 #include <cmath>
+#include <cstring>
 #include "color/engine/ZrcmColorMath.h"
+#include "color/engine/ZrcmCurveTables.h"
 
 namespace {
 constexpr uint32_t kSigLab = ZrcmSig('L', 'a', 'b', ' ');
@@ -11,75 +13,6 @@ constexpr uint32_t kSigGray = ZrcmSig('G', 'R', 'A', 'Y');
 constexpr uint32_t kClassPrinter = ZrcmSig('p', 'r', 't', 'r');
 
 bool IsConnectionSpace(uint32_t s) { return s == kSigLab || s == kSigXYZ || s == kSigLch; }
-
-uint16_t ToU16Clamped(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 65535.0) return 65535;
-  return static_cast<uint16_t>(v);
-}
-
-// Inverts a table of n entries into 65536 entries.
-int32_t InvertTable(const uint16_t* t, uint32_t n, double scale, CZrcmBuffer<uint16_t>& out) {
-  if (out.Resize(65536) != kZrcmOk) return kZrcmOutOfMemory;
-  uint16_t* r = out.Data();
-  if (t[0] < t[n - 1]) {
-    uint32_t k = 0;
-    for (uint32_t y = 0; y < 65536; ++y) {
-      if (y <= t[0]) {
-        r[y] = 0;
-        k = 0;
-      } else if (y >= t[n - 1]) {
-        for (; y < 65536; ++y) r[y] = 65535;
-        break;
-      } else {
-        while (k + 2 < n && y > t[k + 1]) ++k;
-        double den = double(t[k + 1]) - t[k];
-        double pos = den > 0 ? k + (double(y) - t[k]) / den : double(k);
-        r[y] = ToU16Clamped(std::trunc(pos * scale));
-      }
-    }
-  } else {
-    uint32_t k = n - 1;
-    for (uint32_t y = 0; y < 65536; ++y) {
-      if (y <= t[n - 1]) {
-        r[y] = 65535;
-        k = n - 1;
-      } else if (y >= t[0]) {
-        for (; y < 65536; ++y) r[y] = 0;
-        break;
-      } else {
-        while (k > 1 && y > t[k - 1]) --k;
-        double den = double(t[k - 1]) - t[k];
-        double pos = den > 0 ? k - (double(y) - t[k]) / den : double(k);
-        r[y] = ToU16Clamped(std::trunc(pos * scale));
-      }
-    }
-  }
-  return kZrcmOk;
-}
-
-double Parametric(const CZrcmCurve& c, double x) {
-  double y;
-  switch (c.functionType) {
-    case 1:
-      y = (c.a != 0 && x >= -c.b / c.a) ? std::pow(c.a * x + c.b, c.g) : 0.0;
-      break;
-    case 2:
-      y = (c.a != 0 && x >= -c.b / c.a) ? std::pow(c.a * x + c.b, c.g) + c.c : c.c;
-      break;
-    case 3:
-      y = x >= c.d ? std::pow(c.a * x + c.b, c.g) : c.c * x;
-      break;
-    case 4:
-      y = x >= c.d ? std::pow(c.a * x + c.b, c.g) + c.e : c.c * x + c.f;
-      break;
-    default:
-      y = std::pow(x, c.g);
-      break;
-  }
-  if (std::isnan(y)) return 0.0;
-  return y < 0.0 ? 0.0 : (y > 1.0 ? 1.0 : y);
-}
 
 void ResetToIdentity(CZrcmCurve& c) {
   c.kind = CZrcmCurve::kIdentity;
@@ -91,6 +24,14 @@ void ResetToIdentity(CZrcmCurve& c) {
 void LoadTagMatrix(const int32_t* tagMatrix, double* matrix) {
   for (int j = 0; j < 3; ++j)
     for (int k = 0; k < 3; ++k) matrix[3 * k + j] = tagMatrix[3 * j + k] / 65536.0;
+}
+
+bool SameCurve(const CZrcmCurve& a, const CZrcmCurve& b) {
+  if (a.kind != b.kind || a.functionType != b.functionType || a.g != b.g || a.a != b.a || a.b != b.b ||
+      a.c != b.c || a.d != b.d || a.e != b.e || a.f != b.f || a.table.Count() != b.table.Count())
+    return false;
+  return a.table.Count() == 0 ||
+         std::memcmp(a.table.Data(), b.table.Data(), a.table.Count() * sizeof(uint16_t)) == 0;
 }
 
 double IndexScale(const CZrcmBuffer<uint16_t>& t) {
@@ -116,47 +57,6 @@ uint32_t ZrcmSpaceChannels(uint32_t space) {
     case ZrcmSig('4', 'C', 'L', 'R'): return 4;
     case ZrcmSig('2', 'C', 'L', 'R'): return 2;
     default: return 0;
-  }
-}
-
-int32_t BuildCurveTable(const CZrcmCurve& curve, CZrcmBuffer<uint16_t>& table, bool forward,
-                        bool expand) {
-  switch (curve.kind) {
-    case CZrcmCurve::kIdentity: {
-      if (table.Resize(2) != kZrcmOk) return kZrcmOutOfMemory;
-      table.Data()[0] = 0;
-      table.Data()[1] = 65535;
-      return kZrcmOk;
-    }
-    case CZrcmCurve::kGamma: {
-      if (!expand) {
-        if (table.Resize(1) != kZrcmOk) return kZrcmOutOfMemory;
-        table.Data()[0] = ToU16Clamped(std::trunc(curve.g * 256.0));
-        return kZrcmOk;
-      }
-      double g = forward ? curve.g : (curve.g != 0.0 ? 1.0 / curve.g : 0.0);
-      if (table.Resize(65536) != kZrcmOk) return kZrcmOutOfMemory;
-      uint16_t* t = table.Data();
-      for (uint32_t i = 0; i < 65536; ++i)
-        t[i] = ToU16Clamped(std::trunc(std::pow(i / 65535.0, g) * 65535.0 + 0.5));
-      return kZrcmOk;
-    }
-    case CZrcmCurve::kTable: {
-      const uint32_t n = curve.table.Count();
-      if (n < 2) return kZrcmBadProfile;
-      if (forward) return table.Assign(curve.table);
-      return InvertTable(curve.table.Data(), n, 65535.0 / (n - 1), table);
-    }
-    default: {
-      CZrcmBuffer<uint16_t> samples;
-      CZrcmBuffer<uint16_t>& s = forward ? table : samples;
-      if (s.Resize(65536) != kZrcmOk) return kZrcmOutOfMemory;
-      uint16_t* t = s.Data();
-      for (uint32_t i = 0; i < 65536; ++i)
-        t[i] = static_cast<uint16_t>(std::trunc(Parametric(curve, i / 65536.0) * 65535.0 + 0.5));
-      if (forward) return kZrcmOk;
-      return InvertTable(t, 65536, 1.0, table);
-    }
   }
 }
 
@@ -366,11 +266,17 @@ int32_t CZrcmProfileModel::LoadMatrixTrc(CZrcmProfile& profile, bool forward) {
   kind = kMatrixTrc;
   inputs = outputs = 3;
   precision = 16;
+  CZrcmCurve curves[3];
   for (int k = 0; k < 3; ++k) {
-    CZrcmCurve curve;
+    CZrcmCurve& curve = curves[k];
     int32_t r = profile.ReadCurveTag(kTrc[k], curve);
     if (r != kZrcmOk) return r;
-    if ((r = BuildCurveTable(curve, toneCurves[k], forward, false)) != kZrcmOk) return r;
+    // Channels with one curve (most RGB profiles) share its table.
+    int same = -1;
+    for (int j = 0; j < k && same < 0; ++j)
+      if (SameCurve(curves[j], curve)) same = j;
+    r = same >= 0 ? toneCurves[k].Assign(toneCurves[same]) : BuildCurveTable(curve, toneCurves[k], forward, false);
+    if (r != kZrcmOk) return r;
     CZrcmNumberArray xyz;
     if ((r = profile.ReadXYZTag(kXyz[k], xyz)) != kZrcmOk) return r;
     if (xyz.count < 1) return kZrcmBadProfile;
@@ -411,12 +317,12 @@ int32_t CZrcmProfileModel::LoadGray(CZrcmProfile& profile, bool forward) {
     double lab[3] = {L, 0.0, 0.0};
     double white[3] = {1.0, 1.0, 1.0};
     zrcm::LabToXYZ(lab, white);
-    luminance.Data()[i] = ToU16Clamped(std::trunc(lab[1] * 65535.0 + 0.5));
+    luminance.Data()[i] = ZrcmTruncToU16(lab[1] * 65535.0 + 0.5);
   }
   if (forward) {
     outputSpace = kSigXYZ;
     return toneCurves[0].Assign(luminance);
   }
   inputSpace = kSigXYZ;
-  return InvertTable(luminance.Data(), 65536, 1.0, toneCurves[0]);
+  return ZrcmInvertTable(luminance.Data(), 65536, 1.0, toneCurves[0]);
 }

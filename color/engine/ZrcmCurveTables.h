@@ -1,0 +1,17 @@
+// Helpers of the colour engine's curve tables (a parsed curve's own table
+// comes from BuildCurveTable, declared with the profile model).
+#pragma once
+#include <cstdint>
+
+#include "color/engine/CZrcmBuffer.h"
+
+// v truncated toward zero into 0..65535 (NaN gives 0).
+inline uint16_t ZrcmTruncToU16(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 65535.0) return 65535;
+  return static_cast<uint16_t>(v);
+}
+
+// Inverts a monotonic table of n >= 2 entries into 65536 entries, each the
+// position (times scale) where the table reaches it.
+int32_t ZrcmInvertTable(const uint16_t* t, uint32_t n, double scale, CZrcmBuffer<uint16_t>& out);
