@@ -81,6 +81,10 @@ class CZrLutChannel : public CZrLutChannelBase {
   uint32_t SetBaseTable(const void* data, int32_t kind, int32_t count, int32_t maximum, uint8_t before);
   void GenerateLut(void* table, int32_t width, int32_t n, int32_t maximum, double lo, double hi, uint32_t flags,
                    double outputGamma);
+  // Whether GenerateLut with these flags makes the same table for this
+  // channel and other: one group, the same parameter set (slopes brought up
+  // to date first) and base table.
+  bool RendersLike(CZrLutChannel& other, uint32_t flags);
   void GenerateLutFullRange(void* table, int32_t width, int32_t n, int32_t maximum, uint32_t flags,
                             double outputGamma) {
     GenerateLut(table, width, n, maximum, 0.0, 1.0, flags, outputGamma);
@@ -106,7 +110,10 @@ class CZrLutChannel : public CZrLutChannelBase {
   double ShownY() const { return m_shownY; }
 
  private:
-  double ApplySteps(const ZrLutParams& p, double x, uint32_t flags, bool isMaster, double contrastFactor) const;
+  double ApplySteps(const ZrLutParams& p, double x, uint32_t flags, bool isMaster, double contrastFactor,
+                    double brightnessFactor) const;
+  // The exponent a parameter set's brightness applies (1 for none).
+  static double BrightnessFactor(const ZrLutParams& p);
   double BaseLookup(double v) const;
   void Changed();
   void ShowPoint(IZrCurveView* view, int32_t index);

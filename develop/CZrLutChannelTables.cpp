@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "develop/CZrLutGroup.h"
+#include "framework/base/ZrFloor.h"
 
 void CZrLutChannel::ComputeSlopes(ZrLutParams& set) {
   std::vector<ZrLutPoint>& p = set.points;
@@ -52,7 +53,7 @@ void CZrLutChannel::ComputeSlopes(ZrLutParams& set) {
 double CZrLutChannel::BaseLookup(double v) const {
   const size_t mcount = m_baseTable.size();
   double t = v * (double)(mcount - 1);
-  double kf = std::floor(t);
+  double kf = ZrFloor(t);
   if (!(kf >= 0.0)) kf = 0.0;
   if (kf > (double)(mcount - 1)) kf = (double)(mcount - 1);
   size_t k = (size_t)kf;
@@ -63,9 +64,36 @@ double CZrLutChannel::BaseLookup(double v) const {
   return m_baseTable[k];
 }
 
-// Steps 3 to 8 of a table entry for one parameter set.
+bool CZrLutChannel::RendersLike(CZrLutChannel& other, uint32_t flags) {
+  if (m_group != other.m_group || (m_channelId == 0) != (other.m_channelId == 0)) return false;
+  const bool snapshot = (flags & kUseSnapshot) != 0;
+  ZrLutParams& a = snapshot ? m_set2 : m_set1;
+  ZrLutParams& b = snapshot ? other.m_set2 : other.m_set1;
+  ComputeSlopes(a);
+  ComputeSlopes(b);
+  // Values that are not numbers compare unequal: such channels render apart.
+  if (a.inputBlack != b.inputBlack || a.gamma != b.gamma || a.inputWhite != b.inputWhite ||
+      a.outputBlack != b.outputBlack || a.outputWhite != b.outputWhite || a.brightness != b.brightness ||
+      a.points.size() != b.points.size())
+    return false;
+  for (size_t i = 0; i < a.points.size(); ++i) {
+    const ZrLutPoint &p = a.points[i], &q = b.points[i];
+    if (p.x != q.x || p.y != q.y || p.slope != q.slope) return false;
+  }
+  const bool baseA = (flags & kBaseTable) && m_baseTable.size() >= 2;
+  const bool baseB = (flags & kBaseTable) && other.m_baseTable.size() >= 2;
+  if (baseA != baseB) return false;
+  return !baseA || (m_baseBefore == other.m_baseBefore && m_baseTable == other.m_baseTable);
+}
+
+double CZrLutChannel::BrightnessFactor(const ZrLutParams& p) {
+  return p.brightness != 0.0 ? 1.0 / std::pow(2.0, p.brightness) : 1.0;
+}
+
+// Steps 3 to 8 of a table entry for one parameter set (brightnessFactor
+// from BrightnessFactor of the same set, computed once per table).
 double CZrLutChannel::ApplySteps(const ZrLutParams& p, double x, uint32_t flags, bool isMaster,
-                                 double contrastFactor) const {
+                                 double contrastFactor, double brightnessFactor) const {
   if (flags & kInputLevels) x = (x - p.inputBlack) / (p.inputWhite - p.inputBlack);
   // A curve with fewer than two points is taken as the default line.
   const bool usePoints = (flags & kCurve) && p.points.size() >= 2;
@@ -97,8 +125,7 @@ double CZrLutChannel::ApplySteps(const ZrLutParams& p, double x, uint32_t flags,
   }
   if (flags & kContrastBrightness) {
     if (isMaster) y = std::min(std::max((y - 0.5) * contrastFactor + 0.5, 0.1 * y), 0.1 * y + 0.9);
-    const double bf = p.brightness != 0.0 ? 1.0 / std::pow(2.0, p.brightness) : 1.0;
-    if (bf != 1.0) y = y <= 0.0 ? 0.0 : std::pow(y, bf);
+    if (brightnessFactor != 1.0) y = y <= 0.0 ? 0.0 : std::pow(y, brightnessFactor);
   }
   if (!(y >= 0.0)) y = 0.0;  // also levels from a record that divide by zero
   if (y > 1.0) y = 1.0;
@@ -119,7 +146,9 @@ void CZrLutChannel::GenerateLut(void* table, int32_t width, int32_t n, int32_t m
     CZrLutChannelBase* c = m_group->GetChannel(0);
     if (c && !c->IsHueChannel() && c != this) master = static_cast<CZrLutChannel*>(c);
   }
-  if (master) ComputeSlopes(snapshot ? master->m_set2 : master->m_set1);
+  ZrLutParams* masterSet = master ? (snapshot ? &master->m_set2 : &master->m_set1) : nullptr;
+  if (masterSet) ComputeSlopes(*masterSet);
+  const double ownBf = BrightnessFactor(own), masterBf = masterSet ? BrightnessFactor(*masterSet) : 1.0;
   double contrast = 0.0;
   if (m_group) contrast = snapshot ? m_group->m_contrast2 : m_group->m_contrast1;
   const double cf = contrast != 0.0 ? std::pow(2.0, contrast) : 1.0;
@@ -130,15 +159,15 @@ void CZrLutChannel::GenerateLut(void* table, int32_t width, int32_t n, int32_t m
   for (int32_t i = 0; i < n; ++i) {
     double x = lo + i * step;
     if (haveBase && m_baseBefore) x = BaseLookup(x);
-    double y = ApplySteps(own, x, flags, isMaster, cf);
-    if (master) y = master->ApplySteps(snapshot ? master->m_set2 : master->m_set1, y, flags, true, cf);
+    double y = ApplySteps(own, x, flags, isMaster, cf, ownBf);
+    if (master) y = master->ApplySteps(*masterSet, y, flags, true, cf, masterBf);
     if (haveBase && !m_baseBefore) y = BaseLookup(y);
     if (g != 1.0) y = std::pow(y, 1.0 / g);
     if (width == 8) {
       static_cast<double*>(table)[i] = y;
       continue;
     }
-    double v = std::trunc(y * (double)(maximum - 1) + 0.5);
+    double v = ZrTrunc(y * (double)(maximum - 1) + 0.5);
     if (!(v > 0.0)) v = 0.0;
     if (width == 1) static_cast<uint8_t*>(table)[i] = (uint8_t)std::min(v, 255.0);
     else if (width == 2) static_cast<uint16_t*>(table)[i] = (uint16_t)std::min(v, 65535.0);
@@ -155,7 +184,7 @@ bool ComposeLuts(const void* a, int32_t kindA, int32_t countA, int32_t maxA, con
   auto lookup = [&](const void* t, int32_t kind, int32_t count, double x) -> double {
     if (x < 0.0) x = 0.0;
     if (x > (double)(count - 1)) x = (double)(count - 1);
-    int32_t k = (int32_t)std::floor(x);
+    int32_t k = (int32_t)ZrFloor(x);
     double f = x - k;
     double next = k + 1 < count ? at(t, kind, k + 1) : 2 * at(t, kind, k) - at(t, kind, k - 1);
     return (1 - f) * at(t, kind, k) + f * next;
@@ -165,7 +194,7 @@ bool ComposeLuts(const void* a, int32_t kindA, int32_t countA, int32_t maxA, con
     double x = (double)i / (double)(countOut - 1) * (double)(countA - 1);
     double va = lookup(a, kindA, countA, x);
     double vb = lookup(b, kindB, countB, va * (double)(countB - 1) / (double)(maxA - 1));
-    double v = std::floor(vb * (double)(maxOut - 1) / (double)(maxB - 1));
+    double v = ZrFloor(vb * (double)(maxOut - 1) / (double)(maxB - 1));
     if (v < 0.0) v = 0.0;
     if (v > outMax) v = outMax;
     if (kindOut == 1) static_cast<uint8_t*>(out)[i] = (uint8_t)v;

@@ -8,7 +8,7 @@ uint16_t CZrcmSampledGrid::EncodeNode(double y) {
   double v = zrcm::kGridLow + double(zrcm::kGridSpan) * y;
   if (!(v > 0.0)) return 0;  // also NaN
   if (v >= 65535.0) return 65535;
-  return static_cast<uint16_t>(std::trunc(v + 0.5));
+  return static_cast<uint16_t>(v + 0.5);  // the conversion truncates
 }
 
 int32_t CZrcmSampledGrid::Sample(ZrcmKernel kernel, const CZrcmKernelContext* context) {

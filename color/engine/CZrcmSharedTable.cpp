@@ -26,7 +26,7 @@ int32_t CZrcmSharedTable::Compute() {
     uint16_t* u = reinterpret_cast<uint16_t*>(t);
     u[zrcm::kAtanOne] = zrcm::kAtanOne;
     for (int v = zrcm::kAtanOne - 1; v >= 0; --v)
-      u[v] = static_cast<uint16_t>(std::trunc(std::atan2(v, double(zrcm::kAtanOne)) * zrcm::kHuePerRadian + 0.5));
+      u[v] = static_cast<uint16_t>(std::atan2(v, double(zrcm::kAtanOne)) * zrcm::kHuePerRadian + 0.5);
   } else {
     for (int v = 65536; v >= 0; --v) {
       double theta = v * zrcm::kRadiansPerHue;
@@ -35,11 +35,11 @@ int32_t CZrcmSharedTable::Compute() {
         double ss = s * 32768.0, cc = c * 32768.0;
         if (ss > 32767.0) ss = 32767.0;
         if (cc > 32767.0) cc = 32767.0;
-        t[2 * v] = static_cast<int16_t>(std::trunc(ss));
-        t[2 * v + 1] = static_cast<int16_t>(std::trunc(cc));
+        t[2 * v] = static_cast<int16_t>(ss);  // -32768 .. 32767: the conversion truncates
+        t[2 * v + 1] = static_cast<int16_t>(cc);
       } else {
         double m = std::fabs(s) > std::fabs(c) ? std::fabs(s) : std::fabs(c);
-        reinterpret_cast<uint16_t*>(t)[v] = static_cast<uint16_t>(std::trunc(32768.0 / m));
+        reinterpret_cast<uint16_t*>(t)[v] = static_cast<uint16_t>(32768.0 / m);  // 32768 .. 46341
       }
     }
   }

@@ -8,6 +8,7 @@
 #include "color/engine/ZrcmColorMath.h"
 #include "color/engine/ZrcmKernels.h"
 #include "color/engine/ZrcmFixedPoint.h"
+#include "framework/base/ZrFloor.h"
 
 namespace {
 constexpr uint32_t kSigLch = ZrcmSig('L', 'c', 'h', ' ');
@@ -19,7 +20,7 @@ inline uint16_t Load16(const uint8_t* p) {
 }
 inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
-double Frac(double v) { return v - std::floor(v); }
+double Frac(double v) { return v - ZrFloor(v); }
 
 // The exact curves of the gammas 2.2 (563) and 1.8 (460), and plain powers.
 double ForwardGamma(uint16_t e, double u) {

@@ -13,6 +13,7 @@
 #include "zrwin/windows.h"
 #include "color/engine/ZrcmKernels.h"
 #include "color/engine/ZrcmFixedPoint.h"
+#include "framework/base/ZrFloor.h"
 
 namespace {
 constexpr uint32_t kSigLab = ZrcmSig('L', 'a', 'b', ' ');
@@ -23,7 +24,7 @@ bool IsLabData(uint32_t s) { return s == kSigLab || s == kSigLch; }
 int16_t ToQ13(double x) {
   double v = x * zrcm::kMatrixOne;
   v = v <= 0.0 ? v - 0.5 : v + 0.5;
-  v = std::trunc(v);
+  v = ZrTrunc(v);
   // Coefficients beyond the i16 range are saturated rather than wrapped.
   if (v > 32767.0) v = 32767.0;
   if (v < -32768.0) v = -32768.0;

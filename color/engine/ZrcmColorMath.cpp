@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "color/engine/ZrcmResult.h"
+#include "framework/base/ZrFloor.h"
 
 namespace zrcm {
 namespace {
@@ -183,9 +184,9 @@ uint16_t DoubleToU16(double v) {
   // Nearest integer, ties to even, computed without depending on the
   // processor's rounding mode.
   if (!(v > -2147483648.0 && v < 2147483647.0)) return 0;
-  double r = std::floor(v);
+  double r = ZrFloor(v);
   double diff = v - r;
-  if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+  if (diff > 0.5 || (diff == 0.5 && (static_cast<int32_t>(r) & 1) != 0)) r += 1.0;
   return static_cast<uint16_t>(static_cast<int32_t>(r));
 }
 
