@@ -111,14 +111,17 @@ void CZrcmClutGrid::Evaluate(const double* inputs, double* outputs) const {
     frac[k] = f;
   }
   const uint32_t corners = 1u << m_inputs;
+  // The corners' node offsets are the same for every output.
+  uint32_t corner[16];
+  for (uint32_t j = 0; j < corners; ++j) {
+    uint32_t off = base;
+    for (uint32_t k = 0; k < m_inputs; ++k)
+      if (j & (1u << k)) off += offset[k];
+    corner[j] = off;
+  }
   for (uint32_t c = 0; c < m_outputs; ++c) {
     double v[16];
-    for (uint32_t j = 0; j < corners; ++j) {
-      uint32_t off = base + c;
-      for (uint32_t k = 0; k < m_inputs; ++k)
-        if (j & (1u << k)) off += offset[k];
-      v[j] = nodes[off];
-    }
+    for (uint32_t j = 0; j < corners; ++j) v[j] = nodes[corner[j] + c];
     uint32_t count = corners;
     for (uint32_t k = 0; k < m_inputs; ++k) {
       count >>= 1;
