@@ -102,15 +102,32 @@ bool ApplyCurve(uint16_t* const* channels, const uint16_t* curve, int32_t curveC
   return true;
 }
 
+// The table channel of a group by id (none for a hue channel or one the
+// group lacks).
+CZrLutChannel* TableChannel(CZrLutGroup* group, int32_t id) {
+  CZrLutChannelBase* base = group->GetChannelById(id);
+  return base && !base->IsHueChannel() ? static_cast<CZrLutChannel*>(base) : nullptr;
+}
+
 // The channel of a group rendered over the full 16-bit range; a channel the
 // group lacks renders as the identity.
 void RenderChannel(CZrLutGroup* group, int32_t id, uint32_t flags, uint16_t* out) {
-  CZrLutChannelBase* base = group->GetChannelById(id);
-  if (!base || base->IsHueChannel()) {
+  CZrLutChannel* channel = TableChannel(group, id);
+  if (!channel) {
     for (int32_t i = 0; i < kFull; ++i) out[i] = static_cast<uint16_t>(i);
     return;
   }
-  static_cast<CZrLutChannel*>(base)->GenerateLutFullRange(out, 2, kFull, kFull, flags, 1.0);
+  channel->GenerateLutFullRange(out, 2, kFull, kFull, flags, 1.0);
+}
+
+// Whether two channels of a group render to the same table with these
+// flags (both without a table of their own counts as alike).
+bool ChannelsRenderAlike(CZrLutGroup* group, int32_t a, int32_t b, uint32_t flags) {
+  if (!group) return true;
+  CZrLutChannel* x = TableChannel(group, a);
+  CZrLutChannel* y = TableChannel(group, b);
+  if (!x || !y) return !x && !y;
+  return x->RendersLike(*y, flags);
 }
 
 }  // namespace
@@ -238,6 +255,16 @@ bool ApplyToneCurves(CZrLutGroup* first, CZrLutGroup* second, CPlavexFilterVRX* 
   }
   for (int32_t c = 0; c < 3; ++c) {
     const int32_t id = c + 1;
+    // A channel rendering like an earlier one in both groups (most often
+    // all three keep their defaults) takes that channel's table.
+    int32_t same = -1;
+    for (int32_t e = 0; e < c && same < 0; ++e) {
+      if (ChannelsRenderAlike(first, e + 1, id, 0x3E) && ChannelsRenderAlike(second, e + 1, id, 0x42)) same = e;
+    }
+    if (same >= 0) {
+      std::memcpy(out[c].get(), out[same].get(), kFull * sizeof(uint16_t));
+      continue;
+    }
     if (first && second) {
       RenderChannel(first, id, 0x3E, a.get());
       RenderChannel(second, id, 0x42, b.get());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "DevelopTestBytes.h"
@@ -377,5 +378,49 @@ TEST(ToneCurveRecord, EveryCutKeepsTheValuesOfTheMissingFields) {
       expect.raw(std::vector<uint8_t>(src.begin() + at, src.begin() + at + fd.width));
     }
     EXPECT_EQ(Hex(WriteAll(c)), Hex(expect.b));
+  }
+}
+
+// Channels that render alike give equal tables, and a channel differing
+// from another in any one value that shapes its table renders apart: the
+// pipeline shares one rendering among alike channels on that word.
+TEST(ToneCurve, ChannelsRenderAlikeExactlyWhenTheirTablesAgree) {
+  static const uint16_t base[3] = {0, 16384, 65535};
+  struct Case {
+    const char* what;
+    void (*change)(CZrLutChannel&);
+    bool alike;
+  } cases[] = {
+      {"untouched", [](CZrLutChannel&) {}, true},
+      {"the same points", [](CZrLutChannel& c) { SetPoints(c, {{0, 0.1}, {0.4, 0.6}, {1, 0.9}}); }, true},
+      {"points", [](CZrLutChannel& c) { SetPoints(c, {{0, 0.1}, {0.5, 0.6}, {1, 0.9}}); }, false},
+      {"gamma", [](CZrLutChannel& c) { c.SetGamma(1.5); }, false},
+      {"input levels", [](CZrLutChannel& c) { c.SetLevels(0.1, 1, 0, 1); }, false},
+      {"output levels", [](CZrLutChannel& c) { c.SetLevels(0, 1, 0, 0.9); }, false},
+      {"brightness", [](CZrLutChannel& c) { c.SetBrightness(0.5); }, false},
+      {"base table", [](CZrLutChannel& c) { c.SetBaseTable(base, 2, 3, 65536, 0); }, false},
+  };
+  for (const Case& k : cases) {
+    CZrLutGroup g;
+    CZrLutChannel& master = *static_cast<CZrLutChannel*>(g.GetChannel(0));
+    SetPoints(master, {{0, 0}, {0.5, 0.6}, {1, 1}});
+    g.m_contrast1 = 0.5;
+    CZrLutChannel* red = g.CreateChannel(1, kBlack, kBlack, kBlack);
+    CZrLutChannel* green = g.CreateChannel(2, kBlack, kBlack, kBlack);
+    if (std::string(k.what) == "the same points") k.change(*red);
+    k.change(*green);
+    for (uint32_t flags : {0x3Eu, 0x42u, 0xFEu}) {
+      std::vector<uint16_t> a(65536), b(65536);
+      red->GenerateLutFullRange(a.data(), 2, 65536, 65536, flags, 1.0);
+      green->GenerateLutFullRange(b.data(), 2, 65536, 65536, flags, 1.0);
+      const bool tablesEqual = a == b;
+      // Changes the flags leave out (levels and base table under 0x42) may
+      // still give equal tables; sharing is only promised the other way.
+      if (red->RendersLike(*green, flags)) EXPECT_TRUE(tablesEqual) << k.what << " " << flags;
+      if (flags == 0xFE) EXPECT_EQ(k.alike, red->RendersLike(*green, flags)) << k.what;
+    }
+    CZrLutGroup other;
+    CZrLutChannel* blue = other.CreateChannel(3, kBlack, kBlack, kBlack);
+    EXPECT_FALSE(red->RendersLike(*blue, 0x3E)) << "another group";
   }
 }
