@@ -25,7 +25,7 @@ using namespace readertest;
 
 namespace {
 
-// A front end on a file opened by path (read through its mapping), as a
+// A front end on a file opened by path (read through its handle), as a
 // session holds it.
 struct Session {
   explicit Session(const std::string& path) {
