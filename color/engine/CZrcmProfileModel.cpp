@@ -317,7 +317,7 @@ int32_t CZrcmProfileModel::LoadGray(CZrcmProfile& profile, bool forward) {
     double lab[3] = {L, 0.0, 0.0};
     double white[3] = {1.0, 1.0, 1.0};
     zrcm::LabToXYZ(lab, white);
-    luminance.Data()[i] = ZrcmTruncToU16(lab[1] * 65535.0 + 0.5);
+    luminance.Data()[i] = ZrTruncToU16(lab[1] * 65535.0 + 0.5);
   }
   if (forward) {
     outputSpace = kSigXYZ;

@@ -49,7 +49,7 @@ int32_t ZrcmInvertTable(const uint16_t* t, uint32_t n, double scale, CZrcmBuffer
         while (k + 2 < n && y > t[k + 1]) ++k;
         double den = double(t[k + 1]) - t[k];
         double pos = den > 0 ? k + (double(y) - t[k]) / den : double(k);
-        r[y] = ZrcmTruncToU16(pos * scale);
+        r[y] = ZrTruncToU16(pos * scale);
       }
     }
   } else {
@@ -65,7 +65,7 @@ int32_t ZrcmInvertTable(const uint16_t* t, uint32_t n, double scale, CZrcmBuffer
         while (k > 1 && y > t[k - 1]) --k;
         double den = double(t[k - 1]) - t[k];
         double pos = den > 0 ? k - (double(y) - t[k]) / den : double(k);
-        r[y] = ZrcmTruncToU16(pos * scale);
+        r[y] = ZrTruncToU16(pos * scale);
       }
     }
   }
@@ -84,14 +84,14 @@ int32_t BuildCurveTable(const CZrcmCurve& curve, CZrcmBuffer<uint16_t>& table, b
     case CZrcmCurve::kGamma: {
       if (!expand) {
         if (table.Resize(1) != kZrcmOk) return kZrcmOutOfMemory;
-        table.Data()[0] = ZrcmTruncToU16(curve.g * 256.0);
+        table.Data()[0] = ZrTruncToU16(curve.g * 256.0);
         return kZrcmOk;
       }
       double g = forward ? curve.g : (curve.g != 0.0 ? 1.0 / curve.g : 0.0);
       if (table.Resize(65536) != kZrcmOk) return kZrcmOutOfMemory;
       uint16_t* t = table.Data();
       for (uint32_t i = 0; i < 65536; ++i)
-        t[i] = ZrcmTruncToU16(std::pow(i / 65535.0, g) * 65535.0 + 0.5);
+        t[i] = ZrTruncToU16(std::pow(i / 65535.0, g) * 65535.0 + 0.5);
       return kZrcmOk;
     }
     case CZrcmCurve::kTable: {

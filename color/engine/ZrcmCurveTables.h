@@ -4,13 +4,7 @@
 #include <cstdint>
 
 #include "color/engine/CZrcmBuffer.h"
-
-// v truncated toward zero into 0..65535 (NaN gives 0).
-inline uint16_t ZrcmTruncToU16(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 65535.0) return 65535;
-  return static_cast<uint16_t>(v);
-}
+#include "framework/base/ZrFloor.h"
 
 // Inverts a monotonic table of n >= 2 entries into 65536 entries, each the
 // position (times scale) where the table reaches it.

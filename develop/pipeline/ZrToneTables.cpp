@@ -19,6 +19,7 @@
 #include "develop/pipeline/ZrPipelineKeys.h"
 #include "devfilters/debayer/CDeBayerBase.h"
 #include "framework/base/ZrErrorCodes.h"
+#include "framework/base/ZrFloor.h"
 #include "framework/base/ZrSourceIds.h"
 #include "framework/display/CPlavexFilterLut.h"
 
@@ -37,13 +38,6 @@ IPlavexError* NoMemory(long line) { return IPlavexError::Add(nullptr, kSrc, line
 
 // A gain from record values: one that is not a number changes nothing.
 double UsableGain(double g) { return std::isnan(g) ? 1.0 : g; }
-
-// v truncated toward zero into 0..65535.
-uint16_t Saturate16(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 65535.0) return 65535;
-  return static_cast<uint16_t>(v);
-}
 
 struct WarmTables {
   uint16_t red[256], green[256], blue[256];
@@ -82,7 +76,7 @@ struct SrgbEncoding {
   SrgbEncoding() {
     for (int32_t i = 0; i < kFull; ++i) {
       const double v = i < 199 ? i * 12.92 : (1.055 * std::pow(i / 65535.0, 1.0 / 2.4) - 0.055) * 65535.0;
-      table[i] = Saturate16(v);
+      table[i] = ZrTruncToU16(v);
     }
   }
 };
@@ -202,7 +196,7 @@ IPlavexError* BuildInputToneTables(const ImageProperties* p, CPlavexFilterVRX* c
   }
   for (int c = 0; c < 3; ++c) {
     if (gains[c] == 1.0) continue;
-    for (int32_t i = 0; i < kEntries; ++i) channels[c][i] = Saturate16(channels[c][i] * gains[c]);
+    for (int32_t i = 0; i < kEntries; ++i) channels[c][i] = ZrTruncToU16(channels[c][i] * gains[c]);
   }
 
   const bool cameraCurve = (exposure && exposure->m_colourMode == 3) ||
